@@ -1,0 +1,53 @@
+// What a run is asked to do, as the window's controls hold it. The walker
+// reads these through IRunConditions at every use, so a change the user
+// makes during a run applies from the next entry on.
+#pragma once
+
+#include "platform/localtime.h"
+
+namespace tamberlo::engine {
+
+// One date condition: a check box and its picker's day.
+struct DateCondition {
+  bool checked = false;
+  platform::LocalDateTime since;  // midnight of the picker's day
+};
+
+// The three conditions and the and/or choice (item index of the radio
+// group: 0 "and function", 1 "or function", anything else selects nothing).
+struct DateConditions {
+  DateCondition access;    // last-access time
+  DateCondition modified;  // last-write time
+  DateCondition created;   // creation (birth) time
+  int combineIndex = 0;
+};
+
+class IRunConditions {
+ public:
+  virtual ~IRunConditions() = default;
+  virtual bool CapacityCheck() const = 0;     // JvCheckBox1
+  virtual bool SkipExecutables() const = 0;   // CheckBox4
+  virtual bool SkipTemporaryNames() const = 0;  // CheckBox5
+  virtual bool SkipThumbnailCaches() const = 0;  // CheckBox6
+  virtual int LangNum() const = 0;
+  virtual DateConditions Dates() const = 0;
+};
+
+// Conditions fixed for the whole run (headless front end, tests).
+struct FixedConditions : IRunConditions {
+  bool capacityCheck = false;
+  bool skipExecutables = false;
+  bool skipTemporaryNames = false;
+  bool skipThumbnailCaches = true;
+  int langNum = 0;
+  DateConditions dates;
+
+  bool CapacityCheck() const override { return capacityCheck; }
+  bool SkipExecutables() const override { return skipExecutables; }
+  bool SkipTemporaryNames() const override { return skipTemporaryNames; }
+  bool SkipThumbnailCaches() const override { return skipThumbnailCaches; }
+  int LangNum() const override { return langNum; }
+  DateConditions Dates() const override { return dates; }
+};
+
+}  // namespace tamberlo::engine

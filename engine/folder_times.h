@@ -1,0 +1,38 @@
+// Folder times: read a source folder's times as local calendar times and set
+// them on the mirrored folder once its contents are written.
+//
+// Both directions use the rule of the moment itself (the zone offset in
+// force at that instant is kept with the local time), so every time arrives
+// unchanged to the millisecond, also across daylight-saving changes. Linux
+// cannot set a creation time: it is read and converted, but not applied.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/localtime.h"
+
+namespace tamberlo::engine {
+
+// 100-nanosecond intervals since 1601-01-01 UTC; 0 means "leave unchanged".
+using FileTime = std::uint64_t;
+
+FileTime TimespecToFileTime(const platform::Timespec& t);  // 0 before 1601
+platform::Timespec FileTimeToTimespec(FileTime t);
+
+struct FolderTimes {
+  bool hasCreation = false;  // the file system keeps birth times
+  platform::LocalDateTime creation, lastWrite, lastAccess;
+};
+
+// Reads folder |name| of |dirFd| (links followed). Returns 0 or an errno
+// value; a time that cannot be converted fails the whole read (EOVERFLOW).
+int ReadFolderTimes(int dirFd, const char* name, FolderTimes& out);
+
+// Sets the times on an open folder. A time whose conversion fails stays as
+// it is; nothing is reported.
+void SetFolderTimes(int folderFd, const FolderTimes& times);
+
+// Local date-time -> UTC file time, 0 when the conversion fails.
+FileTime DateToFileTime(const platform::LocalDateTime& local);
+
+}  // namespace tamberlo::engine

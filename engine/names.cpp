@@ -1,0 +1,94 @@
+#include "engine/names.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace tamberlo::engine {
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Code points of |text| upper-cased; bytes that do not decode are kept as
+// negative values so they never equal a character.
+std::vector<UChar32> UpperCodePoints(std::string_view text) {
+  std::vector<UChar32> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      for (int32_t k = start; k < i; ++k) out.push_back(-static_cast<UChar32>(s[k]) - 1);
+    } else {
+      out.push_back(u_toupper(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view ExtensionOf(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (platform::IsAscii(haystack) && platform::IsAscii(needle)) {
+    if (needle.size() > haystack.size()) return false;
+    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
+      std::size_t k = 0;
+      while (k < needle.size() && AsciiUpper(haystack[i + k]) == AsciiUpper(needle[k])) ++k;
+      if (k == needle.size()) return true;
+    }
+    return false;
+  }
+  std::vector<UChar32> h = UpperCodePoints(haystack), n = UpperCodePoints(needle);
+  if (n.size() > h.size()) return false;
+  for (std::size_t i = 0; i + n.size() <= h.size(); ++i) {
+    std::size_t k = 0;
+    while (k < n.size() && h[i + k] == n[k]) ++k;
+    if (k == n.size()) return true;
+  }
+  return false;
+}
+
+bool IsExcludedName(std::string_view name, const Exclusions& exclusions) {
+  std::string_view extension = ExtensionOf(name);
+  if (exclusions.executables && ContainsIgnoringCase(extension, ".exe")) return true;
+  if (exclusions.temporaryNames &&
+      (ContainsIgnoringCase(extension, ".~") || ContainsIgnoringCase(extension, ".$"))) {
+    return true;
+  }
+  if (exclusions.thumbnailCaches && ContainsIgnoringCase(name, "Thumbs.db")) return true;
+  return false;
+}
+
+std::u16string ConvertJapaneseName(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) {
+    if (c == u'/') {
+      c = u'_';
+    } else if (c == u'\u2013') {
+      c = u'-';
+    } else {
+      UChar32 upper = u_toupper(c);
+      if (upper >= 'A' && upper <= 'Z') c = static_cast<char16_t>(upper - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+std::string ConvertJapaneseName(std::string_view name) {
+  if (!platform::IsValidUtf8(name)) return std::string(name);
+  return platform::Utf16ToUtf8(ConvertJapaneseName(platform::Utf8ToUtf16(name)));
+}
+
+}  // namespace tamberlo::engine

@@ -1,0 +1,85 @@
+#include "engine/uCode.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <memory>
+
+namespace tamberlo::engine {
+namespace {
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+// True when the bytes are Windows-932 text with a double-byte character.
+bool LooksLikeShiftJis(const unsigned char* bytes, std::int32_t count) {
+  // Find the character boundaries; a lead byte alone at the end was cut off
+  // by the 8-byte window and is left out of the decoding test.
+  std::int32_t usable = count;
+  bool doubleByte = false;
+  for (std::int32_t i = 0; i < count;) {
+    if (IsLeadByte(bytes[i])) {
+      if (i + 1 == count) {
+        usable = i;
+        break;
+      }
+      doubleByte = true;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  if (!doubleByte) return false;
+
+  thread_local std::unique_ptr<UConverter, ConverterCloser> converter;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!converter) {
+    converter.reset(ucnv_open("windows-31j", &status));
+    if (U_FAILURE(status) || !converter) {
+      converter.reset();
+      return false;
+    }
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return false;
+  }
+  ucnv_reset(converter.get());
+  UChar out[16];
+  status = U_ZERO_ERROR;
+  ucnv_toUChars(converter.get(), out, 16, reinterpret_cast<const char*>(bytes), usable, &status);
+  return U_SUCCESS(status);
+}
+
+}  // namespace
+
+std::int32_t DetectCodePage(const unsigned char* bytes, std::int32_t count) {
+  if (!bytes || count <= 0) return 1252;
+  std::int32_t result = 1252;
+  if (LooksLikeShiftJis(bytes, count)) result = 932;
+  if (result == 1252) {
+    bool zeroAtOdd = false, zeroAtEven = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (bytes[i] != 0) continue;
+      if (i % 2 == 1) {
+        if (zeroAtEven) {
+          zeroAtEven = false;
+          break;
+        }
+        zeroAtOdd = true;
+      } else {
+        if (zeroAtOdd) {
+          zeroAtOdd = false;
+          break;
+        }
+        zeroAtEven = true;
+      }
+    }
+    if (zeroAtOdd) result = 1200;
+    else if (zeroAtEven) result = 1201;
+  }
+  return result;
+}
+
+}  // namespace tamberlo::engine

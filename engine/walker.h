@@ -1,0 +1,26 @@
+// The subtree walker: mirrors a source folder tree under a destination
+// folder, selecting files by date, copying them, and reporting through a
+// sink. In capacity-check mode it walks and totals the same way and writes
+// nothing.
+#pragma once
+
+#include <string>
+
+#include "engine/conditions.h"
+#include "engine/sink.h"
+
+namespace tamberlo::engine {
+
+// Long-name list line forms.
+inline constexpr std::string_view kFailureMark = "【S】";   // a copy or a folder's times failed
+inline constexpr std::string_view kLongPathMark = "【C】";  // destination longer than 253 legacy bytes
+inline constexpr std::string_view kUnreadableMark = " --- ";  // attributes could not be read
+inline constexpr std::size_t kLegacyPathLimit = 253;
+
+// Walks |source| depth first and mirrors it under |destination| (an
+// existing folder). Returns when the tree is done or AbortFlag was seen.
+// Problems never stop the walk: they become long-name lines.
+void CopySubTree(const std::string& source, const std::string& destination, const IRunConditions& conditions,
+                 IWalkSink& sink);
+
+}  // namespace tamberlo::engine

@@ -1,0 +1,46 @@
+// Legacy ("ANSI") code page services.
+//
+// Windows measures path lengths and writes saved reports in the system's ANSI
+// code page. Linux has none, so the process keeps a setting: 932 (Shift-JIS,
+// ICU's windows-31j) when the user's language is Japanese, 1252 otherwise.
+//
+// Names on Linux are raw bytes. A path component that is valid UTF-8 is
+// converted through Unicode; a component that is not valid UTF-8 (legacy
+// Shift-JIS names from old media) is taken to be in the legacy code page
+// already and passes through unchanged.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tamberlo::platform {
+
+constexpr int kCodePageShiftJis = 932;
+constexpr int kCodePageWestern = 1252;
+
+// The code page in force for this process. Only 932 and 1252 are accepted.
+int LegacyCodePage();
+void SetLegacyCodePage(int codePage);
+// 932 when the locale variables (LC_ALL, LC_MESSAGES, LANG) name Japanese.
+int DefaultLegacyCodePage();
+
+bool IsValidUtf8(std::string_view bytes);
+bool IsAscii(std::string_view bytes);
+
+// Bytes of |text| in the legacy code page; characters it cannot hold become
+// "?". Components that are not UTF-8 are copied as they are.
+std::string ToLegacy(std::string_view text);
+// Length in bytes of ToLegacy(text), without building it for ASCII text.
+std::size_t LegacyLength(std::string_view text);
+
+// Valid UTF-8 for showing |bytes| to a person: UTF-8 components unchanged,
+// other components decoded from the legacy code page, undecodable bytes as
+// U+FFFD. Never fails; the result is for display only, never a path.
+std::string DisplayText(std::string_view bytes);
+
+// UTF-8 <-> UTF-16 helpers; invalid input yields U+FFFD replacements.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace tamberlo::platform

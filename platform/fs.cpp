@@ -1,0 +1,337 @@
+#include "platform/fs.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace tamberlo::platform {
+
+void UniqueFd::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+namespace {
+
+Timespec FromStatx(const struct statx_timestamp& t) {
+  return Timespec{t.tv_sec, t.tv_nsec};
+}
+
+// openat with O_NOATIME, retried without it where the caller may not use it
+// (files of other users).
+int OpenNoAtime(int dirFd, const char* name, int flags) {
+  int fd = ::openat(dirFd, name, flags | O_NOATIME | O_CLOEXEC);
+  if (fd < 0 && errno == EPERM) fd = ::openat(dirFd, name, flags | O_CLOEXEC);
+  return fd;
+}
+
+bool IsFallbackError(int err) {
+  return err == EXDEV || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == ENOTTY ||
+         err == EBADF || err == ETXTBSY;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Copies from the current offsets up to |limit| bytes (or to the end of the
+// source when |limit| is negative) with read and write.
+int CopyByReadWrite(int src, int dst, long long limit) {
+  constexpr std::size_t kBuffer = 256 * 1024;
+  thread_local std::vector<char> buffer(kBuffer);
+  while (limit != 0) {
+    std::size_t want = limit < 0 || static_cast<unsigned long long>(limit) > kBuffer
+                           ? kBuffer
+                           : static_cast<std::size_t>(limit);
+    ssize_t n = ::read(src, buffer.data(), want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    if (int err = WriteAll(dst, buffer.data(), static_cast<std::size_t>(n))) return err;
+    if (limit > 0) limit -= n;
+  }
+  return 0;
+}
+
+// Copies from the current offsets with copy_file_range, falling back to
+// read/write where the kernel or file system refuses. |limit| as above.
+int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
+  while (!cache.rangeRefused && limit != 0) {
+    std::size_t want = limit < 0 || limit > (1LL << 30) ? (1u << 30) : static_cast<std::size_t>(limit);
+    ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, want, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (IsFallbackError(errno)) {
+        // EXDEV and friends depend on the pair of file systems; fall back for
+        // this file and remember only a general refusal.
+        if (errno == ENOSYS || errno == EOPNOTSUPP) cache.rangeRefused = true;
+        return CopyByReadWrite(src, dst, limit);
+      }
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (limit > 0) limit -= n;
+  }
+  return limit == 0 ? 0 : CopyByReadWrite(src, dst, limit);
+}
+
+// Copies a file whose blocks cover less than its size run by run, leaving the
+// holes unwritten, then sets the length.
+int CopySparse(int src, int dst, off_t size, CopyCache& cache) {
+  off_t at = 0;
+  while (at < size) {
+    off_t data = ::lseek(src, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // only a hole remains
+      if (errno == EINVAL || errno == EOPNOTSUPP) {
+        if (::lseek(src, at, SEEK_SET) < 0 || ::lseek(dst, at, SEEK_SET) < 0) return errno;
+        return CopyRange(src, dst, -1, cache);
+      }
+      return errno;
+    }
+    off_t hole = ::lseek(src, data, SEEK_HOLE);
+    if (hole < 0) return errno;
+    if (::lseek(src, data, SEEK_SET) < 0 || ::lseek(dst, data, SEEK_SET) < 0) return errno;
+    if (int err = CopyRange(src, dst, hole - data, cache)) return err;
+    at = hole;
+  }
+  if (::ftruncate(dst, size) < 0) return errno;
+  return 0;
+}
+
+int CopyData(int src, int dst, const struct stat& st, CopyCache& cache) {
+  if (st.st_size == 0) return 0;
+  bool samePair = st.st_dev == cache.cloneSrc;
+  if (!(cache.cloneRefused && samePair)) {
+    if (::ioctl(dst, FICLONE, src) == 0) return 0;
+    if (!IsFallbackError(errno)) return errno;
+    cache.cloneRefused = true;
+    cache.cloneSrc = st.st_dev;
+  }
+  bool sparse = static_cast<long long>(st.st_blocks) * 512 < static_cast<long long>(st.st_size);
+  if (sparse) return CopySparse(src, dst, st.st_size, cache);
+  return CopyRange(src, dst, -1, cache);
+}
+
+bool IgnorableXattrError(int err) {
+  return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM || err == EACCES || err == ENODATA ||
+         err == E2BIG || err == ERANGE;
+}
+
+int CopyXattrs(int src, int dst) {
+  char small[1024];
+  std::vector<char> big;
+  char* names = small;
+  ssize_t len = ::flistxattr(src, small, sizeof small);
+  if (len < 0 && errno == ERANGE) {
+    len = ::flistxattr(src, nullptr, 0);
+    if (len > 0) {
+      big.resize(static_cast<std::size_t>(len));
+      names = big.data();
+      len = ::flistxattr(src, names, big.size());
+    }
+  }
+  if (len <= 0) return 0;  // none, or the source file system keeps none
+  std::vector<char> value;
+  for (ssize_t at = 0; at < len;) {
+    const char* name = names + at;
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    ssize_t size = ::fgetxattr(src, name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<std::size_t>(size) + 1);
+    size = ::fgetxattr(src, name, value.data(), value.size());
+    if (size < 0) continue;
+    if (::fsetxattr(dst, name, value.data(), static_cast<std::size_t>(size), 0) < 0 &&
+        !IgnorableXattrError(errno)) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+// Everything after the data: owner, permission bits, attributes, times.
+int CopyMetadata(int src, int dst, const struct stat& st, const CopyCache& cache) {
+  if (cache.isRoot) {
+    if (::fchown(dst, st.st_uid, st.st_gid) < 0 && errno != EPERM && errno != EINVAL) return errno;
+  }
+  if (::fchmod(dst, st.st_mode & 07777) < 0 && errno != EPERM) return errno;
+  if (int err = CopyXattrs(src, dst)) return err;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::futimens(dst, times) < 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out) {
+  struct statx sx{};
+  unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+  if (::statx(dirFd, name, 0, mask, &sx) < 0) return errno;
+  out.size = sx.stx_size;
+  out.lastAccess = FromStatx(sx.stx_atime);
+  out.lastWrite = FromStatx(sx.stx_mtime);
+  out.hasCreation = (sx.stx_mask & STATX_BTIME) != 0;
+  out.creation = out.hasCreation ? FromStatx(sx.stx_btime) : Timespec{};
+  out.mode = sx.stx_mode;
+  out.isDirectory = S_ISDIR(sx.stx_mode);
+  out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  out.inode = sx.stx_ino;
+  return 0;
+}
+
+int OpenDirAt(int dirFd, const char* name) {
+  int fd = OpenNoAtime(dirFd, name, O_RDONLY | O_DIRECTORY);
+  return fd < 0 ? -errno : fd;
+}
+
+int OpenDirPath(const std::string& path) {
+  if (path.empty()) return -ENOENT;
+  int fd = OpenDirAt(AT_FDCWD, path.c_str());
+  if (fd != -ENAMETOOLONG) return fd;
+  // Too long for one call: walk it one component at a time.
+  UniqueFd at(::open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!at.Valid()) return -errno;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? path.size() : slash + 1;
+    if (part.empty()) continue;
+    int next = OpenDirAt(at.Get(), part.c_str());
+    if (next < 0) return next;
+    at.Reset(next);
+  }
+  return at.Release();
+}
+
+bool IsExistingFolder(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (errno != ENAMETOOLONG) return false;
+  UniqueFd fd(OpenDirPath(path));
+  return fd.Valid();
+}
+
+int MakeDirAt(int dirFd, const char* name) {
+  if (::mkdirat(dirFd, name, 0777) == 0) return 0;
+  int err = errno;
+  if (err == EEXIST) {
+    struct stat st{};
+    if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return ENOTDIR;
+  }
+  return err;
+}
+
+DirReader::DirReader(int fd) {
+  dir_ = ::fdopendir(fd);
+  if (!dir_ && fd >= 0) ::close(fd);
+}
+
+DirReader::~DirReader() {
+  if (dir_) ::closedir(dir_);
+}
+
+int DirReader::Fd() const { return dir_ ? ::dirfd(dir_) : -1; }
+
+bool DirReader::Next(Entry& entry) {
+  if (!dir_) return false;
+  struct dirent* d = ::readdir(dir_);
+  if (!d) return false;
+  entry.name = d->d_name;
+  switch (d->d_type) {
+    case DT_REG: entry.type = Type::kFile; break;
+    case DT_DIR: entry.type = Type::kDirectory; break;
+    case DT_LNK: entry.type = Type::kLink; break;
+    case DT_UNKNOWN: entry.type = Type::kUnknown; break;
+    default: entry.type = Type::kOther; break;
+  }
+  return true;
+}
+
+int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache) {
+  UniqueFd src(OpenNoAtime(srcDir, srcName, O_RDONLY | O_NONBLOCK));
+  if (!src.Valid()) return errno;
+  struct stat st{};
+  if (::fstat(src.Get(), &st) < 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // no FIFOs or devices
+
+  struct stat existing{};
+  bool replace = ::fstatat(dstDir, dstName, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replace) {
+    if (S_ISDIR(existing.st_mode)) return EISDIR;
+    // A write-protected target stays as it is, as the platform copy does.
+    if (!cache.isRoot && ::faccessat(dstDir, dstName, W_OK, AT_EACCESS) < 0 && errno == EACCES) return EACCES;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+
+  // A new file is written in place; an existing one is replaced by a
+  // complete copy under a temporary name in the same folder.
+  char tempName[64];
+  const char* writeName = dstName;
+  UniqueFd dst;
+  if (replace) {
+    for (int attempt = 0; attempt < 100 && !dst.Valid(); ++attempt) {
+      std::snprintf(tempName, sizeof tempName, ".tmbrl~%ld~%u.tmp", static_cast<long>(::getpid()),
+                    ++cache.tempCounter);
+      dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!dst.Valid() && errno != EEXIST) return errno;
+    }
+    if (!dst.Valid()) return EEXIST;
+    writeName = tempName;
+  } else {
+    dst.Reset(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!dst.Valid()) return errno;
+  }
+
+  int err = CopyData(src.Get(), dst.Get(), st, cache);
+  if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, cache);
+  int fd = dst.Release();
+  if (::close(fd) < 0 && !err) err = errno;
+  if (!err && replace && ::renameat(dstDir, writeName, dstDir, dstName) < 0) err = errno;
+  if (err) ::unlinkat(dstDir, writeName, 0);
+  return err;
+}
+
+int SetTimesFd(int fd, const Timespec* lastAccess, const Timespec* lastWrite) {
+  struct timespec times[2];
+  times[0].tv_sec = lastAccess ? lastAccess->sec : 0;
+  times[0].tv_nsec = lastAccess ? static_cast<long>(lastAccess->nsec) : UTIME_OMIT;
+  times[1].tv_sec = lastWrite ? lastWrite->sec : 0;
+  times[1].tv_nsec = lastWrite ? static_cast<long>(lastWrite->nsec) : UTIME_OMIT;
+  return ::futimens(fd, times) < 0 ? errno : 0;
+}
+
+void RaiseOpenFileLimit() {
+  struct rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
+
+}  // namespace tamberlo::platform

@@ -1,0 +1,132 @@
+// The file copy under faults: a copy that fails never leaves a damaged or
+// partial file where a good one stood.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/xattr.h>
+
+#include "engine/walker.h"
+#include "platform/fs.h"
+#include "test_util.h"
+
+namespace tamberlo::platform {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+int Copy(const std::string& from, const std::string& to) {
+  CopyCache cache;
+  cache.isRoot = ::geteuid() == 0;
+  UniqueFd srcDir(OpenDirPath(fs::path(from).parent_path().string()));
+  UniqueFd dstDir(OpenDirPath(fs::path(to).parent_path().string()));
+  return CopyFileAt(srcDir.Get(), fs::path(from).filename().c_str(), dstDir.Get(), fs::path(to).filename().c_str(),
+                    cache);
+}
+
+// A small tmpfs of its own, where the disk really fills up.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(const std::string& where) : path_(where) {
+    fs::create_directories(path_);
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(CopyFileAt, FullDiskKeepsTheOldFileAndLeavesNoPartialFile) {
+  test::TempDir dir;
+  TinyFileSystem tiny(dir / "tiny");
+  if (!tiny.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  const std::string big(200 * 1024, 'x');
+  WriteFile(dir / "big.bin", big);
+  WriteFile(dir / "tiny/old.bin", "the good old content");
+
+  EXPECT_EQ(Copy(dir / "big.bin", dir / "tiny/old.bin"), ENOSPC);
+  EXPECT_EQ(ReadFile(dir / "tiny/old.bin"), "the good old content");
+  EXPECT_EQ(Copy(dir / "big.bin", dir / "tiny/new.bin"), ENOSPC);
+  EXPECT_EQ(test::ListTree(dir / "tiny"), (std::vector<std::string>{"old.bin"}));
+
+  // Through the walker: one failure line per file, and the walk goes on.
+  fs::create_directories(dir / "src");
+  WriteFile(dir / "src/a-big.bin", big);
+  WriteFile(dir / "src/small.txt", "fits");
+  engine::FixedConditions conditions;
+  conditions.dates.modified = {true, LocalDay(2000, 1, 1)};
+  test::RecordingSink sink;
+  engine::CopySubTree(dir / "src", dir / "tiny", conditions, sink);
+  EXPECT_EQ(sink.longNames, (std::vector<std::string>{"【S】" + (dir / "src") + "/a-big.bin"}));
+  EXPECT_EQ(ReadFile(dir / "tiny/small.txt"), "fits");
+  EXPECT_EQ(test::ListTree(dir / "tiny"), (std::vector<std::string>{"old.bin", "small.txt"}));
+}
+
+TEST(CopyFileAt, ImmutableDestinationFolderFailsCleanly) {
+  test::TempDir dir;
+  WriteFile(dir / "a.txt", "new");
+  WriteFile(dir / "dst/a.txt", "kept");
+  if (std::system(("chattr +i '" + (dir / "dst") + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available here";
+  }
+  int replaced = Copy(dir / "a.txt", dir / "dst/a.txt");
+  int created = Copy(dir / "a.txt", dir / "dst/b.txt");
+  std::system(("chattr -i '" + (dir / "dst") + "'").c_str());
+  EXPECT_NE(replaced, 0);
+  EXPECT_NE(created, 0);
+  EXPECT_EQ(ReadFile(dir / "dst/a.txt"), "kept");
+  EXPECT_EQ(test::ListTree(dir / "dst"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(CopyFileAt, KeepsHolesAttributesAndTimes) {
+  test::TempDir dir;
+  const std::string sparse = dir / "sparse.bin";
+  {
+    UniqueFd fd(::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600));
+    ASSERT_EQ(::pwrite(fd.Get(), "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd.Get(), "tail", 4, 8 << 20), 4);
+    ASSERT_EQ(::ftruncate(fd.Get(), 16 << 20), 0);
+  }
+  ::chmod(sparse.c_str(), 0751);
+  bool haveXattr = ::setxattr(sparse.c_str(), "user.tamberlo", "yes", 3, 0) == 0;
+  test::SetTimes(sparse, 1600000000, 1500000000, 987654321);
+
+  ASSERT_EQ(Copy(sparse, dir / "copy.bin"), 0);
+  struct stat s = test::Stat(sparse), d = test::Stat(dir / "copy.bin");
+  EXPECT_EQ(d.st_size, s.st_size);
+  EXPECT_LT(d.st_blocks * 512, 1 << 20);  // the holes stayed holes
+  EXPECT_EQ(ReadFile(dir / "copy.bin"), ReadFile(sparse));
+  EXPECT_EQ(d.st_mode & 07777, 0751u);
+  EXPECT_EQ(d.st_mtim.tv_sec, 1500000000);
+  EXPECT_EQ(d.st_mtim.tv_nsec, 987654321);
+  EXPECT_EQ(d.st_atim.tv_sec, 1600000000);
+  if (haveXattr) {
+    char value[8] = {};
+    EXPECT_EQ(::getxattr((dir / "copy.bin").c_str(), "user.tamberlo", value, sizeof value), 3);
+    EXPECT_STREQ(value, "yes");
+  }
+}
+
+TEST(CopyFileAt, ReadingTheSourceLeavesItsAccessTimeAlone) {
+  test::TempDir dir;
+  WriteFile(dir / "a.txt", "content");
+  test::SetTimes(dir / "a.txt", 1000000000, 1000000000);  // far older than its change time
+  ASSERT_EQ(Copy(dir / "a.txt", dir / "b.txt"), 0);
+  EXPECT_EQ(test::Stat(dir / "a.txt").st_atim.tv_sec, 1000000000);
+}
+
+TEST(CopyFileAt, RefusesWhatIsNotARegularFile) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_NE(Copy(dir / "fifo", dir / "copy"), 0);  // and does not hang on it
+  EXPECT_FALSE(fs::exists(dir / "copy"));
+}
+
+}  // namespace
+}  // namespace tamberlo::platform

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/names.h"
+#include "engine/uCode.h"
+#include "platform/codepage.h"
+
+namespace tamberlo::engine {
+namespace {
+
+TEST(ConvertJapaneseName, Table) {
+  struct Case {
+    std::string name, expected;
+  } cases[] = {
+      {"資料Report-2024.TXT", "資料report-2024.txt"},
+      {"報告\u2013最終", "報告-最終"},                      // en dash becomes hyphen-minus
+      {"報告\u2014最終\u2212", "報告\u2014最終\u2212"},     // em dash and minus sign stay
+      {"ＡＢＣ資料ｚ１", "ＡＢＣ資料ｚ１"},                 // full-width letters and digits stay
+      {"YyZz", "yyzz"},
+      {"資料\u0131\u017f", "資料is"},                       // dotless i and long s fold to ASCII
+      {"\u212a資料", "\u212a資料"},                          // Kelvin sign: upper-case form is not ASCII
+      {"ﾃﾞｰﾀ_2024 (1)", "ﾃﾞｰﾀ_2024 (1)"},                  // no letters: unchanged
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConvertJapaneseName(std::string_view(c.name)), c.expected) << c.name;
+  }
+}
+
+TEST(ConvertJapaneseName, KeepsUtf16LengthAndMapsSlash) {
+  std::u16string name = u"a/B\u2013\u0131X";
+  std::u16string converted = ConvertJapaneseName(std::u16string_view(name));
+  EXPECT_EQ(converted, u"a_b-ix");
+  EXPECT_EQ(converted.size(), name.size());
+}
+
+TEST(ConvertJapaneseName, NameThatIsNotUtf8IsUnchanged) {
+  std::string sjis = "\x8E\x91\x97\xBF" "ABC.TXT";  // Shift-JIS bytes, not UTF-8
+  EXPECT_EQ(ConvertJapaneseName(std::string_view(sjis)), sjis);
+}
+
+TEST(Exclusions, Table) {
+  struct Case {
+    std::string name;
+    bool exe, temp, thumbs;
+    bool excluded;
+  } cases[] = {
+      {"setup.exe", true, false, false, true},
+      {"TOOL.EXE", true, false, false, true},
+      {"a.exe.bak", true, false, false, false},  // the extension is ".bak"
+      {"a.exe1", true, false, false, true},      // ".exe1" contains ".exe"
+      {"exe", true, false, false, false},        // no extension at all
+      {"setup.exe", false, true, true, false},   // each box acts on its own
+      {"draft.~tmp", false, true, false, true},
+      {"save.$$$", false, true, false, true},
+      {"a~.txt", false, true, false, false},
+      {"Thumbs.db", false, false, true, true},
+      {"thumbs.DB", false, false, true, true},
+      {"old-Thumbs.db.bak", false, false, true, true},  // the whole name is searched
+      {"Thumbs.db", true, true, false, false},
+      {"Thumb.db", false, false, true, false},
+      {"報告.EXE", true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsExcludedName(c.name, Exclusions{c.exe, c.temp, c.thumbs}), c.excluded) << c.name;
+  }
+}
+
+TEST(Exclusions, ExtensionIsFromTheLastDot) {
+  EXPECT_EQ(ExtensionOf("a.b.c"), ".c");
+  EXPECT_EQ(ExtensionOf("noext"), "");
+  EXPECT_EQ(ExtensionOf(".hidden"), ".hidden");
+  EXPECT_EQ(ExtensionOf("ends."), ".");
+}
+
+TEST(Exclusions, UpperCasesBySimpleMapping) {
+  // U+017F (long s) upper-cases to "S"; the comparison is by upper-case form.
+  EXPECT_TRUE(ContainsIgnoringCase("Thumb\u017f.db", "Thumbs.db"));
+  EXPECT_TRUE(ContainsIgnoringCase("写真.Exe", ".exe"));
+  EXPECT_FALSE(ContainsIgnoringCase("写真.ex", ".exe"));
+}
+
+std::int32_t Detect(const std::string& bytes) {
+  return DetectCodePage(reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<std::int32_t>(bytes.size()));
+}
+
+TEST(DetectCodePage, Table) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string label, bytes;
+    std::int32_t expected;
+  } cases[] = {
+      {"Shift-JIS kanji", "\x8E\x91\x97\xBF" "Re"s, 932},
+      {"kana then cut lead byte", "\x83\x65\x83\x58\x83\x67\x83"s, 932},
+      {"full-width letter", "\x82\x60"s, 932},
+      {"half-width katakana alone", "\xC3\xDE\xB0\xC0"s, 1252},
+      {"accented Latin-1 (invalid trail)", "caf\xE9 bar"s, 1252},
+      {"ASCII", "report.t"s, 1252},
+      {"UTF-16 LE", "a\0b\0c\0d\0"s, 1200},
+      {"UTF-16 BE", "\0a\0b\0c\0d"s, 1201},
+      {"zeros at 1 and 2", "a\0\0b"s, 1252},
+      {"unmapped lead/trail pair", "\x85\x40"s, 1252},
+      {"empty", ""s, 1252},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Detect(c.bytes), c.expected) << c.label;
+}
+
+TEST(DetectCodePage, JapaneseNamesThroughTheLegacyCodePage) {
+  platform::SetLegacyCodePage(932);
+  std::string legacy = platform::ToLegacy("資料Report.txt").substr(0, 8);
+  EXPECT_EQ(Detect(legacy), 932);
+  // With a Western code page Japanese characters become "?": no conversion.
+  platform::SetLegacyCodePage(1252);
+  legacy = platform::ToLegacy("資料Report.txt").substr(0, 8);
+  EXPECT_EQ(legacy, "??Report");
+  EXPECT_EQ(Detect(legacy), 1252);
+  platform::SetLegacyCodePage(932);
+}
+
+}  // namespace
+}  // namespace tamberlo::engine

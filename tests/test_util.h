@@ -1,0 +1,145 @@
+// Helpers for tests on real, small trees in temporary folders.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/abort_flag.h"
+#include "engine/sink.h"
+#include "platform/localtime.h"
+
+namespace tamberlo::test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under TMPDIR, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tmbrl-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Seconds since the epoch of a local time.
+inline std::int64_t LocalSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  struct tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+inline std::int64_t UtcSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  struct tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  return timegm(&tm);
+}
+
+inline void SetTimes(const std::string& path, std::int64_t atime, std::int64_t mtime, long nsec = 0) {
+  struct timespec t[2] = {{static_cast<time_t>(atime), nsec}, {static_cast<time_t>(mtime), nsec}};
+  ::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW);
+}
+
+inline struct stat Stat(const std::string& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  return st;
+}
+
+// Every path below |root|, relative, sorted; folders end in "/".
+inline std::vector<std::string> ListTree(const std::string& root) {
+  std::vector<std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_directory() && !it->is_symlink()) rel += "/";
+    out.push_back(rel);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Records what a walk reports; can raise AbortFlag after N processed entries.
+class RecordingSink : public engine::IWalkSink {
+ public:
+  void AddProcessed(std::string_view path, std::uint64_t size) override {
+    total += size;
+    processed.emplace_back(path);
+  }
+  void AddLongName(std::string_view line) override { longNames.emplace_back(line); }
+  void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
+  void ProcessMessages() override {
+    ++messagePasses;
+    if (abortAfterPasses && messagePasses == abortAfterPasses) engine::AbortFlag.store(true);
+    if (onMessages) onMessages();
+  }
+
+  std::vector<std::string> processed, longNames, captions;
+  std::uint64_t total = 0;
+  int messagePasses = 0;
+  int abortAfterPasses = 0;
+  std::function<void()> onMessages;
+};
+
+// Sets TZ for one test and restores it afterwards.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old, hadOld_ = true;
+    ::setenv("TZ", zone, 1);
+    platform::ReloadTimeZone();
+  }
+  ~ScopedTimeZone() {
+    if (hadOld_) ::setenv("TZ", old_.c_str(), 1);
+    else ::unsetenv("TZ");
+    platform::ReloadTimeZone();
+  }
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+}  // namespace tamberlo::test

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "engine/abort_flag.h"
+#include "engine/walker.h"
+#include "platform/codepage.h"
+#include "platform/fs.h"
+#include "test_util.h"
+
+namespace tamberlo::engine {
+namespace {
+
+using test::LocalSeconds;
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+class WalkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetLegacyCodePage(932);
+    AbortFlag.store(false);
+    src = dir / "src";
+    dst = dir / "dst";
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    conditions.dates.modified = {true, platform::LocalDay(2024, 1, 1)};
+  }
+  void TearDown() override { AbortFlag.store(false); }
+
+  // A file modified on a day that the default condition selects, or not.
+  void NewFile(const std::string& rel, const std::string& content = "new") {
+    WriteFile(src + "/" + rel, content);
+    test::SetTimes(src + "/" + rel, LocalSeconds(2024, 3, 1, 10), LocalSeconds(2024, 2, 1, 9), 123456789);
+  }
+  void OldFile(const std::string& rel, const std::string& content = "old") {
+    WriteFile(src + "/" + rel, content);
+    test::SetTimes(src + "/" + rel, LocalSeconds(2023, 3, 1), LocalSeconds(2023, 2, 1));
+  }
+  void Walk() { CopySubTree(src, dst, conditions, sink); }
+  std::vector<std::string> SortedProcessed() const {
+    auto v = sink.processed;
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  test::TempDir dir;
+  std::string src, dst;
+  FixedConditions conditions;
+  test::RecordingSink sink;
+};
+
+TEST_F(WalkerTest, CopiesSelectedFilesAndMirrorsEveryFolder) {
+  NewFile("a.txt", "alpha");
+  OldFile("b.txt");
+  NewFile("sub/c.txt", "charlie!");
+  OldFile("sub/deep/d.txt");
+  fs::create_directories(src + "/empty");
+  ::chmod((src + "/a.txt").c_str(), 0640);
+  Walk();
+
+  EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/a.txt", src + "/sub/c.txt"}));
+  EXPECT_EQ(sink.total, 5u + 8u);
+  EXPECT_TRUE(sink.longNames.empty());
+  EXPECT_EQ(test::ListTree(dst),
+            (std::vector<std::string>{"a.txt", "empty/", "sub/", "sub/c.txt", "sub/deep/"}));
+  EXPECT_EQ(ReadFile(dst + "/sub/c.txt"), "charlie!");
+  struct stat s = test::Stat(src + "/a.txt"), d = test::Stat(dst + "/a.txt");
+  EXPECT_EQ(d.st_mode, s.st_mode);
+  EXPECT_EQ(d.st_mtim.tv_sec, s.st_mtim.tv_sec);
+  EXPECT_EQ(d.st_mtim.tv_nsec, s.st_mtim.tv_nsec);  // file times to the nanosecond
+  EXPECT_EQ(d.st_atim.tv_nsec, s.st_atim.tv_nsec);
+}
+
+TEST_F(WalkerTest, ProcessedListFollowsWalkOrderDepthFirst) {
+  for (int i = 0; i < 5; ++i) NewFile("f" + std::to_string(i));
+  NewFile("sub/x");
+  NewFile("sub/y");
+  Walk();
+  // Entries of "sub" come together, between the files of its parent that the
+  // enumeration returned before and after it.
+  auto& p = sink.processed;
+  auto x = std::find(p.begin(), p.end(), src + "/sub/x") - p.begin();
+  auto y = std::find(p.begin(), p.end(), src + "/sub/y") - p.begin();
+  ASSERT_LT(x, static_cast<long>(p.size()));
+  EXPECT_EQ(std::abs(x - y), 1);
+  EXPECT_EQ(p.size(), 7u);
+}
+
+TEST_F(WalkerTest, FolderTimesEqualTheSourceAfterTheCopy) {
+  NewFile("one/two/f.txt");
+  NewFile("one/g.txt");
+  const std::int64_t t2 = LocalSeconds(2019, 7, 1, 8, 30), t1 = LocalSeconds(2018, 12, 24, 18);
+  test::SetTimes(src + "/one/two", t2 + 100, t2, 456789012);
+  test::SetTimes(src + "/one", t1 + 100, t1, 5000000);
+  Walk();
+  for (const char* rel : {"/one", "/one/two"}) {
+    struct stat s = test::Stat(src + rel), d = test::Stat(dst + rel);
+    EXPECT_EQ(d.st_mtim.tv_sec, s.st_mtim.tv_sec) << rel;
+    EXPECT_EQ(d.st_mtim.tv_nsec, s.st_mtim.tv_nsec / 1000000 * 1000000) << rel;
+    EXPECT_EQ(d.st_atim.tv_sec, s.st_atim.tv_sec) << rel;
+  }
+}
+
+TEST_F(WalkerTest, NothingSelectedStillMirrorsFoldersWithTheirTimes) {
+  OldFile("a/x");
+  OldFile("a/b/y");
+  test::SetTimes(src + "/a/b", LocalSeconds(2020, 1, 2), LocalSeconds(2020, 1, 1));
+  conditions.dates = {};  // no box ticked: nothing is selected
+  Walk();
+  EXPECT_TRUE(sink.processed.empty());
+  EXPECT_EQ(sink.total, 0u);
+  EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"a/", "a/b/"}));
+  EXPECT_EQ(test::Stat(dst + "/a/b").st_mtim.tv_sec, LocalSeconds(2020, 1, 1));
+}
+
+TEST_F(WalkerTest, CapacityCheckSelectsTheSameAndWritesNothing) {
+  NewFile("a.txt", "12345");
+  NewFile("sub/b.txt", "123");
+  OldFile("sub/c.txt");
+  ::symlink("nowhere", (src + "/dangling").c_str());
+  conditions.capacityCheck = true;
+  Walk();
+  EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/a.txt", src + "/sub/b.txt"}));
+  EXPECT_EQ(sink.total, 8u);
+  EXPECT_TRUE(test::ListTree(dst).empty());
+  // The unreadable line is still made; failure lines are not.
+  ASSERT_EQ(sink.longNames.size(), 1u);
+  EXPECT_NE(sink.longNames[0].find(" --- "), std::string::npos);
+}
+
+TEST_F(WalkerTest, LongNameLineForms) {
+  ::symlink("nowhere", (src + "/dangling").c_str());
+  NewFile("blocked.txt");
+  fs::create_directories(dst + "/blocked.txt");  // a folder where the copy must go
+  Walk();
+  std::vector<std::string> lines = sink.longNames;
+  std::sort(lines.begin(), lines.end());
+  const std::string unreadable = dst + "/dangling --- " + std::to_string(dst.size() + 9);
+  EXPECT_EQ(lines, (std::vector<std::string>{unreadable, "【S】" + src + "/blocked.txt"}));
+}
+
+// The long-path line depends on the destination path's length in the
+// legacy code page: 253 bytes pass, 254 do not; a Japanese character counts
+// two bytes in 932 and one ("?") in 1252.
+TEST_F(WalkerTest, LongPathLineAt254LegacyBytes) {
+  const std::size_t base = dst.size() + 1;  // "dst/"
+  ASSERT_LT(base + 8, 240u);
+  std::string fits(253 - base - 4, 'f');        // plus "資料" (4 bytes in 932)
+  std::string tooLong(254 - base - 4, 'g');
+  NewFile("資料" + fits);
+  NewFile("資料" + tooLong);
+  Walk();
+  ASSERT_EQ(sink.longNames.size(), 1u) << (sink.longNames.empty() ? "" : sink.longNames[0]);
+  EXPECT_EQ(sink.longNames[0], "【C】" + dst + "/資料" + tooLong);
+
+  sink = {};
+  platform::SetLegacyCodePage(1252);  // now both are two bytes shorter
+  fs::remove_all(dst);
+  fs::create_directories(dst);
+  Walk();
+  EXPECT_TRUE(sink.longNames.empty());
+}
+
+TEST_F(WalkerTest, RecycleBinIsPassedOverOnlyInItsExactCase) {
+  NewFile("$RECYCLE.BIN/x");
+  NewFile("$Recycle.Bin/y");
+  Walk();
+  EXPECT_EQ(sink.processed, (std::vector<std::string>{src + "/$Recycle.Bin/y"}));
+  EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"$Recycle.Bin/", "$Recycle.Bin/y"}));
+}
+
+TEST_F(WalkerTest, ExclusionsDropFilesButNotTheirFolders) {
+  NewFile("t/Thumbs.db");
+  NewFile("t/setup.exe");
+  NewFile("t/a.exe.bak");
+  NewFile("t/draft.~tmp");
+  conditions.skipExecutables = true;
+  conditions.skipTemporaryNames = true;
+  conditions.skipThumbnailCaches = true;
+  Walk();
+  EXPECT_EQ(sink.processed, (std::vector<std::string>{src + "/t/a.exe.bak"}));
+  EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"t/", "t/a.exe.bak"}));
+}
+
+TEST_F(WalkerTest, JapaneseNamesAreConvertedOnlyOnTheDestination) {
+  NewFile("資料Report.TXT");
+  NewFile("Plain.TXT");
+  Walk();
+  EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/Plain.TXT", src + "/資料Report.TXT"}));
+  EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"Plain.TXT", "資料report.txt"}));
+
+  // With a Western legacy code page the name is not taken for Shift-JIS.
+  platform::SetLegacyCodePage(1252);
+  fs::remove_all(dst);
+  fs::create_directories(dst);
+  Walk();
+  EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"Plain.TXT", "資料Report.TXT"}));
+}
+
+TEST_F(WalkerTest, TwoNamesMeetingAfterConversionDoNotReplaceEachOther) {
+  NewFile("報告A.txt", "upper");
+  NewFile("報告a.txt", "lower");
+  Walk();
+  ASSERT_EQ(sink.longNames.size(), 1u);
+  const std::string loser = sink.processed[1];
+  EXPECT_EQ(sink.longNames[0], "【S】" + loser);
+  const std::string winner = sink.processed[0];
+  EXPECT_EQ(ReadFile(dst + "/報告a.txt"), ReadFile(winner));
+}
+
+TEST_F(WalkerTest, ReplacesAnExistingFileCompletely) {
+  NewFile("a.txt", "fresh content");
+  WriteFile(dst + "/a.txt", "stale content that is longer");
+  Walk();
+  EXPECT_EQ(ReadFile(dst + "/a.txt"), "fresh content");
+  EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"a.txt"}));  // no temporary file left
+}
+
+TEST_F(WalkerTest, CaptionAtEveryTwelfthEntryOfAFolder) {
+  for (int i = 0; i < 25; ++i) OldFile("big/f" + std::to_string(i));
+  for (int i = 0; i < 11; ++i) OldFile("small/f" + std::to_string(i));
+  conditions.langNum = 1;
+  Walk();
+  // 25 entries in "big" give two captions, 11 in "small" none, and the two
+  // folders are the top folder's only entries.
+  ASSERT_EQ(sink.captions.size(), 2u);
+  for (const auto& c : sink.captions) {
+    EXPECT_EQ(c.rfind("Tamberlo / Please Wait (Tracing:" + src + "/big/f", 0), 0u) << c;
+    EXPECT_EQ(c.back(), ')');
+  }
+  EXPECT_EQ(sink.messagePasses, 25 + 11 + 2);
+}
+
+TEST_F(WalkerTest, AbortStopsAfterTheCurrentEntry) {
+  for (int i = 0; i < 10; ++i) NewFile("f" + std::to_string(i));
+  sink.abortAfterPasses = 4;
+  Walk();
+  EXPECT_EQ(sink.processed.size(), 4u);
+  EXPECT_EQ(sink.messagePasses, 4);
+  EXPECT_EQ(test::ListTree(dst).size(), 4u);
+}
+
+TEST_F(WalkerTest, AbortInsideASubfolderStillStampsIt) {
+  for (int i = 0; i < 5; ++i) NewFile("sub/f" + std::to_string(i));
+  test::SetTimes(src + "/sub", LocalSeconds(2020, 5, 5), LocalSeconds(2020, 5, 4));
+  sink.abortAfterPasses = 2;
+  Walk();
+  EXPECT_EQ(sink.processed.size(), 2u);
+  EXPECT_EQ(test::Stat(dst + "/sub").st_mtim.tv_sec, LocalSeconds(2020, 5, 4));
+  EXPECT_EQ(test::ListTree(dst).size(), 3u);  // the folder and its two files
+}
+
+TEST_F(WalkerTest, ConditionsChangedDuringARunApplyFromTheNextEntry) {
+  for (int i = 0; i < 6; ++i) NewFile("f" + std::to_string(i));
+  sink.onMessages = [&] {
+    if (sink.messagePasses == 3) conditions.capacityCheck = true;
+  };
+  Walk();
+  EXPECT_EQ(sink.processed.size(), 6u);
+  EXPECT_EQ(test::ListTree(dst).size(), 3u);
+}
+
+TEST_F(WalkerTest, LinkLoopEndsWithAFailureLine) {
+  NewFile("a/f");
+  ::symlink("..", (src + "/a/up").c_str());
+  fs::create_directories(dir / "elsewhere");
+  NewFile("../elsewhere/g");
+  ::symlink((dir / "elsewhere").c_str(), (src + "/linked").c_str());
+  Walk();
+  EXPECT_EQ(sink.longNames, (std::vector<std::string>{"【S】" + src + "/a/up"}));
+  EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/a/f", src + "/linked/g"}));
+}
+
+TEST_F(WalkerTest, PathsLongerThanPathMax) {
+  // 20 levels of 250-byte names: over 5,000 bytes, beyond what path calls take.
+  std::string name(250, 'n');
+  platform::UniqueFd at(platform::OpenDirPath(src));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(::mkdirat(at.Get(), name.c_str(), 0755), 0);
+    at.Reset(platform::OpenDirAt(at.Get(), name.c_str()));
+  }
+  int fd = ::openat(at.Get(), "deep.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "deep", 4), 4);
+  struct timespec t[2] = {{LocalSeconds(2024, 3, 1), 0}, {LocalSeconds(2024, 3, 1), 0}};
+  ::futimens(fd, t);
+  ::close(fd);
+
+  Walk();
+  ASSERT_EQ(sink.processed.size(), 1u);
+  EXPECT_GT(sink.processed[0].size(), 5000u);
+  // The long path gets its long-path line and the copy still succeeds.
+  ASSERT_EQ(sink.longNames.size(), 1u);
+  EXPECT_EQ(sink.longNames[0].rfind("【C】", 0), 0u);
+  std::string deepDst = sink.processed[0].replace(0, src.size(), dst);
+  platform::UniqueFd folder(platform::OpenDirPath(deepDst.substr(0, deepDst.rfind('/'))));
+  ASSERT_TRUE(folder.Valid());
+  char buffer[8] = {};
+  platform::UniqueFd file(::openat(folder.Get(), "deep.txt", O_RDONLY));
+  EXPECT_EQ(::read(file.Get(), buffer, sizeof buffer), 4);
+}
+
+TEST_F(WalkerTest, NamesThatAreNotUtf8AreCopiedByteExact) {
+  const std::string sjis = "\x8E\x91\x97\xBF" "ABC.txt";
+  NewFile(sjis, "legacy");
+  Walk();
+  EXPECT_EQ(sink.processed, (std::vector<std::string>{src + "/" + sjis}));
+  EXPECT_EQ(ReadFile(dst + "/" + sjis), "legacy");
+}
+
+}  // namespace
+}  // namespace tamberlo::engine
