@@ -2,6 +2,7 @@
 
 #include "engine/copy_run.h"
 #include "engine/messages.h"
+#include "platform/fs.h"
 #include "test_util.h"
 
 namespace tamberlo::engine {
@@ -37,6 +38,25 @@ TEST(CheckFolderFields, ChecksInOrder) {
   for (const auto& c : cases) {
     EXPECT_EQ(CheckFolderFields(c.source, c.destination), c.expected) << c.source << " -> " << c.destination;
   }
+}
+
+TEST(CheckFolderFields, FoldersBeyondPathMax) {
+  test::TempDir dir;
+  fs::create_directories(dir / "src");
+  const std::string name(250, 'n');
+  std::string deep = dir / "deep";
+  fs::create_directories(deep);
+  platform::UniqueFd at(platform::OpenDirPath(deep));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(::mkdirat(at.Get(), name.c_str(), 0755), 0);
+    at.Reset(platform::OpenDirAt(at.Get(), name.c_str()));
+    deep += "/" + name;
+  }
+  ASSERT_GT(deep.size(), 5000u);
+  EXPECT_EQ(CheckFolderFields(dir / "src", deep), std::nullopt);
+  EXPECT_EQ(CheckFolderFields(dir / "deep", deep), Message::kDestinationInsideSource);
+  EXPECT_EQ(CheckFolderFields(deep, dir / "src"), std::nullopt);
+  EXPECT_EQ(CheckFolderFields(dir / "src", deep + "x"), Message::kNoDestinationFolder);
 }
 
 TEST(CheckFolderFields, MessagesInBothLanguages) {

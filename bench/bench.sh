@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Times tamberlo-cli against peer tools on trees made by make_tree.py, in the
+# same run and on the same file system, and prints ratios (ours / peer).
+#
+# usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-L] [-m FILES]
+#   -r RUNS     counted runs per case after one warm-up (default 5)
+#   -d WORKDIR  where trees and destinations go (default /tmp/tamberlo-bench)
+#   -f FILES    small files in the tree (default 20000, in 1000 folders)
+#   -L          also the large-file case: 4 files of 256 MiB against cp
+#   -m FILES    also the memory case: peak resident size of a capacity check
+#               and a copy over a tree of FILES tiny files, printing the list
+# Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
+# selected copy <= 1.0 x find|cpio -pdm; full copy <= 1.0 x cp -a;
+# large files within 1.1 x cp -a.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+make_tree=$root/../shared/bench/make_tree.py
+[[ -f $make_tree ]] || make_tree=/work/shared/bench/make_tree.py
+cli=$root/build/cli/tamberlo-cli
+
+RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0
+while getopts r:d:f:Lm:h opt; do
+  case $opt in
+    r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; L) LARGE=1 ;; m) MEMFILES=$OPTARG ;;
+    *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
+  esac
+done
+[[ -x $cli ]] || "$root/scripts/build.sh" build >/dev/null
+command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (scripts/setup.sh)" >&2; exit 2; }
+mkdir -p "$WORK"
+OUT=$WORK/results
+rm -rf "$OUT" && mkdir -p "$OUT"
+DAY=2024-02-08
+
+tree() {  # tree NAME ARGS...: make it once per argument set
+  local dir=$WORK/$1 stamp=$WORK/$1.args; shift
+  if [[ ! -d $dir || "$(cat "$stamp" 2>/dev/null)" != "$*" ]]; then
+    rm -rf "$dir"
+    python3 "$make_tree" "$dir" "$@" | tail -1 >&2
+    echo "$*" >"$stamp"
+  fi
+  echo "$dir"
+}
+
+# pair NAME OURS_PREP OURS PEER_PREP PEER: time both, print the ratio.
+pair() {
+  local name=$1 json=$OUT/$(echo "$1" | tr -c 'A-Za-z0-9\n' _).json
+  hyperfine --shell=bash --style none --warmup 1 --runs "$RUNS" --export-json "$json" \
+    ${2:+--prepare "$2"} -n ours "$3" ${4:+--prepare "$4"} -n peer "$5" >/dev/null
+  python3 - "$json" "$name" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+o, p = r["ours"]["median"], r["peer"]["median"]
+print("%-34s ours %8.3f s   peer %8.3f s   ratio %.2f" % (sys.argv[2], o, p, o / p))
+PY
+}
+
+S=$(tree small --folders 1000 --files "$FILES" --depth 6)
+D=$WORK/small.dst
+echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs; $(stat -f -c %T "$WORK")"
+pair "capacity check vs find -newermt" "" \
+  "$cli --check --modified-since $DAY $S $WORK >/dev/null" "" \
+  "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
+pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D" \
+  "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D" \
+  "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D"
+pair "full copy vs cp -a" "rm -rf $D && mkdir $D" \
+  "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D" "cp -a $S $D"
+rm -rf "$D"
+
+if [[ $LARGE == 1 ]]; then
+  L=$(tree large --folders 1 --files 0 --large 4 --large-size 256M)
+  pair "large files (4 x 256 MiB) vs cp -a" "rm -rf $D && mkdir $D" \
+    "$cli --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D" "cp -a $L $D"
+  rm -rf "$D"
+fi
+
+if [[ $MEMFILES -gt 0 ]]; then
+  M=$(tree mem --folders 2000 --files "$MEMFILES" --depth 8 --min-size 1 --max-size 64)
+  for mode in --check ""; do
+    rm -rf "$D" && mkdir "$D"
+    /usr/bin/time -f "%M" -o "$OUT/rss" "$cli" $mode --keep-thumbs --modified-since 1601-01-01 \
+      --list /dev/stdout "$M" "$D" >/dev/null || true
+    echo "memory, ${mode:-copy} over $MEMFILES files, list printed: peak RSS $(cat "$OUT/rss") KiB"
+  done
+  rm -rf "$D"
+fi
