@@ -43,15 +43,10 @@ TEST(CheckFolderFields, ChecksInOrder) {
 TEST(CheckFolderFields, FoldersBeyondPathMax) {
   test::TempDir dir;
   fs::create_directories(dir / "src");
-  const std::string name(250, 'n');
-  std::string deep = dir / "deep";
-  fs::create_directories(deep);
-  platform::UniqueFd at(platform::OpenDirPath(deep));
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_EQ(::mkdirat(at.Get(), name.c_str(), 0755), 0);
-    at.Reset(platform::OpenDirAt(at.Get(), name.c_str()));
-    deep += "/" + name;
-  }
+  fs::create_directories(dir / "deep");
+  platform::UniqueFd at;
+  const std::string deep = test::MakeDeepFolders(dir / "deep", 20, std::string(250, 'n'), at);
+  ASSERT_TRUE(at.Valid());
   ASSERT_GT(deep.size(), 5000u);
   EXPECT_EQ(CheckFolderFields(dir / "src", deep), std::nullopt);
   EXPECT_EQ(CheckFolderFields(dir / "deep", deep), Message::kDestinationInsideSource);

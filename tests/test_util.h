@@ -17,6 +17,7 @@
 
 #include "engine/abort_flag.h"
 #include "engine/sink.h"
+#include "platform/fs.h"
 #include "platform/localtime.h"
 
 namespace tamberlo::test {
@@ -54,8 +55,7 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// Seconds since the epoch of a local time.
-inline std::int64_t LocalSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+inline struct tm CalendarFields(int y, int mo, int d, int h, int mi, int s) {
   struct tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -63,19 +63,35 @@ inline std::int64_t LocalSeconds(int y, int mo, int d, int h = 0, int mi = 0, in
   tm.tm_hour = h;
   tm.tm_min = mi;
   tm.tm_sec = s;
+  return tm;
+}
+
+// Seconds since the epoch of a local time.
+inline std::int64_t LocalSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  struct tm tm = CalendarFields(y, mo, d, h, mi, s);
   tm.tm_isdst = -1;
   return mktime(&tm);
 }
 
+// Seconds since the epoch of a UTC time.
 inline std::int64_t UtcSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  struct tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
+  struct tm tm = CalendarFields(y, mo, d, h, mi, s);
   return timegm(&tm);
+}
+
+// Makes |levels| nested folders named |name| below |base| with relative
+// calls (the path soon exceeds what path calls take). Returns the deepest
+// folder's path and leaves it open in |deepest|.
+inline std::string MakeDeepFolders(const std::string& base, int levels, const std::string& name,
+                                   platform::UniqueFd& deepest) {
+  deepest.Reset(platform::OpenDirPath(base));
+  std::string path = base;
+  for (int i = 0; i < levels && deepest.Valid(); ++i) {
+    ::mkdirat(deepest.Get(), name.c_str(), 0755);
+    deepest.Reset(platform::OpenDirAt(deepest.Get(), name.c_str()));
+    path += "/" + name;
+  }
+  return path;
 }
 
 inline void SetTimes(const std::string& path, std::int64_t atime, std::int64_t mtime, long nsec = 0) {

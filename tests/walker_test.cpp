@@ -277,12 +277,9 @@ TEST_F(WalkerTest, LinkLoopEndsWithAFailureLine) {
 
 TEST_F(WalkerTest, PathsLongerThanPathMax) {
   // 20 levels of 250-byte names: over 5,000 bytes, beyond what path calls take.
-  std::string name(250, 'n');
-  platform::UniqueFd at(platform::OpenDirPath(src));
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_EQ(::mkdirat(at.Get(), name.c_str(), 0755), 0);
-    at.Reset(platform::OpenDirAt(at.Get(), name.c_str()));
-  }
+  platform::UniqueFd at;
+  test::MakeDeepFolders(src, 20, std::string(250, 'n'), at);
+  ASSERT_TRUE(at.Valid());
   int fd = ::openat(at.Get(), "deep.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "deep", 4), 4);
