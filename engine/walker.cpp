@@ -234,7 +234,11 @@ class Walker {
       } else {
         int destinationFd = EnsureDestination(level);
         const char* target = codePage == kShiftJis ? convertedName.c_str() : name;
-        err = destinationFd < 0 ? ENOENT : platform::CopyFileAt(srcFd, name, destinationFd, target, cache_);
+        if (!S_ISREG(attributes.mode)) {
+          err = EINVAL;  // FIFOs, sockets and devices are never opened
+        } else {
+          err = destinationFd < 0 ? ENOENT : platform::CopyFileAt(srcFd, name, destinationFd, target, cache_);
+        }
         if (!err && codePage == kShiftJis) level.convertedNames.insert(convertedName);
       }
       if (err) sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, nameView));
