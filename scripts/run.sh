@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Tamberlo. Until the window
-# lands this is the headless front end: with no arguments it shows its help.
+# Installs what is missing, builds, and starts Tamberlo's window. With
+# arguments it runs the headless front end instead (tamberlo-cli ARGS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build >/dev/null
-if [[ $# -eq 0 ]]; then set -- --help; fi
-exec build/cli/tamberlo-cli "$@"
+if [[ $# -gt 0 ]]; then exec build/cli/tamberlo-cli "$@"; fi
+exec build/shell/tamberlo

@@ -1,0 +1,73 @@
+#include "engine/OK_Close.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "engine/abort_flag.h"
+
+namespace tamberlo::engine {
+
+TOKRightDlg::TOKRightDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName("OKRightDlg");
+  setWindowTitle(QString::fromUtf8("終了確認"));
+  setFixedSize(378, 109);
+  setModal(false);
+  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+  font.setPixelSize(12);
+  setFont(font);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setGeometry(16, 16, 257, 73);
+  Memo1->setPlainText(QString::fromUtf8(
+      "終了する場合は\u3000ＯＫ\u3000ボタンを\n"
+      "動作を続行する場合は\u3000キャンセル\u3000ボタンを\n"
+      "押して下さい。\n"
+      "\n"
+      "中断後の結果は状況に応じて破棄してください"));
+  QPalette palette = Memo1->palette();
+  palette.setColor(QPalette::Text, Qt::red);
+  Memo1->setPalette(palette);
+  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { color: red; }"));
+
+  OKBtn = new QPushButton(QStringLiteral("OK"), this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setGeometry(295, 16, 75, 25);
+  OKBtn->setDefault(true);
+  OKBtn->setAutoDefault(true);
+  CancelBtn = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
+  CancelBtn->setObjectName("CancelBtn");
+  CancelBtn->setGeometry(295, 54, 75, 24);
+  CancelBtn->setAutoDefault(false);
+
+  setTabOrder(OKBtn, CancelBtn);
+  setTabOrder(CancelBtn, Memo1);
+
+  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TOKRightDlg::OKBtnClick() {
+  AbortFlag.store(true);
+  if (onAbortConfirmed) onAbortConfirmed();
+  hide();
+}
+
+void TOKRightDlg::CancelBtnClick() { hide(); }
+
+void TOKRightDlg::reject() { CancelBtnClick(); }
+
+void TOKRightDlg::ShowOver(QWidget* owner) {
+  if (owner) {
+    QRect frame = owner->frameGeometry();
+    move(frame.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  raise();
+  activateWindow();
+  OKBtn->setFocus();
+}
+
+}  // namespace tamberlo::engine

@@ -1,0 +1,35 @@
+// The end-confirmation dialog: asks whether to stop a running walk. Shown
+// without being modal; the walk goes on behind it until OK is pressed.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tamberlo::engine {
+
+class TOKRightDlg : public QDialog {
+ public:
+  explicit TOKRightDlg(QWidget* parent = nullptr);
+
+  // Raises AbortFlag, then calls |onAbortConfirmed| (the main window enables
+  // its close button there), then closes.
+  void OKBtnClick();
+  // Closes; the run goes on.
+  void CancelBtnClick();
+  // Shows the dialog centred on |owner| without making it modal.
+  void ShowOver(QWidget* owner);
+
+  std::function<void()> onAbortConfirmed;
+
+  QPlainTextEdit* Memo1;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+
+ protected:
+  void reject() override;
+};
+
+}  // namespace tamberlo::engine

@@ -1,0 +1,56 @@
+// The system's last-access setting ("NtfsDisableLastAccessUpdate"): the
+// store it lives in, its two classes, and the write that every caller uses.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tamberlo::lastaccess {
+
+inline constexpr const char* kValueName = "NtfsDisableLastAccessUpdate";
+
+// What a read of the store gives.
+struct ReadOutcome {
+  enum Kind { kNotAvailable, kValue, kError } kind = kNotAvailable;
+  std::uint32_t value = 0;
+  std::string error;  // names the value, for kError
+};
+
+// What a write gives.
+struct WriteOutcome {
+  enum Kind { kNotOpened, kWritten, kError } kind = kNotOpened;
+  std::string error;  // names the value, for kError
+};
+
+// Where the setting is kept. The real back end comes with the last-access
+// control; tests and the window use fakes until then.
+class ILastAccessStore {
+ public:
+  virtual ~ILastAccessStore() = default;
+  virtual ReadOutcome Read() = 0;
+  virtual WriteOutcome Write(std::uint32_t value) = 0;
+};
+
+// A store that is never available: reads say so, writes open nothing.
+class UnavailableStore : public ILastAccessStore {
+ public:
+  ReadOutcome Read() override { return {}; }
+  WriteOutcome Write(std::uint32_t) override { return {}; }
+};
+
+// Raised when the store fails; its text names the value.
+class SettingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// 0, 0x80000000 and 0x80000002 make access-date selection impossible.
+bool IsBlockedClass(std::uint32_t value);
+
+// Writes |value| (a 0 becomes 0x80000000, in the caller's variable too).
+// A store that cannot be opened writes nothing and reports nothing; a store
+// error raises SettingError. The caller pauses 500 ms afterwards.
+void WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value);
+
+}  // namespace tamberlo::lastaccess

@@ -1,0 +1,299 @@
+// The main window, offscreen, with scripted dialogs and small real trees.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "engine/OK_Close.h"
+#include "engine/abort_flag.h"
+#include "lastaccess/last_access_setting.h"
+#include "platform/codepage.h"
+#include "test_util.h"
+#include "window/Tmbrl.h"
+
+using namespace tamberlo;
+using window::TFrmTmbrl;
+
+namespace {
+
+class FakeStore : public lastaccess::ILastAccessStore {
+ public:
+  lastaccess::ReadOutcome Read() override { return {}; }
+  lastaccess::WriteOutcome Write(std::uint32_t value) override {
+    writes.push_back(value);
+    return {lastaccess::WriteOutcome::kWritten, {}};
+  }
+  std::vector<std::uint32_t> writes;
+};
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::TempDir> dir;
+  window::ScriptedDialogs* dialogs = nullptr;
+  FakeStore* store = nullptr;
+  TFrmTmbrl* w = nullptr;
+  engine::TOKRightDlg* okRight = nullptr;
+  QString src, dst;
+
+  void Run() {
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->Button1Click();
+  }
+  void CheckIdle() {
+    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w->BitBtn1->isEnabled());
+    QVERIFY(w->Button6->isHidden());
+    QVERIFY(!w->Button6->isEnabled());
+  }
+
+ private slots:
+  void init() {
+    platform::SetLegacyCodePage(932);
+    dir = std::make_unique<test::TempDir>();
+    src = QString::fromStdString(*dir / "src");
+    dst = QString::fromStdString(*dir / "dst");
+    test::WriteFile(*dir / "src/a.bin", std::string(1048576, 'a'));
+    test::WriteFile(*dir / "src/sub/b.bin", std::string(1048576, 'b'));
+    test::WriteFile(*dir / "src/sub/c.bin", std::string(1048576, 'c'));
+    std::filesystem::create_directories(*dir / "dst");
+    dialogs = new window::ScriptedDialogs;
+    store = new FakeStore;
+    w = new TFrmTmbrl(*dialogs, *store);
+    okRight = new engine::TOKRightDlg(w);
+    w->SetAbortDialog(okRight);
+    w->SetWalkPumpInterval(0);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    w->show();
+  }
+  void cleanup() {
+    delete w;
+    delete dialogs;
+    delete store;
+    dir.reset();
+  }
+
+  void initialState() {
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tamberlo"));
+    QVERIFY(w->Memo1->isHidden());
+    QVERIFY(w->Button4->isHidden());
+    QCOMPARE(w->Button3->text(), U("長いファイル名のリスト"));
+    CheckIdle();
+    QCOMPARE(w->RadioItemIndex(), 0);
+    QVERIFY(w->Button5->toolTip().isEmpty());  // hints only in English
+    w->SetLangNum(1);
+    QVERIFY(!w->Button5->toolTip().isEmpty());
+    QCOMPARE(w->Button3->text(), QStringLiteral("Long Filename List"));
+  }
+
+  void folderChecks_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both empty") << "" << "" << 0 << U("転送フォルダーを設定してください");
+    QTest::newRow("source empty") << "" << "/x" << 1 << "Please set the transfer source folder";
+    QTest::newRow("destination empty") << "/x" << "" << 0 << U("転送先フォルダーを設定してください");
+    QTest::newRow("same text") << "/nope" << "/nope" << 1 << "The source and destination are the same folder";
+    QTest::newRow("no destination") << "SRC" << "/nope" << 0 << U("転送先フォルダーがありません");
+    QTest::newRow("no source") << "/nope" << "DST" << 1 << "There is no source folder";
+  }
+  void folderChecks() {
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(int, lang);
+    QFETCH(QString, message);
+    source.replace("SRC", src);
+    destination.replace("DST", dst);
+    w->SetLangNum(lang);
+    w->Memo1->appendPlainText("old line");
+    w->ComboBox1->setEditText(source);
+    w->ComboBox2->setEditText(destination);
+    w->Button1Click();
+    QCOMPARE(dialogs->messages, QStringList{message});
+    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w->BitBtn1->isEnabled());
+    QVERIFY(!w->Button6->isHidden());  // visible but disabled
+    QVERIFY(!w->Button6->isEnabled());
+    QVERIFY(w->Memo1->document()->isEmpty());
+  }
+
+  void copyRunAndCapacityCheck() {
+    w->JvCheckBox1->setChecked(true);
+    Run();
+    QCOMPARE(dialogs->messages, QStringList{U("チェックが完了しました")});
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{3});
+    QCOMPARE(w->StatusPanelText(0), QStringLiteral("  files:3 / 3.00      (MB)"));
+    QVERIFY(test::ListTree(*dir / "dst").empty());
+    CheckIdle();
+
+    w->JvCheckBox1->setChecked(false);
+    w->SetLangNum(1);
+    Run();
+    QCOMPARE(dialogs->messages.last(), QStringLiteral("Copy process completed"));
+    QCOMPARE(test::ReadFile(*dir / "dst/sub/c.bin"), std::string(1048576, 'c'));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tamberlo"));
+    CheckIdle();
+  }
+
+  void smallTotalShowsAsZero() {
+    std::filesystem::remove_all(*dir / "src");
+    test::WriteFile(*dir / "src/small.txt", std::string(4000, 's'));
+    Run();
+    QCOMPARE(w->StatusPanelText(0), QStringLiteral("  files:1 / 0.00      (MB)"));
+  }
+
+  void problemsInTheEndReport() {
+    ::symlink("nowhere", (*dir / "src/dangling").c_str());
+    Run();
+    QCOMPARE(dialogs->messages.last(),
+             U("コピー処理が完了しました\r\nコピーできなかったファイルあるいは\r\n長いファイル名のリストがあります"));
+    QCOMPARE(w->Memo1->toPlainText(), QString::fromStdString(*dir / "dst/dangling --- ") +
+                                          QString::number(dst.size() + 9));
+  }
+
+  void abortFromTheDialog() {
+    w->JvCheckBox1->setChecked(true);
+    bool enabledByOk = false;
+    QTimer::singleShot(0, w, [&] {
+      w->Button6Click();
+      QVERIFY(okRight->isVisible());
+      okRight->OKBtn->click();
+      enabledByOk = w->BitBtn1->isEnabled();
+    });
+    Run();
+    QVERIFY(enabledByOk);
+    QCOMPARE(dialogs->messages, QStringList{U("チェックを中断しました")});
+    QVERIFY(w->ProcessedList().Count() < 3);
+    QVERIFY(!okRight->isVisible());
+    CheckIdle();
+  }
+
+  void cancelLetsTheRunGoOn() {
+    QTimer::singleShot(0, w, [&] {
+      w->Button6Click();
+      okRight->CancelBtn->click();
+    });
+    Run();
+    QCOMPARE(dialogs->messages, QStringList{U("コピー処理が完了しました")});
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{3});
+  }
+
+  void capacityBoxChangedDuringTheRun() {
+    QTimer::singleShot(0, w, [&] { w->JvCheckBox1->setChecked(true); });
+    Run();
+    QCOMPARE(dialogs->messages, QStringList{U("チェックが完了しました")});
+  }
+
+  void continueQuestion_data() {
+    QTest::addColumn<bool>("capacity");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<unsigned>("initial");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("check, yes") << true << true << 0x80000001u << false;
+    QTest::newRow("copy, no, differs") << false << false << 0x80000000u << true;
+    QTest::newRow("copy, no, equal") << false << false << 0x80000001u << false;
+    QTest::newRow("check, no, initial 0") << true << false << 0u << true;
+  }
+  void continueQuestion() {
+    QFETCH(bool, capacity);
+    QFETCH(bool, answer);
+    QFETCH(unsigned, initial);
+    QFETCH(bool, restore);
+    w->CheckBox1->setChecked(true);
+    w->DateTimePicker1->setDate(QDate(2000, 1, 1));
+    w->JvCheckBox1->setChecked(capacity);
+    w->OrgNDisLAUpd = initial;
+    w->CrntNDisLAUpd = 0x80000001u;
+    dialogs->confirmAnswers = {answer};
+    Run();
+    QCOMPARE(dialogs->confirmations.size(), 1);
+    QCOMPARE(dialogs->confirmations[0], capacity ? U("引き続きコピー処理を\r\n実行しますか?")
+                                                 : U("引き続きコピー処理あるいは\r\nチェックを実行しますか?"));
+    QCOMPARE(w->PCShutDownFlg, restore);
+    if (restore) {
+      QCOMPARE(store->writes, (std::vector<std::uint32_t>{initial == 0 ? 0x80000000u : initial}));
+      QCOMPARE(w->OrgNDisLAUpd, initial);  // a copy was written, not the field
+      QCOMPARE(dialogs->messages.last(), U("プログラムを終了後\r\nPCを再起動します"));
+      QCOMPARE(w->CrntNDisLAUpd, 0x80000001u);
+    } else {
+      QVERIFY(store->writes.empty());
+      QCOMPARE(dialogs->messages.size(), 1);
+    }
+    CheckIdle();
+  }
+
+  void viewToggleAndSave() {
+    QCOMPARE(w->Button3->text(), U("長いファイル名のリスト"));
+    w->Button3Click();
+    QVERIFY(w->Memo1->isVisible());
+    QVERIFY(w->Button4->isVisible());
+    QCOMPARE(w->Button3->text(), U("List Viewにもどる"));
+    w->SetLangNum(1);
+    w->Button3Click();
+    QVERIFY(w->Memo1->isHidden());
+    QCOMPARE(w->Button3->text(), QStringLiteral("Long Filename List"));
+    w->Button3Click();
+    QCOMPARE(w->Button3->text(), QStringLiteral("Return to List View"));
+
+    // A run started in the long-name view returns to the processed list.
+    w->SetLangNum(0);
+    ::symlink("nowhere", (*dir / "src/資料").c_str());
+    Run();
+    QVERIFY(w->Memo1->isHidden());
+    QCOMPARE(w->Button3->text(), U("長いファイル名のリスト"));
+
+    const QString saved = QString::fromStdString(*dir / "saved.txt");
+    dialogs->saveAnswer = saved;
+    w->Button4Click();
+    QCOMPARE(dialogs->saveRequests.back().startFolder, dst);
+    QCOMPARE(dialogs->saveRequests.back().defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(dialogs->saveRequests.back().filter, U("Txtファイル(*.txt)"));
+    const std::string expected =
+        *dir / "dst/\x8E\x91\x97\xBF --- " + std::to_string(dst.size() + 5) + "\r\n";
+    QCOMPARE(test::ReadFile(saved.toStdString()), expected);
+
+    // A file that cannot be written: an error naming it, nothing changed.
+    dialogs->saveAnswer = QString::fromStdString(*dir / "no-such-folder/x.txt");
+    w->Button4Click();
+    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY(dialogs->errors[0].contains("no-such-folder/x.txt"));
+    QVERIFY(!w->Memo1->document()->isEmpty());
+  }
+
+  void closingDuringARunStopsItFirst() {
+    for (int i = 0; i < 50; ++i) test::WriteFile(*dir / ("src/more/f" + std::to_string(i)), "x");
+    QTimer::singleShot(0, w, [&] { w->close(); });
+    Run();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->Running());
+    QVERIFY(dialogs->messages.isEmpty());  // no report for a window that is closing
+    QVERIFY(w->ProcessedList().Count() < 53);
+  }
+
+  void resizeKeepsAnchorsAndStatusFont() {
+    w->resize(800, 600);
+    QTest::qWait(10);
+    QCOMPARE(w->JvListBox1->geometry(), QRect(8, 33, 800 - 16, 600 - 331 + 135));
+    QCOMPARE(w->Button1->geometry().bottom(), 600 - (331 - 272) - 1);
+    QCOMPARE(w->BitBtn1->geometry().right(), 800 - (583 - 571) - 1);
+    QCOMPARE(w->Label2->pos(), QPoint(8, 8));
+    QCOMPARE(window::StatusFontSize, w->logicalDpiX() > 120 ? 8 : 11);
+    QVERIFY(w->minimumWidth() <= 590 && w->minimumWidth() > 500);
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,670 @@
+#include "window/Tmbrl.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QThread>
+#include <QToolButton>
+
+#include "engine/OK_Close.h"
+#include "engine/abort_flag.h"
+#include "engine/copy_run.h"
+#include "engine/messages.h"
+#include "engine/sink.h"
+#include "engine/walker.h"
+#include "lastaccess/last_access_setting.h"
+#include "platform/codepage.h"
+#include "window/captions.h"
+#include "window/results.h"
+
+namespace tamberlo::window {
+
+int StatusFontSize = 8;
+
+namespace {
+
+constexpr int kDesignWidth = 583;
+constexpr int kDesignHeight = 331;
+constexpr int kMinimumOuterWidth = 590;
+constexpr int kMinimumOuterHeight = 300;
+
+QString FromBytes(std::string_view bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
+std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString Text(engine::Message message, int lang) {
+  std::string_view t = engine::MessageText(message, lang);
+  return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+platform::LocalDateTime DayOf(const QDate& date) {
+  return platform::LocalDay(date.year(), date.month(), date.day());
+}
+
+// The stored font sizes were chosen for a narrow Windows UI font; where the
+// font that stands in for it is wider, a caption is shrunk (not below 8
+// pixels) until it fits its control instead of being cut off.
+void FitCaption(QWidget* widget, int designPixels) {
+  QString text;
+  int room = widget->width();
+  if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+    text = b->text();
+    text.remove(QLatin1Char('&'));
+    room -= qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget) ? 22 : 10;
+    if (!b->icon().isNull()) room -= b->iconSize().width() + 4;
+  } else if (auto* l = qobject_cast<QLabel*>(widget)) {
+    text = l->text();
+  } else if (qobject_cast<QDateEdit*>(widget)) {
+    text = QStringLiteral("0000/00/00");
+    room -= 24;
+  } else {
+    return;
+  }
+  QFont f = widget->font();
+  f.setPixelSize(designPixels);
+  auto widest = [&](const QFont& font) {
+    QFontMetrics m(font);
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, m.horizontalAdvance(line));
+    return w;
+  };
+  while (f.pixelSize() > 8 && widest(f) > room) f.setPixelSize(f.pixelSize() - 1);
+  widget->setFont(f);
+}
+
+}  // namespace
+
+// The walk sees the window through this: its sink and its conditions.
+class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
+ public:
+  explicit WalkBridge(TFrmTmbrl& w) : w_(w) {}
+  void AddProcessed(std::string_view path, std::uint64_t size) override { w_.AddProcessed(path, size); }
+  void AddLongName(std::string_view line) override { w_.AddLongName(line); }
+  void SetCaption(std::string_view caption) override { w_.SetCaption(caption); }
+  void ProcessMessages() override { w_.ProcessMessages(); }
+  bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
+  bool SkipExecutables() const override { return w_.CheckBox4->isChecked(); }
+  bool SkipTemporaryNames() const override { return w_.CheckBox5->isChecked(); }
+  bool SkipThumbnailCaches() const override { return w_.CheckBox6->isChecked(); }
+  int LangNum() const override { return w_.LangNum; }
+  engine::DateConditions Dates() const override { return w_.Dates(); }
+
+ private:
+  TFrmTmbrl& w_;
+};
+
+TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
+      dialogs_(dialogs),
+      lastAccessStore_(lastAccessStore),
+      processed_(this) {
+  setObjectName("FrmTmbrl");
+  QFont font(QStringLiteral("Meiryo UI"));
+  font.setPixelSize(13);
+  setFont(font);
+  resize(kDesignWidth, kDesignHeight);
+  CreateControls();
+  BindHandlers();
+  SetLangNum(0);
+}
+
+TFrmTmbrl::~TFrmTmbrl() = default;
+
+void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
+                      bool anchorRight, bool anchorBottom, int fontPixels, bool bold) {
+  widget->setGeometry(left, top, width, height);
+  QFont f = font();
+  f.setPixelSize(fontPixels);
+  f.setBold(bold);
+  widget->setFont(f);
+  anchored_.push_back(
+      {widget, QRect(left, top, width, height), anchorLeft, anchorTop, anchorRight, anchorBottom, fontPixels});
+}
+
+void TFrmTmbrl::CreateControls() {
+  auto button = [this](const char* name) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);  // not tab stops
+    return b;
+  };
+  auto label = [this](const char* name) {
+    auto* l = new QLabel(this);
+    l->setObjectName(name);
+    return l;
+  };
+  auto check = [this](const char* name) {
+    auto* c = new QCheckBox(this);
+    c->setObjectName(name);
+    return c;
+  };
+  auto speed = [this](const char* name) {
+    auto* s = new QToolButton(this);
+    s->setObjectName(name);
+    s->setFocusPolicy(Qt::NoFocus);
+    return s;
+  };
+  auto combo = [this](const char* name) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setEditText(QString::fromLatin1(name));
+    return c;
+  };
+  auto picker = [this](const char* name) {
+    auto* d = new QDateEdit(this);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    d->setMinimumDate(QDate(1601, 1, 1));
+    return d;
+  };
+
+  // Left, top, width, height; anchors left, top, right, bottom; font pixels.
+  Label2 = label("Label2");
+  Place(Label2, 8, 8, 141, 17, true, true, false, false, 13, true);
+  Button5 = button("Button5");
+  Place(Button5, 154, 3, 84, 24, true, true, false, false, 11);
+  Button2 = button("Button2");
+  Place(Button2, 240, 3, 96, 24, true, true, false, false, 11);
+  Button3 = button("Button3");
+  Place(Button3, 338, 3, 104, 24, true, true, false, false, 11);
+  Button4 = button("Button4");
+  Place(Button4, 444, 3, 40, 24, true, true, false, false, 11);
+  Button4->hide();
+  BitBtn1 = new QPushButton(this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  Place(BitBtn1, 495, 3, 76, 24, false, true, true, false, 11);
+
+  JvListBox1 = new QListView(this);
+  JvListBox1->setObjectName("JvListBox1");
+  JvListBox1->setModel(&processed_);
+  JvListBox1->setUniformItemSizes(true);
+  JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  JvListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  JvListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  JvListBox1->setTextElideMode(Qt::ElideNone);
+  Place(JvListBox1, 8, 33, 567, 135, true, true, true, true, 12);
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setFocusPolicy(Qt::ClickFocus);
+  Memo1->setBackgroundRole(QPalette::ToolTipBase);
+  {
+    QPalette p = Memo1->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+    p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
+    Memo1->setPalette(p);
+  }
+  Place(Memo1, 8, 33, 567, 135, true, true, true, true, 13);
+  Memo1->hide();
+  Memo1->raise();
+
+  Label3 = label("Label3");
+  Place(Label3, 10, 181, 88, 15, true, false, false, true, 11);
+  ComboBox1 = combo("ComboBox1");
+  Place(ComboBox1, 102, 180, 404, 25, true, false, true, true, 13);
+  SpeedButton1 = speed("SpeedButton1");
+  Place(SpeedButton1, 506, 178, 25, 22, false, false, true, true, 12);
+  SpeedButton3 = speed("SpeedButton3");
+  Place(SpeedButton3, 531, 178, 40, 22, false, false, true, true, 12);
+  Label1 = label("Label1");
+  Place(Label1, 10, 209, 88, 15, true, false, false, true, 11);
+  ComboBox2 = combo("ComboBox2");
+  Place(ComboBox2, 102, 208, 404, 25, true, false, true, true, 13);
+  SpeedButton2 = speed("SpeedButton2");
+  Place(SpeedButton2, 506, 206, 25, 22, false, false, true, true, 12);
+  SpeedButton4 = speed("SpeedButton4");
+  Place(SpeedButton4, 531, 206, 40, 22, false, false, true, true, 12);
+
+  JvCheckBox1 = check("JvCheckBox1");
+  JvCheckBox1->setFocusPolicy(Qt::NoFocus);
+  Place(JvCheckBox1, 10, 226, 73, 17, true, false, false, true, 11);
+  JvCheckBox1->setStyleSheet(QStringLiteral("QCheckBox { color: #d00000; }"));
+
+  JvRadioGroup1 = new QGroupBox(this);
+  JvRadioGroup1->setObjectName("JvRadioGroup1");
+  Place(JvRadioGroup1, 100, 236, 210, 38, true, false, false, true, 11);
+  radioGroup_ = new QButtonGroup(this);
+  for (int i = 0; i < 2; ++i) {
+    RadioItems[i] = new QRadioButton(JvRadioGroup1);
+    RadioItems[i]->setObjectName(QStringLiteral("JvRadioGroup1Item%1").arg(i));
+    RadioItems[i]->setGeometry(8 + i * 100, 16, 96, 18);
+    radioGroup_->addButton(RadioItems[i], i);
+  }
+  RadioItems[0]->setChecked(true);
+
+  CheckBox4 = check("CheckBox4");
+  Place(CheckBox4, 320, 237, 191, 17, true, false, false, true, 11);
+  CheckBox6 = check("CheckBox6");
+  Place(CheckBox6, 386, 237, 180, 17, true, false, false, true, 11);
+  CheckBox5 = check("CheckBox5");
+  Place(CheckBox5, 320, 257, 191, 17, true, false, false, true, 11);
+  CheckBox6->raise();
+
+  Button1 = new QPushButton(this);
+  Button1->setObjectName("Button1");
+  Place(Button1, 8, 244, 86, 28, true, false, false, true, 13);
+  Button6 = button("Button6");
+  Place(Button6, 8, 279, 41, 24, true, false, false, true, 11);
+  Button6->hide();
+  Button6->setEnabled(false);
+
+  CheckBox1 = check("CheckBox1");
+  Place(CheckBox1, 54, 277, 73, 28, true, false, false, true, 11);
+  DateTimePicker1 = picker("DateTimePicker1");
+  Place(DateTimePicker1, 127, 280, 92, 23, true, false, false, true, 12);
+  CheckBox2 = check("CheckBox2");
+  Place(CheckBox2, 228, 277, 65, 28, true, false, false, true, 11);
+  DateTimePicker2 = picker("DateTimePicker2");
+  Place(DateTimePicker2, 293, 280, 92, 23, true, false, false, true, 12);
+  CheckBox3 = check("CheckBox3");
+  Place(CheckBox3, 394, 277, 65, 28, true, false, false, true, 11);
+  DateTimePicker3 = picker("DateTimePicker3");
+  Place(DateTimePicker3, 460, 280, 92, 23, true, false, false, true, 12);
+
+  JvStatusBar1 = new QStatusBar(this);
+  JvStatusBar1->setObjectName("JvStatusBar1");
+  JvStatusBar1->setSizeGripEnabled(true);
+  for (int i = 0; i < 2; ++i) {
+    StatusPanels[i] = new QLabel(JvStatusBar1);
+    StatusPanels[i]->setObjectName(QStringLiteral("JvStatusBar1Panel%1").arg(i));
+    StatusPanels[i]->setFrameShape(QFrame::Panel);
+    StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+  }
+  StatusPanels[0]->setFixedWidth(180);
+  JvStatusBar1->addWidget(StatusPanels[0]);
+  JvStatusBar1->addWidget(StatusPanels[1], 1);
+  Place(JvStatusBar1, 3, 308, 577, 20, true, false, true, true, 13);
+
+  // Tab order; the buttons of the top row, the capacity check box and the
+  // memo are no tab stops.
+  QWidget* order[] = {JvListBox1, RadioItems[0], CheckBox4, CheckBox6, CheckBox5, CheckBox1, DateTimePicker1,
+                      CheckBox2, DateTimePicker2, CheckBox3, DateTimePicker3, Button1, BitBtn1, ComboBox1, ComboBox2};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  // Pop-up menus and theme actions.
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  N1 = PopupMenu1->addAction(QString());
+  N1->setObjectName("N1");
+  CheckBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  PopupMenu2 = new QMenu(this);
+  PopupMenu2->setObjectName("PopupMenu2");
+  LANG0 = PopupMenu2->addAction(QString());
+  LANG0->setObjectName("LANG0");
+  LANG0->setCheckable(true);
+  LANG1 = PopupMenu2->addAction(QString());
+  LANG1->setObjectName("LANG1");
+  LANG1->setCheckable(true);
+  N2 = PopupMenu2->addSeparator();
+  N2->setObjectName("N2");
+  N3 = PopupMenu2->addMenu(QString());
+  N3->setObjectName("N3");
+  themeGroup_ = new QActionGroup(this);
+  for (int i = 0; i < 6; ++i) {
+    Theme[i] = new QAction(this);
+    Theme[i]->setObjectName(QStringLiteral("Theme%1").arg(i));
+    Theme[i]->setCheckable(true);
+    themeGroup_->addAction(Theme[i]);
+    N3->addAction(Theme[i]);
+  }
+}
+
+void TFrmTmbrl::BindHandlers() {
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+  connect(CheckBox1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(CheckBox1->mapToGlobal(at)); });
+}
+
+void TFrmTmbrl::SetLangNum(int langNum) {
+  LangNum = langNum;
+  using namespace captions;
+  setWindowTitle(kWindow.For(langNum));
+  Label2->setText(kLabel2.For(langNum));
+  Button5->setText(kButton5.For(langNum));
+  Button2->setText(kButton2.For(langNum));
+  Button3->setText((Memo1->isVisible() ? kButton3Back : kButton3List).For(langNum));
+  Button4->setText(kButton4.For(langNum));
+  BitBtn1->setText(kBitBtn1.For(langNum));
+  Label3->setText(kLabel3.For(langNum));
+  Label1->setText(kLabel1.For(langNum));
+  SpeedButton1->setText(kSpeedBelow.For(langNum));
+  SpeedButton2->setText(kSpeedBelow.For(langNum));
+  SpeedButton3->setText(kSpeedAll.For(langNum));
+  SpeedButton4->setText(kSpeedAll.For(langNum));
+  JvCheckBox1->setText(kJvCheckBox1.For(langNum));
+  JvRadioGroup1->setTitle(kJvRadioGroup1.For(langNum));
+  RadioItems[0]->setText(kAnd.For(langNum));
+  RadioItems[1]->setText(kOr.For(langNum));
+  CheckBox4->setText(kCheckBox4.For(langNum));
+  CheckBox6->setText(kCheckBox6.For(langNum));
+  CheckBox5->setText(kCheckBox5.For(langNum));
+  Button1->setText(kButton1.For(langNum));
+  Button6->setText(kButton6.For(langNum));
+  CheckBox1->setText(kCheckBox1.For(langNum));
+  CheckBox2->setText(kCheckBox2.For(langNum));
+  CheckBox3->setText(kCheckBox3.For(langNum));
+  N1->setText(kN1.For(langNum));
+  LANG0->setText(kLANG0.For(langNum));
+  LANG1->setText(kLANG1.For(langNum));
+  LANG0->setChecked(langNum == 0);
+  LANG1->setChecked(langNum == 1);
+  N3->setTitle(kN3.For(langNum));
+  for (int i = 0; i < 6; ++i) Theme[i]->setText(kTheme[i].For(langNum));
+  FitCaptions();
+  // Hints show only in English.
+  const bool hints = langNum != 0;
+  Button5->setToolTip(hints ? kButton5Hint.For(langNum) : QString());
+  JvCheckBox1->setToolTip(hints ? kJvCheckBox1Hint.For(langNum) : QString());
+}
+
+void TFrmTmbrl::FitCaptions() {
+  for (const Anchored& a : anchored_) FitCaption(a.widget, a.fontPixels);
+}
+
+void TFrmTmbrl::SetAbortDialog(engine::TOKRightDlg* dialog) {
+  abortDialog_ = dialog;
+  if (abortDialog_) abortDialog_->onAbortConfirmed = [this] { BitBtn1->setEnabled(true); };
+}
+
+int TFrmTmbrl::RadioItemIndex() const { return radioGroup_->checkedId(); }
+
+void TFrmTmbrl::SetRadioItemIndex(int index) {
+  if (index == 0 || index == 1) {
+    RadioItems[index]->setChecked(true);
+    return;
+  }
+  radioGroup_->setExclusive(false);
+  for (auto* item : RadioItems) item->setChecked(false);
+  radioGroup_->setExclusive(true);
+}
+
+QString TFrmTmbrl::StatusPanelText(int panel) const { return StatusPanels[panel]->text(); }
+
+engine::DateConditions TFrmTmbrl::Dates() const {
+  engine::DateConditions c;
+  c.access = {CheckBox1->isChecked(), DayOf(DateTimePicker1->date())};
+  c.modified = {CheckBox2->isChecked(), DayOf(DateTimePicker2->date())};
+  c.created = {CheckBox3->isChecked(), DayOf(DateTimePicker3->date())};
+  c.combineIndex = RadioItemIndex();
+  return c;
+}
+
+// ---- The Tree Copy command ----
+
+void TFrmTmbrl::Button1Click() {
+  engine::AbortFlag.store(false);
+  Button6->setEnabled(true);
+  Button6->show();
+  TotalSizeNum = 0;
+  if (Memo1->isVisible()) HideLongNameList();
+  Memo1->clear();
+
+  const QString source = ComboBox1->currentText(), destination = ComboBox2->currentText();
+  if (auto failed = engine::CheckFolderFields(ToBytes(source), ToBytes(destination))) {
+    dialogs_.ShowMessage(Text(*failed, LangNum));
+    Button6->setEnabled(false);
+    return;
+  }
+
+  Button1->setEnabled(false);
+  BitBtn1->setEnabled(false);
+  processed_.Clear();
+
+  running_ = true;
+  longestGapMs_ = 0;
+  pumpTimer_.start();
+  WalkBridge bridge(*this);
+  engine::CopySubTree(ToBytes(source), ToBytes(destination), bridge, bridge);
+  ApplyPending();
+  running_ = false;
+
+  if (!closeRequested_) {
+    const bool check = JvCheckBox1->isChecked();
+    const bool aborted = engine::AbortFlag.load();
+    const bool listed = !Memo1->document()->isEmpty();
+    dialogs_.ShowMessage(Text(engine::EndReport(check, aborted, listed), LangNum));
+    setWindowTitle(QString::fromUtf8(engine::kMainCaption.data(), engine::kMainCaption.size()));
+    if (CheckBox1->isChecked() && !dialogs_.Confirm(Text(engine::ContinueQuestion(check), LangNum))) {
+      if (OrgNDisLAUpd != CrntNDisLAUpd) {
+        std::uint32_t value = OrgNDisLAUpd;
+        try {
+          lastaccess::WriteLastAccessSetting(lastAccessStore_, value);
+          PCShutDownFlg = true;
+          QThread::msleep(500);
+          dialogs_.ShowMessage(Text(engine::Message::kRestartAfterExit, LangNum));
+        } catch (const lastaccess::SettingError& e) {
+          dialogs_.ShowError(QString::fromStdString(e.what()));
+        }
+      }
+    }
+  } else {
+    setWindowTitle(QString::fromUtf8(engine::kMainCaption.data(), engine::kMainCaption.size()));
+  }
+  FinishRun();
+}
+
+void TFrmTmbrl::FinishRun() {
+  Button1->setEnabled(true);
+  BitBtn1->setEnabled(true);
+  Button6->setEnabled(false);
+  Button6->hide();
+  if (closeRequested_) {
+    closeRequested_ = false;
+    close();
+  }
+}
+
+void TFrmTmbrl::Button6Click() {
+  try {
+    if (abortDialog_) abortDialog_->ShowOver(this);
+  } catch (...) {
+  }
+  DelayWithMessages(200);
+  repaint();
+  DelayWithMessages(200);
+}
+
+void TFrmTmbrl::DelayWithMessages(std::uint32_t milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } while (timer.elapsed() <= static_cast<qint64>(milliseconds) && !QCoreApplication::closingDown());
+}
+
+// ---- The walk's sink ----
+
+void TFrmTmbrl::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
+  TotalSizeNum += static_cast<std::int64_t>(size);
+  processed_.Append(sourcePath);
+  JvListBox1Change();
+}
+
+void TFrmTmbrl::AddLongName(std::string_view line) { Memo1->appendPlainText(FromBytes(line)); }
+
+void TFrmTmbrl::SetCaption(std::string_view caption) {
+  pendingCaption_ = FromBytes(caption);
+  captionPending_ = true;
+}
+
+void TFrmTmbrl::ProcessMessages() {
+  if (pumpIntervalMs_ > 0 && pumpTimer_.elapsed() < pumpIntervalMs_) return;
+  longestGapMs_ = std::max(longestGapMs_, pumpTimer_.elapsed());
+  ApplyPending();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  pumpTimer_.restart();
+}
+
+void TFrmTmbrl::ApplyPending() {
+  processed_.Flush();
+  if (panel0Pending_) {
+    StatusPanels[0]->setText(pendingPanel0_);
+    panel0Pending_ = false;
+  }
+  if (captionPending_) {
+    setWindowTitle(pendingCaption_);
+    captionPending_ = false;
+  }
+}
+
+// ---- Processed list and status line ----
+
+void TFrmTmbrl::JvListBox1Change() {
+  ApplyStatusFont();
+  auto figures = StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
+  if (!figures) return;
+  SetPanelText(0, QString::fromStdString(*figures));
+}
+
+void TFrmTmbrl::SetPanelText(int panel, const QString& text) {
+  if (panel == 0 && running_) {
+    pendingPanel0_ = text;
+    panel0Pending_ = true;
+    return;
+  }
+  StatusPanels[panel]->setText(text);
+}
+
+void TFrmTmbrl::ApplyStatusFont() {
+  QFont f = JvStatusBar1->font();
+  if (f.pointSize() == StatusFontSize) return;
+  f.setPointSize(StatusFontSize);
+  JvStatusBar1->setFont(f);
+  for (auto* panel : StatusPanels) panel->setFont(f);
+}
+
+// ---- Long-name list view and saving ----
+
+void TFrmTmbrl::Button3Click() {
+  Memo1->setVisible(!Memo1->isVisible());
+  if (Memo1->isVisible()) {
+    Button3->setText(captions::kButton3Back.For(LangNum));
+    Button4->show();
+  } else {
+    Button3->setText(captions::kButton3List.For(LangNum));
+    JvListBox1->show();
+    Button4->hide();
+  }
+  FitCaptions();
+}
+
+void TFrmTmbrl::HideLongNameList() {
+  if (!Memo1->isVisible()) return;
+  Memo1->hide();
+  Button4->hide();
+  Button3->setText(captions::kButton3List.For(LangNum));
+  FitCaptions();
+}
+
+void TFrmTmbrl::Button4Click() {
+  SaveRequest request;
+  request.startFolder = ComboBox2->currentText().isEmpty() ? MyAppDataPath + QStringLiteral("/")
+                                                           : ComboBox2->currentText();
+  request.defaultSuffix = QStringLiteral("txt");
+  request.filter = captions::kSaveFilter.For(LangNum);
+  std::optional<QString> chosen = dialogs_.AskSaveFile(request);
+  if (!chosen) return;
+
+  const std::string bytes = EncodeLongNameList(Memo1->toPlainText().toStdString());
+  // A complete new file replaces the old one only when everything is written.
+  QSaveFile file(*chosen);
+  bool ok = file.open(QIODevice::WriteOnly) &&
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+            file.commit();
+  if (!ok) {
+    dialogs_.ShowError(captions::kCannotCreate.For(LangNum).arg(QDir::toNativeSeparators(*chosen), file.errorString()));
+  }
+}
+
+// ---- Window events ----
+
+void TFrmTmbrl::ApplyAnchors(const QSize& client) {
+  for (const Anchored& a : anchored_) {
+    const QRect& d = a.design;
+    int rightGap = kDesignWidth - (d.x() + d.width());
+    int bottomGap = kDesignHeight - (d.y() + d.height());
+    int x = d.x(), w = d.width(), y = d.y(), h = d.height();
+    if (a.left && a.right) w = client.width() - d.x() - rightGap;
+    else if (a.right) x = client.width() - rightGap - d.width();
+    if (a.top && a.bottom) h = client.height() - d.y() - bottomGap;
+    else if (a.bottom) y = client.height() - bottomGap - d.height();
+    a.widget->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
+  }
+}
+
+void TFrmTmbrl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyAnchors(size());
+  if (isVisible()) FormResize();
+}
+
+void TFrmTmbrl::FormResize() {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int dpi = s ? static_cast<int>(s->logicalDotsPerInchX()) : 96;
+  StatusFontSize = StatusFontSizeFor(dpi);
+  if (!StatusPanels[0]->text().isEmpty() || !StatusPanels[1]->text().isEmpty()) ApplyStatusFont();
+  Memo1->repaint();
+  JvListBox1->repaint();
+  DelayWithMessages(100);
+  repaint();
+  DelayWithMessages(100);
+}
+
+void TFrmTmbrl::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!minimumSet_) {
+    // The minimum is an outer size: take off what the frame adds.
+    minimumSet_ = true;
+    QSize frame = frameGeometry().size() - geometry().size();
+    setMinimumSize(kMinimumOuterWidth - frame.width(), kMinimumOuterHeight - frame.height());
+  }
+}
+
+void TFrmTmbrl::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // Closing during a run: stop after the current entry, then close.
+    engine::AbortFlag.store(true);
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  if (abortDialog_) abortDialog_->hide();
+  event->accept();
+}
+
+void TFrmTmbrl::contextMenuEvent(QContextMenuEvent* event) { PopupMenu2->popup(event->globalPos()); }
+
+}  // namespace tamberlo::window

@@ -1,0 +1,183 @@
+// The main window FrmTmbrl. It holds the controls and the window's state;
+// its handlers read controls into plain values, call the engine and the
+// other subsystems, and show the results.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/conditions.h"
+#include "window/dialogs.h"
+#include "window/processed_list.h"
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QToolButton;
+
+namespace tamberlo::engine {
+class TOKRightDlg;
+}
+namespace tamberlo::lastaccess {
+class ILastAccessStore;
+}
+
+namespace tamberlo::window {
+
+class WalkBridge;
+
+// Point size of the status bar font (set by FormResize from the screen's
+// pixels per inch).
+extern int StatusFontSize;
+
+class TFrmTmbrl : public QWidget {
+ public:
+  TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore, QWidget* parent = nullptr);
+  ~TFrmTmbrl() override;
+
+  // Handlers.
+  void Button1Click();  // Tree Copy
+  void Button6Click();  // abort
+  void Button3Click();  // switch between the processed list and the long-name list
+  void Button4Click();  // save the long-name list
+  void HideLongNameList();
+  void JvListBox1Change();
+  void FormResize();
+  void DelayWithMessages(std::uint32_t milliseconds);
+
+  // Applies the captions of |langNum| (0 Japanese, else English).
+  void SetLangNum(int langNum);
+  void SetAbortDialog(engine::TOKRightDlg* dialog);
+  // How often a walk lets waiting work run, in milliseconds (0: after every
+  // entry). Between passes nothing can change the run, so the results are
+  // the same; the default keeps the window responsive at little cost.
+  void SetWalkPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
+  bool Running() const { return running_; }
+
+  // JvRadioGroup1's item index: 0 "and function", 1 "or function", -1 none.
+  int RadioItemIndex() const;
+  void SetRadioItemIndex(int index);
+  QString StatusPanelText(int panel) const;
+  ProcessedListModel& ProcessedList() { return processed_; }
+  // The longest and shortest gap between two passes of the event loop
+  // during the last run, for the responsiveness benchmark.
+  qint64 LongestPumpGapMs() const { return longestGapMs_; }
+
+  // State of the window.
+  int LangNum = 0;
+  int StyleNum = 0;
+  std::int64_t TotalSizeNum = 0;
+  std::uint32_t OrgNDisLAUpd = 0;
+  std::uint32_t CrntNDisLAUpd = 0;
+  bool OrgNDisLAUpdChgFlg = false;
+  bool PCShutDownFlg = false;
+  QString MyAppDataPath, Application_Path, IniFilePath;
+
+  // Controls, by their names.
+  QLabel* Label2;
+  QPushButton* Button5;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* BitBtn1;
+  QListView* JvListBox1;
+  QPlainTextEdit* Memo1;
+  QLabel* Label3;
+  QComboBox* ComboBox1;
+  QToolButton* SpeedButton1;
+  QToolButton* SpeedButton3;
+  QLabel* Label1;
+  QComboBox* ComboBox2;
+  QToolButton* SpeedButton2;
+  QToolButton* SpeedButton4;
+  QCheckBox* JvCheckBox1;
+  QGroupBox* JvRadioGroup1;
+  QRadioButton* RadioItems[2];
+  QCheckBox* CheckBox4;
+  QCheckBox* CheckBox6;
+  QCheckBox* CheckBox5;
+  QPushButton* Button1;
+  QPushButton* Button6;
+  QCheckBox* CheckBox1;
+  QDateEdit* DateTimePicker1;
+  QCheckBox* CheckBox2;
+  QDateEdit* DateTimePicker2;
+  QCheckBox* CheckBox3;
+  QDateEdit* DateTimePicker3;
+  QStatusBar* JvStatusBar1;
+  QLabel* StatusPanels[2];
+  QMenu* PopupMenu1;
+  QAction* N1;
+  QMenu* PopupMenu2;
+  QAction* LANG0;
+  QAction* LANG1;
+  QAction* N2;
+  QMenu* N3;
+  QAction* Theme[6];
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  struct Anchored {
+    QWidget* widget;
+    QRect design;
+    bool left, top, right, bottom;
+    int fontPixels;
+  };
+
+  void CreateControls();
+  void BindHandlers();
+  void Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
+             bool anchorRight, bool anchorBottom, int fontPixels, bool bold = false);
+  void ApplyAnchors(const QSize& client);
+  void ApplyStatusFont();
+  void FitCaptions();
+  void ApplyPending();
+  void SetPanelText(int panel, const QString& text);
+  void FinishRun();
+
+  friend class WalkBridge;  // the walk's sink and conditions, over this window
+  void AddProcessed(std::string_view sourcePath, std::uint64_t size);
+  void AddLongName(std::string_view line);
+  void SetCaption(std::string_view caption);
+  void ProcessMessages();
+  engine::DateConditions Dates() const;
+
+  IDialogs& dialogs_;
+  lastaccess::ILastAccessStore& lastAccessStore_;
+  engine::TOKRightDlg* abortDialog_ = nullptr;
+  ProcessedListModel processed_;
+  QButtonGroup* radioGroup_;
+  QActionGroup* themeGroup_;
+  std::vector<Anchored> anchored_;
+  bool running_ = false;
+  bool closeRequested_ = false;
+  bool minimumSet_ = false;
+  int pumpIntervalMs_ = 10;
+  QElapsedTimer pumpTimer_;
+  qint64 longestGapMs_ = 0;
+  QString pendingPanel0_;
+  bool panel0Pending_ = false;
+  QString pendingCaption_;
+  bool captionPending_ = false;
+};
+
+}  // namespace tamberlo::window

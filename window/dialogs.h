@@ -1,0 +1,81 @@
+// Every message box, confirmation, save dialog and folder chooser of the
+// program goes through this interface, so that tests can answer them
+// without a screen.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tamberlo::window {
+
+struct SaveRequest {
+  QString startFolder;
+  QString defaultSuffix;  // added to a name typed without one
+  QString filter;         // e.g. "Txtファイル(*.txt)"
+};
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  // Plain message: the text, one OK button, no icon, titled with the
+  // application title, centred on the screen. Returns when closed.
+  virtual void ShowMessage(const QString& text) = 0;
+  // Confirmation: question icon, Yes and No, No preselected. False only
+  // for No; every other way of closing counts as Yes.
+  virtual bool Confirm(const QString& text) = 0;
+  // The platform's error box (stop icon, OK).
+  virtual void ShowError(const QString& text) = 0;
+  // Save dialog with overwrite question. The chosen full path, or nothing.
+  virtual std::optional<QString> AskSaveFile(const SaveRequest& request) = 0;
+  // Folder chooser below |startFolder| (or the whole file system when it
+  // does not exist). The chosen folder, or nothing.
+  virtual std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) = 0;
+};
+
+// The real dialogs, with Qt widgets.
+class QtDialogs : public IDialogs {
+ public:
+  explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+  void ShowMessage(const QString& text) override;
+  bool Confirm(const QString& text) override;
+  void ShowError(const QString& text) override;
+  std::optional<QString> AskSaveFile(const SaveRequest& request) override;
+  std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) override;
+
+ private:
+  QWidget* owner_;
+};
+
+// Answers from a script and records what was asked; for tests.
+class ScriptedDialogs : public IDialogs {
+ public:
+  void ShowMessage(const QString& text) override { messages << text; }
+  bool Confirm(const QString& text) override {
+    confirmations << text;
+    if (confirmAnswers.empty()) return true;
+    bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
+  void ShowError(const QString& text) override { errors << text; }
+  std::optional<QString> AskSaveFile(const SaveRequest& request) override {
+    saveRequests.push_back(request);
+    return saveAnswer;
+  }
+  std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) override {
+    folderRequests << title << startFolder;
+    return folderAnswer;
+  }
+
+  QStringList messages, confirmations, errors, folderRequests;
+  std::deque<bool> confirmAnswers;  // empty: Yes
+  std::vector<SaveRequest> saveRequests;
+  std::optional<QString> saveAnswer, folderAnswer;
+};
+
+}  // namespace tamberlo::window

@@ -1,0 +1,34 @@
+#include "window/processed_list.h"
+
+#include "platform/codepage.h"
+
+namespace tamberlo::window {
+
+int ProcessedListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(announced_);
+}
+
+QVariant ProcessedListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= announced_) return {};
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  return QString::fromStdString(platform::DisplayText(items_[static_cast<std::size_t>(index.row())]));
+}
+
+void ProcessedListModel::Append(std::string_view path) { items_.emplace_back(path); }
+
+void ProcessedListModel::Flush() {
+  if (announced_ == items_.size()) return;
+  beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(items_.size() - 1));
+  announced_ = items_.size();
+  endInsertRows();
+}
+
+void ProcessedListModel::Clear() {
+  beginResetModel();
+  items_.clear();
+  items_.shrink_to_fit();
+  announced_ = 0;
+  endResetModel();
+}
+
+}  // namespace tamberlo::window

@@ -1,0 +1,35 @@
+// The processed list's items: one source path (raw bytes) per selected
+// file. Appends are cheap: rows are announced to views in batches, when the
+// window lets waiting work run, so hundreds of thousands of entries cost
+// little more than their text.
+#pragma once
+
+#include <QAbstractListModel>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamberlo::window {
+
+class ProcessedListModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  // Appends an entry; views learn of it at the next Flush().
+  void Append(std::string_view path);
+  // Tells views about the entries appended since the last flush.
+  void Flush();
+  void Clear();
+  // Entries held, announced or not.
+  std::size_t Count() const { return items_.size(); }
+  const std::string& At(std::size_t i) const { return items_[i]; }
+
+ private:
+  std::vector<std::string> items_;
+  std::size_t announced_ = 0;
+};
+
+}  // namespace tamberlo::window

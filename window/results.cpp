@@ -1,0 +1,44 @@
+#include "window/results.h"
+
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace tamberlo::window {
+
+std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBytes, char decimalPoint) {
+  double mb = static_cast<double>(totalBytes) / 1048576.0;
+  if (mb == 0.0) return std::nullopt;
+  char number[64];
+  std::snprintf(number, sizeof number, "%-10.2f", mb);
+  // Whatever decimal point the C library's locale put there becomes the
+  // user's; the format has no other punctuation.
+  for (char* c = number; *c; ++c) {
+    if (*c != ' ' && *c != '-' && (*c < '0' || *c > '9')) *c = decimalPoint;
+  }
+  std::string text = "  files:";
+  text += std::to_string(count);
+  text += " / ";
+  text += number;
+  text += "(MB)";
+  return text;
+}
+
+std::string EncodeLongNameList(std::string_view text) {
+  std::string out;
+  if (text.empty()) return out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    out += platform::ToLegacy(line);
+    out += "\r\n";
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+int StatusFontSizeFor(int logicalDpiX) { return logicalDpiX > 120 ? 8 : 11; }
+
+}  // namespace tamberlo::window

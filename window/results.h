@@ -1,0 +1,25 @@
+// Window-free parts of the result area: the status figures, the saved form
+// of the long-name list, the status font size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamberlo::window {
+
+// Panel 0's text for |count| entries totalling |totalBytes|: "  files:",
+// the count, " / ", the mebibytes as "%-10.2f" with |decimalPoint|, "(MB)".
+// Nothing when the total is 0.0 MB (the panel keeps its text then).
+std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBytes, char decimalPoint);
+
+// The long-name list as saved: every line in the legacy code page followed
+// by CR LF, no byte-order mark. |text| is UTF-8 with "\n" between lines.
+std::string EncodeLongNameList(std::string_view text);
+
+// 8 points above 120 dots per inch, 11 otherwise.
+int StatusFontSizeFor(int logicalDpiX);
+
+}  // namespace tamberlo::window
