@@ -2,13 +2,17 @@
 # Times tamberlo-cli against peer tools on trees made by make_tree.py, in the
 # same run and on the same file system, and prints ratios (ours / peer).
 #
-# usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-L] [-m FILES]
+# usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-L] [-m FILES] [-W FILES]
 #   -r RUNS     counted runs per case after one warm-up (default 5)
 #   -d WORKDIR  where trees and destinations go (default /tmp/tamberlo-bench)
 #   -f FILES    small files in the tree (default 20000, in 1000 folders)
 #   -L          also the large-file case: 4 files of 256 MiB against cp
 #   -m FILES    also the memory case: peak resident size of a capacity check
 #               and a copy over a tree of FILES tiny files, printing the list
+#   -W FILES    also the window: a capacity check driven offscreen over a tree
+#               of FILES tiny files against the headless front end, and the
+#               longest gap between two passes of the window's event loop
+#               (targets: <= 1.5 x the headless front end, gap <= 100 ms)
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
 # selected copy <= 1.0 x find|cpio -pdm; full copy <= 1.0 x cp -a;
 # large files within 1.1 x cp -a.
@@ -19,10 +23,10 @@ make_tree=$root/../shared/bench/make_tree.py
 [[ -f $make_tree ]] || make_tree=/work/shared/bench/make_tree.py
 cli=$root/build/cli/tamberlo-cli
 
-RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0
-while getopts r:d:f:Lm:h opt; do
+RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0
+while getopts r:d:f:Lm:W:h opt; do
   case $opt in
-    r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; L) LARGE=1 ;; m) MEMFILES=$OPTARG ;;
+    r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; L) LARGE=1 ;; m) MEMFILES=$OPTARG ;; W) WINFILES=$OPTARG ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
   esac
 done
@@ -85,4 +89,21 @@ if [[ $MEMFILES -gt 0 ]]; then
     echo "memory, ${mode:-copy} over $MEMFILES files, list printed: peak RSS $(cat "$OUT/rss") KiB"
   done
   rm -rf "$D"
+fi
+
+if [[ $WINFILES -gt 0 ]]; then
+  T=$(tree tiny --folders 2000 --files "$WINFILES" --depth 8 --min-size 1 --max-size 64)
+  window_bench=$root/build/bench/window_bench
+  hyperfine -N --style none --warmup 1 --runs "$RUNS" --export-json "$OUT/cli-window.json" \
+    "$cli --check --keep-thumbs --modified-since 1601-01-01 $T $WORK" >/dev/null
+  for _ in $(seq "$RUNS"); do "$window_bench" "$T" "$WORK" 2>/dev/null | grep 'window run'; done >"$OUT/window.txt"
+  python3 - "$OUT/cli-window.json" "$OUT/window.txt" "$WINFILES" <<'PY'
+import json, re, statistics, sys
+cli = json.load(open(sys.argv[1]))["results"][0]["median"]
+runs = [tuple(map(int, re.findall(r"(\d+) ms", l))) for l in open(sys.argv[2])]
+win = statistics.median(r[0] for r in runs) / 1000
+gap = max(r[1] for r in runs)
+print("window capacity check, %s files: window %.3f s, headless %.3f s, ratio %.2f; longest event-loop gap %d ms"
+      % (sys.argv[3], win, cli, win / cli, gap))
+PY
 fi

@@ -49,6 +49,7 @@ constexpr int kDesignWidth = 583;
 constexpr int kDesignHeight = 331;
 constexpr int kMinimumOuterWidth = 590;
 constexpr int kMinimumOuterHeight = 300;
+constexpr qint64 kRefreshMs = 100;
 
 QString FromBytes(std::string_view bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
 std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
@@ -344,6 +345,12 @@ void TFrmTmbrl::BindHandlers() {
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+  auto datesChanged = [this] { datesDirty_ = true; };
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) connect(box, &QCheckBox::toggled, this, datesChanged);
+  for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2, DateTimePicker3}) {
+    connect(picker, &QDateEdit::dateChanged, this, datesChanged);
+  }
+  connect(radioGroup_, &QButtonGroup::idToggled, this, datesChanged);
   connect(CheckBox1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(CheckBox1->mapToGlobal(at)); });
 }
@@ -409,16 +416,21 @@ void TFrmTmbrl::SetRadioItemIndex(int index) {
   radioGroup_->setExclusive(false);
   for (auto* item : RadioItems) item->setChecked(false);
   radioGroup_->setExclusive(true);
+  datesDirty_ = true;
 }
 
 QString TFrmTmbrl::StatusPanelText(int panel) const { return StatusPanels[panel]->text(); }
 
 engine::DateConditions TFrmTmbrl::Dates() const {
-  engine::DateConditions c;
+  // Kept current by the controls' change signals, so a change during a run
+  // applies from the next file on without reading every control per file.
+  if (!datesDirty_) return dates_;
+  engine::DateConditions& c = dates_;
   c.access = {CheckBox1->isChecked(), DayOf(DateTimePicker1->date())};
   c.modified = {CheckBox2->isChecked(), DayOf(DateTimePicker2->date())};
   c.created = {CheckBox3->isChecked(), DayOf(DateTimePicker3->date())};
   c.combineIndex = RadioItemIndex();
+  datesDirty_ = false;
   return c;
 }
 
@@ -444,11 +456,10 @@ void TFrmTmbrl::Button1Click() {
   processed_.Clear();
 
   running_ = true;
-  longestGapMs_ = 0;
   pumpTimer_.start();
   WalkBridge bridge(*this);
   engine::CopySubTree(ToBytes(source), ToBytes(destination), bridge, bridge);
-  ApplyPending();
+  ApplyPending(true);
   running_ = false;
 
   if (!closeRequested_) {
@@ -522,16 +533,22 @@ void TFrmTmbrl::SetCaption(std::string_view caption) {
 
 void TFrmTmbrl::ProcessMessages() {
   if (pumpIntervalMs_ > 0 && pumpTimer_.elapsed() < pumpIntervalMs_) return;
-  longestGapMs_ = std::max(longestGapMs_, pumpTimer_.elapsed());
-  ApplyPending();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ApplyPending(false);
   pumpTimer_.restart();
 }
 
-void TFrmTmbrl::ApplyPending() {
-  processed_.Flush();
+void TFrmTmbrl::ApplyPending(bool final) {
+  // What the walk changed reaches the screen a few times a second: each
+  // refresh repaints, and announcing rows makes the list lay out again.
+  if (!final && pumpIntervalMs_ > 0 && refreshTimer_.isValid() && refreshTimer_.elapsed() < kRefreshMs) return;
+  refreshTimer_.start();
+  if (processed_.Count() != static_cast<std::size_t>(processed_.rowCount())) {
+    processed_.Flush();
+    if (running_) JvListBox1->doItemsLayout();
+  }
   if (panel0Pending_) {
-    StatusPanels[0]->setText(pendingPanel0_);
+    WriteFigures();
     panel0Pending_ = false;
   }
   if (captionPending_) {
@@ -544,23 +561,26 @@ void TFrmTmbrl::ApplyPending() {
 
 void TFrmTmbrl::JvListBox1Change() {
   ApplyStatusFont();
-  auto figures = StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
-  if (!figures) return;
-  SetPanelText(0, QString::fromStdString(*figures));
-}
-
-void TFrmTmbrl::SetPanelText(int panel, const QString& text) {
-  if (panel == 0 && running_) {
-    pendingPanel0_ = text;
+  if (static_cast<double>(TotalSizeNum) / 1048576.0 == 0.0) return;  // panel 0 keeps its text
+  if (running_) {
+    // During a walk the figures are written out when the window next
+    // paints (at the next pass of the event loop); nothing can read the
+    // panel in between.
     panel0Pending_ = true;
     return;
   }
-  StatusPanels[panel]->setText(text);
+  WriteFigures();
+}
+
+void TFrmTmbrl::WriteFigures() {
+  auto figures = StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
+  if (figures) StatusPanels[0]->setText(QString::fromStdString(*figures));
 }
 
 void TFrmTmbrl::ApplyStatusFont() {
+  if (appliedStatusFontSize_ == StatusFontSize) return;
+  appliedStatusFontSize_ = StatusFontSize;
   QFont f = JvStatusBar1->font();
-  if (f.pointSize() == StatusFontSize) return;
   f.setPointSize(StatusFontSize);
   JvStatusBar1->setFont(f);
   for (auto* panel : StatusPanels) panel->setFont(f);

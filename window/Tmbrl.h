@@ -73,9 +73,6 @@ class TFrmTmbrl : public QWidget {
   void SetRadioItemIndex(int index);
   QString StatusPanelText(int panel) const;
   ProcessedListModel& ProcessedList() { return processed_; }
-  // The longest and shortest gap between two passes of the event loop
-  // during the last run, for the responsiveness benchmark.
-  qint64 LongestPumpGapMs() const { return longestGapMs_; }
 
   // State of the window.
   int LangNum = 0;
@@ -150,8 +147,8 @@ class TFrmTmbrl : public QWidget {
   void ApplyAnchors(const QSize& client);
   void ApplyStatusFont();
   void FitCaptions();
-  void ApplyPending();
-  void SetPanelText(int panel, const QString& text);
+  void ApplyPending(bool final);
+  void WriteFigures();
   void FinishRun();
 
   friend class WalkBridge;  // the walk's sink and conditions, over this window
@@ -173,8 +170,10 @@ class TFrmTmbrl : public QWidget {
   bool minimumSet_ = false;
   int pumpIntervalMs_ = 10;
   QElapsedTimer pumpTimer_;
-  qint64 longestGapMs_ = 0;
-  QString pendingPanel0_;
+  QElapsedTimer refreshTimer_;
+  mutable engine::DateConditions dates_;
+  mutable bool datesDirty_ = true;
+  int appliedStatusFontSize_ = 0;
   bool panel0Pending_ = false;
   QString pendingCaption_;
   bool captionPending_ = false;

@@ -1,0 +1,62 @@
+// Drives the main window through one Tree Copy run (a capacity check by
+// default) over a tree, offscreen, with scripted dialogs, and reports the
+// run's time and the longest gap between two passes of the event loop.
+//
+// usage: window_bench SOURCE DESTINATION [--copy]
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "lastaccess/last_access_setting.h"
+#include "window/Tmbrl.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: window_bench SOURCE DESTINATION [--copy]\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  tamberlo::window::ScriptedDialogs dialogs;
+  tamberlo::lastaccess::UnavailableStore store;
+  tamberlo::window::TFrmTmbrl w(dialogs, store);
+  w.show();
+  w.ComboBox1->setEditText(QString::fromLocal8Bit(argv[1]));
+  w.ComboBox2->setEditText(QString::fromLocal8Bit(argv[2]));
+  w.CheckBox2->setChecked(true);
+  w.DateTimePicker2->setDate(QDate(1601, 1, 1));
+  w.CheckBox6->setChecked(false);
+  w.JvCheckBox1->setChecked(!(argc > 3 && std::strcmp(argv[3], "--copy") == 0));
+
+  // A 1 ms timer stands for the user: the longest wait between two of its
+  // ticks is the longest the window kept someone waiting.
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    qint64 now = clock.elapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+
+  QElapsedTimer run;
+  QTimer::singleShot(0, [&] {
+    clock.start();
+    tick.start(1);
+    run.start();
+    w.Button1Click();
+    qint64 ms = run.elapsed();
+    tick.stop();
+    std::printf("window run: %lld ms, %zu entries, longest gap between event-loop passes: %lld ms\n",
+                static_cast<long long>(ms), w.ProcessedList().Count(), static_cast<long long>(longest));
+    std::printf("report: %s\n", dialogs.messages.join(" / ").toUtf8().constData());
+    app.quit();
+  });
+  return app.exec();
+}
