@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -281,6 +282,19 @@ class WindowTest : public QObject {
     QVERIFY(!w->Running());
     QVERIFY(dialogs->messages.isEmpty());  // no report for a window that is closing
     QVERIFY(w->ProcessedList().Count() < 53);
+  }
+
+  void popupMenus() {
+    QContextMenuEvent onLabel(QContextMenuEvent::Mouse, QPoint(2, 2), w->Label2->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(w->Label2, &onLabel);
+    QTRY_VERIFY(w->PopupMenu2->isVisible());
+    w->PopupMenu2->hide();
+    QCOMPARE(w->PopupMenu2->actions().size(), 4);  // LANG0, LANG1, N2, N3
+    QCOMPARE(w->N3->actions().size(), 6);
+    emit w->CheckBox1->customContextMenuRequested(QPoint(2, 2));
+    QTRY_VERIFY(w->PopupMenu1->isVisible());
+    QCOMPARE(w->N1->text(), U("アクセス制御設定値 (&S)"));
+    w->PopupMenu1->hide();
   }
 
   void resizeKeepsAnchorsAndStatusFont() {
