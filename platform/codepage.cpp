@@ -179,6 +179,22 @@ std::size_t LegacyLength(std::string_view text) {
   return ToLegacy(text).size();
 }
 
+std::string FromLegacyText(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  std::size_t start = 0;
+  while (start <= bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    std::string_view line = bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (IsValidUtf8(line)) out.append(line);
+    else AppendDecodedLegacy(line, out);
+    if (end == std::string_view::npos) break;
+    out.push_back('\n');
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string DisplayText(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;

@@ -39,6 +39,10 @@ std::size_t LegacyLength(std::string_view text);
 // U+FFFD. Never fails; the result is for display only, never a path.
 std::string DisplayText(std::string_view bytes);
 
+// Text of a file in the legacy code page (or already UTF-8) as UTF-8: each
+// line that is valid UTF-8 stays, others are decoded from the code page.
+std::string FromLegacyText(std::string_view bytes);
+
 // UTF-8 <-> UTF-16 helpers; invalid input yields U+FFFD replacements.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -1,54 +1,63 @@
-// The main program: creates the main window and the end-confirmation dialog
-// and runs the message loop until the window closes.
+// The main program: takes the instance lock (or hands over to the running
+// instance), creates the main window and the dialogs, runs the message loop
+// and releases the lock at the end.
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QFileInfo>
+#include <QProcess>
 
 #include "engine/OK_Close.h"
+#include "lastaccess/access_control.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/fs.h"
+#include "shell/instance_lock.h"
+#include "shell/shell.h"
 #include "window/Tmbrl.h"
 
-namespace {
-
-// What a first start shows until the settings store fills the window.
-void ApplyFirstStartDefaults(tamberlo::window::TFrmTmbrl& w) {
-  const QDate today = QDate::currentDate();
-  const QDate newYear(today.year() - 1, 1, 1);
-  w.DateTimePicker3->setDate(newYear);
-  w.DateTimePicker2->setDate(newYear.addMonths(6));
-  w.DateTimePicker1->setDate(today.addMonths(-3));
-  w.CheckBox6->setChecked(true);
-  w.ComboBox1->setEditText(QString());
-  w.ComboBox2->setEditText(QString());
-  w.move(50, 50);
-  w.resize(640, 480);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  tamberlo::platform::RaiseOpenFileLimit();
+  using namespace tamberlo;
+  platform::RaiseOpenFileLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tmbrl"));
+  const QString program = QCoreApplication::applicationFilePath();
 
-  const int langNum = 0;
-  QTranslator qtTranslation;
-  if (langNum == 0 &&
-      qtTranslation.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslation);
+  shell::InstanceLock lock(QFileInfo(program).fileName());
+  switch (lock.Acquire()) {
+    case shell::InstanceLock::Result::kRunning:
+      lock.HandOver();  // a running instance shows itself; this one ends quietly
+      return 0;
+    case shell::InstanceLock::Result::kFailed: {
+      window::QtDialogs dialogs;
+      dialogs.ShowMessage(QString::fromUtf8("プログラムを起動できません。"));
+      return 1;
+    }
+    case shell::InstanceLock::Result::kAcquired:
+      break;
   }
 
-  tamberlo::window::QtDialogs dialogs;
-  tamberlo::lastaccess::UnavailableStore lastAccess;
-  tamberlo::window::TFrmTmbrl FrmTmbrl(dialogs, lastAccess);
-  tamberlo::engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
+  window::QtDialogs dialogs;
+  lastaccess::UnavailableStore lastAccessStore;
+  lastaccess::NoAccessControl accessControl;
+  window::TFrmTmbrl FrmTmbrl(dialogs, lastAccessStore);
+
+  shell::ShellEnvironment environment;
+  environment.executablePath = program;
+  environment.candidates = shell::DefaultCandidates(QFileInfo(program).absolutePath().toStdString());
+  environment.languageOverrideFile = shell::LanguageOverrideStore::DefaultFile();
+  environment.releaseLock = [&lock] { lock.Release(); };
+  environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };
+  shell::Shell shell(FrmTmbrl, dialogs, accessControl, environment);
+  shell.FormCreate();
+
+  engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
   FrmTmbrl.SetAbortDialog(&OKRightDlg);
-  FrmTmbrl.SetLangNum(langNum);
-  ApplyFirstStartDefaults(FrmTmbrl);
+
+  lock.Listen([&FrmTmbrl] {
+    if (FrmTmbrl.isMinimized()) FrmTmbrl.showNormal();
+    FrmTmbrl.raise();
+    FrmTmbrl.activateWindow();
+  });
   FrmTmbrl.show();
-  return app.exec();
+  int status = app.exec();
+  lock.Release();
+  return status;
 }

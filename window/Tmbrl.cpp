@@ -247,7 +247,11 @@ void TFrmTmbrl::CreateControls() {
   JvCheckBox1 = check("JvCheckBox1");
   JvCheckBox1->setFocusPolicy(Qt::NoFocus);
   Place(JvCheckBox1, 10, 226, 73, 17, true, false, false, true, 11);
-  JvCheckBox1->setStyleSheet(QStringLiteral("QCheckBox { color: #d00000; }"));
+  {
+    QPalette p = JvCheckBox1->palette();
+    p.setColor(QPalette::WindowText, QColor(0xd0, 0, 0));
+    JvCheckBox1->setPalette(p);
+  }
 
   JvRadioGroup1 = new QGroupBox(this);
   JvRadioGroup1->setObjectName("JvRadioGroup1");
@@ -681,6 +685,11 @@ void TFrmTmbrl::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (closeQuery && !closeQuery()) {
+    event->ignore();
+    return;
+  }
+  if (closeHandler) closeHandler();
   if (abortDialog_) abortDialog_->hide();
   event->accept();
 }

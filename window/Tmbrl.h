@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ class TFrmTmbrl : public QWidget {
   // the same; the default keeps the window responsive at little cost.
   void SetWalkPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
   bool Running() const { return running_; }
+
+  // The close query (false keeps the window open) and the close sequence,
+  // provided by the shell.
+  std::function<bool()> closeQuery;
+  std::function<void()> closeHandler;
 
   // JvRadioGroup1's item index: 0 "and function", 1 "or function", -1 none.
   int RadioItemIndex() const;

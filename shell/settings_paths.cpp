@@ -1,0 +1,162 @@
+#include "shell/settings_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/codepage.h"
+
+namespace tamberlo::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFolder(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/") + "/.config";
+}
+
+// Writes |bytes| to |path| through a temporary file and a rename.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".tmp~";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder) {
+  SettingsFolderCandidates c;
+  c.perUser = ConfigHome() + "/" + kVendorFolder;
+  std::string dirs = std::getenv("XDG_CONFIG_DIRS") ? std::getenv("XDG_CONFIG_DIRS") : "";
+  std::string first = dirs.substr(0, dirs.find(':'));
+  c.systemWide = (first.empty() || first[0] != '/' ? std::string("/etc/xdg") : first) + "/" + kVendorFolder;
+  c.besideProgram = executableFolder + (executableFolder.empty() || executableFolder.back() != '/' ? "/" : "") + "config";
+  return c;
+}
+
+std::string ChooseSettingsFolder(const SettingsFolderCandidates& c) {
+  if (IsFolder(c.perUser)) return c.perUser;
+  if (IsFolder(c.systemWide)) return c.systemWide;
+  if (!IsFolder(c.besideProgram)) ::mkdir(c.besideProgram.c_str(), 0755);
+  if (IsFolder(c.besideProgram) && ::access(c.besideProgram.c_str(), W_OK) == 0) return c.besideProgram;
+  std::error_code ec;
+  fs::create_directories(c.perUser, ec);
+  if (IsFolder(c.perUser)) return c.perUser;
+  return c.besideProgram;
+}
+
+std::string IniFilePathFor(const std::string& settingsFolder, const std::string& executableName) {
+  std::string base = executableName;
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  return settingsFolder + "/" + base + ".ini";
+}
+
+std::optional<std::vector<std::string>> ReadHistoryFile(const std::string& path) {
+  auto bytes = ReadWhole(path);
+  if (!bytes) return std::nullopt;
+  std::string text;
+  if (bytes->rfind("\xEF\xBB\xBF", 0) == 0) {
+    text = bytes->substr(3);
+  } else if (bytes->rfind("\xFF\xFE", 0) == 0 || bytes->rfind("\xFE\xFF", 0) == 0) {
+    bool big = (*bytes)[0] == '\xFE';
+    std::u16string wide;
+    for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) {
+      auto a = static_cast<unsigned char>((*bytes)[i]), b = static_cast<unsigned char>((*bytes)[i + 1]);
+      wide.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
+    }
+    text = platform::Utf16ToUtf8(wide);
+  } else {
+    text = *bytes;
+  }
+  if (!platform::IsValidUtf8(text)) text = platform::Utf16ToUtf8(platform::Utf8ToUtf16(text));
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    entries.push_back(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return entries;
+}
+
+bool WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries) {
+  std::string bytes = "\xEF\xBB\xBF";
+  for (const std::string& e : entries) bytes += e + "\r\n";
+  return WriteWhole(path, bytes);
+}
+
+std::string LanguageOverrideStore::DefaultFile() { return ConfigHome() + "/Vellmoor/Locales"; }
+
+std::string LanguageOverrideStore::Read(const std::string& executablePath) const {
+  auto bytes = ReadWhole(file_);
+  if (!bytes) return {};
+  std::istringstream lines(*bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.substr(tab + 1) == executablePath) return line.substr(0, tab);
+  }
+  return {};
+}
+
+bool LanguageOverrideStore::Write(const std::string& executablePath, const std::string& value) const {
+  std::error_code ec;
+  fs::create_directories(fs::path(file_).parent_path(), ec);
+  std::string out;
+  if (auto bytes = ReadWhole(file_)) {
+    std::istringstream lines(*bytes);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::size_t tab = line.find('\t');
+      if (tab != std::string::npos && line.substr(tab + 1) == executablePath) continue;
+      if (!line.empty()) out += line + "\n";
+    }
+  }
+  out += value + "\t" + executablePath + "\n";
+  return WriteWhole(file_, out);
+}
+
+int ReadLanguageOverride(int langNum, const LanguageOverrideStore& store, const std::string& executablePath) {
+  std::string value = store.Read(executablePath);
+  if (value == "JPN") return 0;
+  if (value == "ENU") return 1;
+  return langNum;
+}
+
+}  // namespace tamberlo::shell

@@ -1,0 +1,77 @@
+// The application shell around the main window: the start-up sequence that
+// fills the window from the settings file (FormCreate), the close sequence
+// that writes it back (FormClose), the language and theme choices, and the
+// relaunch that makes them take effect.
+#pragma once
+
+#include <QString>
+#include <QTranslator>
+#include <cstdint>
+#include <optional>
+#include <functional>
+#include <string>
+
+#include "shell/settings_paths.h"
+
+namespace tamberlo::window {
+class IDialogs;
+class TFrmTmbrl;
+}  // namespace tamberlo::window
+namespace tamberlo::lastaccess {
+class IAccessControl;
+}
+
+namespace tamberlo::shell {
+
+struct ShellEnvironment {
+  QString executablePath;                 // full path of the program file
+  SettingsFolderCandidates candidates;    // where the settings may live
+  std::string languageOverrideFile;       // the per-user language override store
+  std::function<void()> startNewInstance;  // the relaunch's last step
+  std::function<void()> releaseLock;       // before the new instance starts
+};
+
+// Resource name of theme |styleNum| (1 to 5), or nullptr.
+const char* StyleResource(int styleNum);
+// Applies theme |styleNum| to the application: 0 the native look, 1 to 5
+// their style sheets; any other number changes nothing. False when a style
+// sheet could not be loaded.
+bool ApplyTheme(int styleNum);
+
+// The left edge after the horizontal correction against the virtual desktop.
+int CorrectedLeft(int left, int width, int desktopLeft, int desktopWidth);
+
+// "NDisLAUpd" as stored: "" and "99999999" mean no value (|noValue| set,
+// result 0). Empty optional: not a hexadecimal number of 32 bits.
+std::optional<std::uint32_t> ParseInitialValue(const std::string& stored, bool& noValue);
+
+// Short date format of the user's locale, with a four-digit year.
+QString StoredDateFormat();
+
+class Shell {
+ public:
+  Shell(window::TFrmTmbrl& window, window::IDialogs& dialogs, lastaccess::IAccessControl& access,
+        ShellEnvironment environment);
+  ~Shell();
+
+  void FormCreate();
+  void FormClose();
+  void LANG0Click();
+  void LANG1Click();
+  void ThemeExecute(int styleNum);  // Theme0Execute ... Theme5Execute
+  void Relaunch();
+
+ private:
+  void BindHandlers();
+  void LoadHistory(const char* fileName, bool source);
+  void ApplyLanguageMarks();
+
+  window::TFrmTmbrl& w_;
+  window::IDialogs& dialogs_;
+  lastaccess::IAccessControl& access_;
+  ShellEnvironment env_;
+  QTranslator qtTranslation_;
+  bool translatorInstalled_ = false;
+};
+
+}  // namespace tamberlo::shell

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/codepage.h"
+#include "shell/ini_file.h"
+#include "shell/settings_paths.h"
+#include "test_util.h"
+
+namespace tamberlo::shell {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+TEST(IniFile, ReadsAsThePrivateProfileFunctionsDo) {
+  test::TempDir dir;
+  const std::string path = dir / "t.ini";
+  WriteFile(path, "; comment\r\n[Window]\r\nLeft=120\r\n[condition]\r\n  THEME = 3 \r\nHex1=0x1A\r\nHex2=$1a\r\n"
+                  "Junk=12abc\r\nQuoted=\"a b\"\r\nNeg=-7\r\nBig=0xFFFFFFFF\r\nLong=" + std::string(2100, 'v') + "\r\n");
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("WINDOW", "left", 0), 120);         // sections and keys ignore case
+  EXPECT_EQ(ini.ReadInteger("Condition", "Theme", 0), 3);
+  EXPECT_EQ(ini.ReadInteger("Condition", "Hex1", 0), 26);
+  EXPECT_EQ(ini.ReadInteger("Condition", "Hex2", 0), 26);
+  EXPECT_EQ(ini.ReadInteger("Condition", "Junk", 42), 42);      // junk gives the default
+  EXPECT_EQ(ini.ReadInteger("Condition", "Missing", 5), 5);
+  EXPECT_EQ(ini.ReadInteger("Nowhere", "Left", 6), 6);
+  EXPECT_EQ(ini.ReadInteger("Condition", "Neg", 0), -7);
+  EXPECT_EQ(ini.ReadInteger("Condition", "Big", 0), -1);
+  EXPECT_EQ(ini.ReadString("Condition", "Quoted", ""), "a b");
+  EXPECT_EQ(ini.ReadString("Condition", "Long", "").size(), 2047u);  // a 2048-character buffer
+  EXPECT_TRUE(ini.ReadBool("Condition", "Theme", false));
+  EXPECT_FALSE(ini.ReadBool("Condition", "Missing", false));
+  EXPECT_EQ(IniFile(dir / "missing.ini").ReadString("A", "B", "dflt"), "dflt");
+}
+
+TEST(IniFile, IntegerForms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int32_t value;
+  } cases[] = {{"0", true, 0},          {"2147483647", true, 2147483647}, {"2147483648", false, 0},
+               {"-2147483648", true, INT32_MIN}, {"0x", false, 0}, {"$", false, 0}, {"0x80000000", true, INT32_MIN},
+               {"0x100000000", false, 0}, {" 12 ", true, 12}, {"1.5", false, 0}, {"", false, 0}};
+  for (const auto& c : cases) {
+    std::int32_t v = 0;
+    EXPECT_EQ(IniFile::ParseInteger(c.text, v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(IniFile, WritesInPlaceAndKeepsEveryOtherLine) {
+  test::TempDir dir;
+  const std::string path = dir / "t.ini";
+  WriteFile(path, "; keep me\r\n[Window]\r\nLeft=1\r\nOther=x\r\n\r\n[Extra]\r\nZ=9\r\n");
+  IniFile ini(path);
+  ini.WriteInteger("window", "LEFT", 300);
+  ini.WriteString("Window", "Top", "40");
+  ini.WriteString("Condition", "SFolder", "/data");
+  EXPECT_EQ(ReadFile(path),
+            "; keep me\r\n[Window]\r\nLEFT=300\r\nOther=x\r\nTop=40\r\n\r\n[Extra]\r\nZ=9\r\n[Condition]\r\nSFolder=/data\r\n");
+  EXPECT_FALSE(fs::exists(path + ".tmp~"));
+}
+
+TEST(IniFile, EncodingOfTheFile) {
+  platform::SetLegacyCodePage(932);
+  test::TempDir dir;
+  // A new file is written in the legacy code page.
+  IniFile fresh(dir / "new.ini");
+  fresh.WriteString("Condition", "SFolder", "/資料");
+  EXPECT_EQ(ReadFile(dir / "new.ini"), "[Condition]\r\nSFolder=/\x8E\x91\x97\xBF\r\n");
+  EXPECT_EQ(IniFile(dir / "new.ini").ReadString("Condition", "SFolder", ""), "/資料");
+  // A file with a byte-order mark keeps it.
+  WriteFile(dir / "bom.ini", "\xEF\xBB\xBF[A]\r\nK=é\r\n");
+  IniFile bom(dir / "bom.ini");
+  EXPECT_EQ(bom.ReadString("A", "K", ""), "é");
+  bom.WriteString("A", "K", "ü");
+  EXPECT_EQ(ReadFile(dir / "bom.ini"), "\xEF\xBB\xBF[A]\r\nK=ü\r\n");
+  // UTF-16 little-endian, as Windows editors save it.
+  WriteFile(dir / "u16.ini", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0" "5\0", 18));
+  EXPECT_EQ(IniFile(dir / "u16.ini").ReadInteger("A", "K", 0), 5);
+}
+
+TEST(IniFile, AFailedWriteKeepsTheOldFile) {
+  test::TempDir dir;
+  fs::create_directories(dir / "ro");
+  WriteFile(dir / "ro/t.ini", "[A]\r\nK=1\r\n");
+  IniFile ini(dir / "ro/t.ini");
+  if (std::system(("chattr +i '" + (dir / "ro") + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no chattr";
+  EXPECT_THROW(ini.WriteString("A", "K", "2"), IniWriteError);
+  std::system(("chattr -i '" + (dir / "ro") + "'").c_str());
+  EXPECT_EQ(ReadFile(dir / "ro/t.ini"), "[A]\r\nK=1\r\n");
+}
+
+TEST(SettingsFolder, ChoiceTable) {
+  test::TempDir dir;
+  SettingsFolderCandidates c{dir / "A/Vellmoor/Ostrel(x64)", dir / "B/Vellmoor/Ostrel(x64)", dir / "bin/config"};
+  fs::create_directories(dir / "bin");
+  // Nothing exists: "config" beside the program, created.
+  EXPECT_EQ(ChooseSettingsFolder(c), c.besideProgram);
+  EXPECT_TRUE(fs::is_directory(c.besideProgram));
+  EXPECT_FALSE(fs::exists(c.perUser));
+  // B exists: B wins over "config".
+  fs::create_directories(c.systemWide);
+  EXPECT_EQ(ChooseSettingsFolder(c), c.systemWide);
+  // A exists: A wins over B.
+  fs::create_directories(c.perUser);
+  EXPECT_EQ(ChooseSettingsFolder(c), c.perUser);
+  // "config" cannot be made (the program's folder is not a folder): A, created.
+  SettingsFolderCandidates blocked{dir / "A2/Vellmoor/Ostrel(x64)", dir / "B2/x", dir / "file/config"};
+  WriteFile(dir / "file", "not a folder");
+  EXPECT_EQ(ChooseSettingsFolder(blocked), blocked.perUser);
+  EXPECT_TRUE(fs::is_directory(blocked.perUser));
+  EXPECT_EQ(IniFilePathFor("/s", "tamberlo"), "/s/tamberlo.ini");
+  EXPECT_EQ(IniFilePathFor("/s", "Tamberlo.exe"), "/s/Tamberlo.ini");
+}
+
+TEST(HistoryFile, ReadsEveryFormAndWritesUtf8WithBom) {
+  test::TempDir dir;
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"bom, CR LF", "\xEF\xBB\xBF/a\r\n/資料\r\n", {"/a", "/資料"}},
+      {"no bom", "/a\n/b", {"/a", "/b"}},
+      {"lone CR and LF, empty line", "/a\r/b\n\n/c\r\n", {"/a", "/b", "", "/c"}},
+      {"UTF-16 LE", std::string("\xFF\xFE/\0a\0\r\0\n\0", 10), {"/a"}},
+      {"UTF-16 BE", std::string("\xFE\xFF\0/\0b\0\n", 8), {"/b"}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "h.txt", c.bytes);
+    auto read = ReadHistoryFile(dir / "h.txt");
+    ASSERT_TRUE(read) << c.label;
+    EXPECT_EQ(*read, c.entries) << c.label;
+  }
+  std::string thirty;
+  for (int i = 0; i < 30; ++i) thirty += "/f" + std::to_string(i) + "\r\n";
+  WriteFile(dir / "h.txt", thirty);
+  EXPECT_EQ(ReadHistoryFile(dir / "h.txt")->size(), 30u);
+  EXPECT_FALSE(ReadHistoryFile(dir / "missing.txt"));
+
+  ASSERT_TRUE(WriteHistoryFile(dir / "w.txt", {"/x", "/資料"}));
+  EXPECT_EQ(ReadFile(dir / "w.txt"), "\xEF\xBB\xBF/x\r\n/資料\r\n");
+}
+
+TEST(LanguageOverride, WinsOnlyWithExactCodes) {
+  test::TempDir dir;
+  LanguageOverrideStore store(dir / "cfg/Vellmoor/Locales");
+  EXPECT_EQ(ReadLanguageOverride(0, store, "/opt/t/tamberlo"), 0);  // nothing stored
+  ASSERT_TRUE(store.Write("/opt/t/tamberlo", "ENU"));
+  ASSERT_TRUE(store.Write("/other/tamberlo", "JPN"));
+  EXPECT_EQ(ReadLanguageOverride(0, store, "/opt/t/tamberlo"), 1);
+  EXPECT_EQ(ReadLanguageOverride(1, store, "/other/tamberlo"), 0);
+  ASSERT_TRUE(store.Write("/opt/t/tamberlo", "enu"));
+  EXPECT_EQ(ReadLanguageOverride(0, store, "/opt/t/tamberlo"), 0);  // lower case is ignored
+  EXPECT_EQ(ReadLanguageOverride(2, store, "/opt/t/tamberlo"), 2);
+  EXPECT_EQ(store.Read("/other/tamberlo"), "JPN");
+}
+
+}  // namespace
+}  // namespace tamberlo::shell

@@ -1,0 +1,360 @@
+// The shell around the window, offscreen: start-up and close sequences,
+// language and theme choices, the relaunch, the instance lock.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "lastaccess/access_control.h"
+#include "lastaccess/last_access_setting.h"
+#include "platform/codepage.h"
+#include "shell/ini_file.h"
+#include "shell/instance_lock.h"
+#include "shell/shell.h"
+#include "test_util.h"
+#include "window/Tmbrl.h"
+
+using namespace tamberlo;
+
+namespace {
+
+class FakeAccess : public lastaccess::IAccessControl {
+ public:
+  void RefreshAccessControlState(bool announce) override { refreshes << announce; }
+  bool FormCloseQuery() override { return true; }
+  void RestartComputer() override { ++restarts; }
+  QList<bool> refreshes;
+  int restarts = 0;
+};
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempDir> dir;
+  std::string settings;
+  std::unique_ptr<window::ScriptedDialogs> dialogs;
+  std::unique_ptr<FakeAccess> access;
+  std::unique_ptr<lastaccess::UnavailableStore> store;
+  std::unique_ptr<window::TFrmTmbrl> w;
+  std::unique_ptr<shell::Shell> sh;
+  int relaunches = 0, releases = 0;
+
+  shell::ShellEnvironment Environment() {
+    shell::ShellEnvironment env;
+    env.executablePath = QString::fromStdString(*dir / "bin/tamberlo");
+    env.candidates = {settings, *dir / "B", *dir / "bin/config"};
+    env.languageOverrideFile = *dir / "override/Locales";
+    env.startNewInstance = [this] { ++relaunches; };
+    env.releaseLock = [this] { ++releases; };
+    return env;
+  }
+  // A fresh window and shell, as at a start of the program.
+  void Start() {
+    sh.reset();
+    w.reset();
+    dialogs = std::make_unique<window::ScriptedDialogs>();
+    access = std::make_unique<FakeAccess>();
+    w = std::make_unique<window::TFrmTmbrl>(*dialogs, *store);
+    sh = std::make_unique<shell::Shell>(*w, *dialogs, *access, Environment());
+    sh->FormCreate();
+  }
+  std::string Ini() const { return test::ReadFile(settings + "/tamberlo.ini"); }
+  void WriteIni(const std::string& text) { test::WriteFile(settings + "/tamberlo.ini", text); }
+
+ private slots:
+  void init() {
+    platform::SetLegacyCodePage(932);
+    dir = std::make_unique<test::TempDir>();
+    settings = *dir / "A/Vellmoor/Ostrel(x64)";
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(*dir / "bin");
+    store = std::make_unique<lastaccess::UnavailableStore>();
+    relaunches = releases = 0;
+  }
+  void cleanup() {
+    sh.reset();
+    w.reset();
+    qApp->setStyleSheet(QString());
+  }
+
+  void firstStartDefaults() {
+    Start();
+    QCOMPARE(w->MyAppDataPath, QString::fromStdString(settings));
+    QCOMPARE(w->IniFilePath, QString::fromStdString(settings + "/tamberlo.ini"));
+    QCOMPARE(w->pos(), QPoint(50, 50));
+    QCOMPARE(w->size(), QSize(640, 480));
+    QCOMPARE(w->StyleNum, 0);
+    QVERIFY(w->Theme[0]->isChecked());
+    QCOMPARE(w->LangNum, 0);
+    QVERIFY(w->LANG0->isChecked() && !w->LANG1->isChecked());
+    QVERIFY(!w->CheckBox1->isChecked() && !w->CheckBox2->isChecked() && !w->CheckBox3->isChecked());
+    QVERIFY(!w->CheckBox4->isChecked() && !w->CheckBox5->isChecked() && w->CheckBox6->isChecked());
+    QCOMPARE(w->RadioItemIndex(), 0);
+    const QDate today = QDate::currentDate();
+    QCOMPARE(w->DateTimePicker3->date(), QDate(today.year() - 1, 1, 1));
+    QCOMPARE(w->DateTimePicker2->date(), QDate(today.year() - 1, 7, 1));
+    QCOMPARE(w->DateTimePicker1->date(), today.addMonths(-3));
+    QVERIFY(w->ComboBox1->currentText().isEmpty());
+    QVERIFY(w->OrgNDisLAUpdChgFlg);  // no stored initial value
+    QCOMPARE(access->refreshes, QList<bool>{false});
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tamberlo"));
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+
+  void roundTripOfEveryKey() {
+    Start();
+    w->move(120, 80);
+    w->resize(600, 500);
+    w->ComboBox1->setEditText("/src/資料");
+    w->ComboBox2->setEditText("/dst");
+    w->ComboBox1->addItem("/src/資料");
+    w->ComboBox1->addItem("/older");
+    w->ComboBox1->setEditText("/src/資料");
+    w->SetRadioItemIndex(1);
+    w->CheckBox2->setChecked(true);
+    w->CheckBox4->setChecked(true);
+    w->CheckBox6->setChecked(false);
+    w->DateTimePicker1->setDate(QDate(2024, 2, 29));
+    w->DateTimePicker2->setDate(QDate(1999, 12, 31));
+    w->DateTimePicker3->setDate(QDate(2010, 5, 6));
+    w->OrgNDisLAUpd = 0x80000003;
+    w->close();
+    const std::string ini = Ini();
+    QVERIFY(ini.find("NDisLAUpd=80000003\r\n") != std::string::npos);
+    QVERIFY(ini.find("SFolder=/src/\x8E\x91\x97\xBF\r\n") != std::string::npos);  // legacy code page
+    QCOMPARE(test::ReadFile(settings + "/$SrcPathLst.Txt"), std::string("\xEF\xBB\xBF/src/資料\r\n/older\r\n"));
+
+    Start();
+    QCOMPARE(w->pos(), QPoint(120, 80));
+    QCOMPARE(w->size(), QSize(600, 500));
+    QCOMPARE(w->ComboBox1->currentText(), U("/src/資料"));
+    QCOMPARE(w->ComboBox1->count(), 2);
+    QCOMPARE(w->ComboBox2->currentText(), QString());  // no destination history: the field is emptied
+    QCOMPARE(w->RadioItemIndex(), 1);
+    QVERIFY(!w->CheckBox1->isChecked() && w->CheckBox2->isChecked() && w->CheckBox4->isChecked());
+    QVERIFY(!w->CheckBox6->isChecked());
+    QCOMPARE(w->DateTimePicker1->date(), QDate(2024, 2, 29));
+    QCOMPARE(w->DateTimePicker2->date(), QDate(1999, 12, 31));
+    QCOMPARE(w->DateTimePicker3->date(), QDate(2010, 5, 6));
+    QCOMPARE(w->OrgNDisLAUpd, 0x80000003u);
+    QVERIFY(!w->OrgNDisLAUpdChgFlg);
+    // Without the flag the stored value is left alone at close.
+    w->OrgNDisLAUpd = 1;
+    w->close();
+    QVERIFY(Ini().find("NDisLAUpd=80000003\r\n") != std::string::npos);
+  }
+
+  void initialValueRules_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<unsigned>("value");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("missing") << "" << true << 0u << false;
+    QTest::newRow("empty") << "NDisLAUpd=\r\n" << true << 0u << false;
+    QTest::newRow("99999999") << "NDisLAUpd=99999999\r\n" << true << 0u << false;
+    QTest::newRow("80000002") << "NDisLAUpd=80000002\r\n" << false << 0x80000002u << false;
+    QTest::newRow("junk") << "NDisLAUpd=ZZ\r\n" << false << 0u << true;
+  }
+  void initialValueRules() {
+    QFETCH(QString, line);
+    QFETCH(bool, flag);
+    QFETCH(unsigned, value);
+    QFETCH(bool, error);
+    WriteIni("[Condition]\r\nAccessDate=2001/02/03\r\n" + line.toStdString());
+    Start();
+    QCOMPARE(w->OrgNDisLAUpdChgFlg, flag);
+    QCOMPARE(w->OrgNDisLAUpd, value);
+    QCOMPARE(dialogs->errors.size(), error ? 1 : 0);
+    // A bad value ends the reading: no dates read, no refresh.
+    QCOMPARE(access->refreshes.size(), error ? 0 : 1);
+    if (error) QVERIFY(dialogs->errors[0].contains("0xZZ"));
+  }
+
+  void historyFields() {
+    test::WriteFile(settings + "/$SrcPathLst.Txt", "/first\r\n/second\r\n");
+    test::WriteFile(settings + "/$DstPathLst.Txt", "/d1\n");
+    WriteIni("[Condition]\r\nDFolder=/typed\r\n");
+    Start();
+    QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("/first"));  // empty field: entry 0
+    QCOMPARE(w->ComboBox1->currentIndex(), 0);
+    QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("/typed"));  // a stored path stays
+  }
+
+  void themeTable_data() {
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("styled");
+    QTest::newRow("native") << 0 << false;
+    QTest::newRow("light") << 1 << true;
+    QTest::newRow("dark") << 2 << true;
+    QTest::newRow("polar") << 5 << true;
+    QTest::newRow("out of range") << 7 << false;
+  }
+  void themeTable() {
+    QFETCH(int, theme);
+    QFETCH(bool, styled);
+    WriteIni("[Condition]\r\nTheme=" + std::to_string(theme) + "\r\n");
+    Start();
+    QCOMPARE(w->StyleNum, theme);
+    QCOMPARE(!qApp->styleSheet().isEmpty(), styled);
+    for (int i = 0; i < 6; ++i) QCOMPARE(w->Theme[i]->isChecked(), i == theme);
+    w->close();
+    QVERIFY(Ini().find("Theme=" + std::to_string(theme) + "\r\n") != std::string::npos);  // written back
+  }
+
+  void choosingAThemeRelaunches() {
+    Start();
+    w->show();
+    w->Theme[0]->trigger();  // the theme in force: message and relaunch all the same
+    QCOMPARE(dialogs->messages, QStringList{U("スタイル変更を有効にするためプログラムを再起動します")});
+    QCOMPARE(relaunches, 1);
+    QCOMPARE(releases, 1);
+    QVERIFY(!w->isVisible());
+
+    Start();
+    w->show();
+    w->LangNum = 1;
+    w->Theme[1]->trigger();
+    QCOMPARE(dialogs->messages, QStringList{"Restart the program for style changes to take effect"});
+    QVERIFY(Ini().find("Theme=1\r\n") != std::string::npos);
+  }
+
+  void languageTable() {
+    // Override "ENU" wins over "Lang" 0; the next close writes "Lang" as 1.
+    shell::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "ENU");
+    WriteIni("[Condition]\r\nLang=0\r\n");
+    Start();
+    QCOMPARE(w->LangNum, 1);
+    QVERIFY(w->LANG1->isChecked() && !w->LANG0->isChecked());
+    QVERIFY(w->CheckBox1->text().contains('\n'));  // wraps in English
+    QVERIFY(!w->Button5->toolTip().isEmpty());
+    w->close();
+    QVERIFY(Ini().find("Lang=1\r\n") != std::string::npos);
+
+    // Lower-case "enu" is ignored; "Lang" 2 checks neither item.
+    shell::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "enu");
+    WriteIni("[Condition]\r\nLang=2\r\n");
+    Start();
+    QCOMPARE(w->LangNum, 2);
+    QVERIFY(!w->LANG0->isChecked() && !w->LANG1->isChecked());
+  }
+
+  void switchingLanguage() {
+    Start();
+    w->show();
+    w->LANG0->trigger();  // already Japanese: nothing
+    QVERIFY(dialogs->messages.isEmpty());
+    QCOMPARE(relaunches, 0);
+    w->LANG1->trigger();
+    QCOMPARE(dialogs->messages, QStringList{U("言語変更を有効にするためプログラムを再起動します")});
+    QCOMPARE(relaunches, 1);
+    QVERIFY(Ini().find("Lang=1\r\n") != std::string::npos);
+    QCOMPARE(shell::LanguageOverrideStore(Environment().languageOverrideFile).Read(*dir / "bin/tamberlo"),
+             std::string("ENU"));
+
+    Start();
+    QCOMPARE(w->LangNum, 1);
+    w->show();
+    w->LANG0->trigger();
+    QCOMPARE(dialogs->messages, QStringList{"Restart the program for the language change to take effect"});
+  }
+
+  void restartDueAtClose() {
+    Start();
+    w->CheckBox1->setChecked(true);
+    w->PCShutDownFlg = true;
+    w->show();
+    w->close();
+    QVERIFY(Ini().find("ChkBx1=0\r\n") != std::string::npos);
+    QCOMPARE(dialogs->messages, QStringList{U("PCを再起動します")});
+    QCOMPARE(access->restarts, 1);
+  }
+
+  void failedWriteStillCloses() {
+    Start();
+    w->show();
+    std::filesystem::create_directories(settings + "/tamberlo.ini.tmp~");  // the new file cannot be made
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY(!std::filesystem::exists(settings + "/$SrcPathLst.Txt"));  // the sequence ended there
+    std::filesystem::remove(settings + "/tamberlo.ini.tmp~");
+  }
+
+  void leftEdgeCorrection() {
+    QCOMPARE(shell::CorrectedLeft(-3000, 640, 0, 1920), 0);
+    QCOMPARE(shell::CorrectedLeft(1500, 640, 0, 1920), 1280);
+    QCOMPARE(shell::CorrectedLeft(100, 640, 0, 1920), 100);
+    QCOMPARE(shell::CorrectedLeft(-1000, 640, -1920, 3840), -1000);
+  }
+
+  void staleLockIsTakenOver() {
+    const QString runtime = QString::fromStdString(*dir / "run");
+    // A lock left by a killed instance: a process that took it and died.
+    QDir().mkpath(runtime);
+    const QByteArray lockPath = QFile::encodeName(runtime + "/tamberlo.lock");
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {
+      int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+      ::flock(fd, LOCK_EX);
+      (void)!::write(ready[1], "x", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte;
+    QCOMPARE(::read(ready[0], &byte, 1), ssize_t{1});
+    ::close(ready[0]);
+    ::close(ready[1]);
+    shell::InstanceLock busy("tamberlo", runtime);
+    QCOMPARE(busy.Acquire(), shell::InstanceLock::Result::kRunning);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    shell::InstanceLock lock("tamberlo", runtime);
+    QCOMPARE(lock.Acquire(), shell::InstanceLock::Result::kAcquired);
+    shell::InstanceLock other("other-name", runtime);  // another file name runs side by side
+    QCOMPARE(other.Acquire(), shell::InstanceLock::Result::kAcquired);
+  }
+
+  void secondStartHandsOver() {
+    const QString program = QStringLiteral(TAMBERLO_PROGRAM);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(*dir / "run"));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(*dir / "A"));  // settings go to candidate A
+    std::filesystem::rename(*dir / "A/Vellmoor", *dir / "A/Vellmoor-x");
+    std::filesystem::create_directories(*dir / "A/Vellmoor/Ostrel(x64)");
+    QProcess first, second;
+    first.setProcessEnvironment(env);
+    second.setProcessEnvironment(env);
+    first.start(program, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(*dir / "run/tamberlo.socket")), 10000);
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    first.waitForFinished(5000);
+    if (first.state() != QProcess::NotRunning) first.kill();
+  }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
