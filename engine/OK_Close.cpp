@@ -30,21 +30,7 @@ TOKRightDlg::TOKRightDlg(QWidget* parent)
       "押して下さい。\n"
       "\n"
       "中断後の結果は状況に応じて破棄してください"));
-  // The stored font is narrow; a wider stand-in is made smaller until the
-  // five lines fit the memo without wrapping or scrolling.
-  {
-    const QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
-    const int margin = 2 * (Memo1->frameWidth() + static_cast<int>(Memo1->document()->documentMargin())) + 4;
-    QFont memoFont = font;
-    for (int pixels = 12; pixels >= 9; --pixels) {
-      memoFont.setPixelSize(pixels);
-      QFontMetrics metrics(memoFont);
-      int widest = 0;
-      for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
-      if (widest <= Memo1->width() - margin && metrics.lineSpacing() * lines.size() <= Memo1->height() - margin) break;
-    }
-    Memo1->setFont(memoFont);
-  }
+  FitMemoFont();
   QPalette palette = Memo1->palette();
   palette.setColor(QPalette::Text, Qt::red);
   Memo1->setPalette(palette);
@@ -65,6 +51,35 @@ TOKRightDlg::TOKRightDlg(QWidget* parent)
 
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TOKRightDlg::FitMemoFont() {
+  // The stored font is narrow; a wider stand-in is made smaller until the
+  // lines fit the memo without wrapping or scrolling.
+  const QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+  const int margin = 2 * (Memo1->frameWidth() + static_cast<int>(Memo1->document()->documentMargin())) + 4;
+  QFont memoFont = font();
+  for (int pixels = 12; pixels >= 9; --pixels) {
+    memoFont.setPixelSize(pixels);
+    QFontMetrics metrics(memoFont);
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= Memo1->width() - margin && metrics.lineSpacing() * lines.size() <= Memo1->height() - margin) break;
+  }
+  Memo1->setFont(memoFont);
+}
+
+void TOKRightDlg::SetLangNum(int langNum) {
+  if (langNum == 0) return;  // the stored texts are the Japanese ones
+  setWindowTitle(QStringLiteral("Confirm Stop"));
+  Memo1->setPlainText(QStringLiteral(
+      "To stop, press the OK button;\n"
+      "to go on, press the Cancel button.\n"
+      "\n"
+      "\n"
+      "Discard the results of a stopped run as needed"));
+  CancelBtn->setText(QStringLiteral("Cancel"));
+  FitMemoFont();
 }
 
 void TOKRightDlg::OKBtnClick() {

@@ -19,6 +19,8 @@ class TOKRightDlg : public QDialog {
   void OKBtnClick();
   // Closes; the run goes on.
   void CancelBtnClick();
+  // Japanese (0, as stored) or English texts, chosen once at start.
+  void SetLangNum(int langNum);
   // Shows the dialog centred on |owner| without making it modal.
   void ShowOver(QWidget* owner);
 
@@ -30,6 +32,9 @@ class TOKRightDlg : public QDialog {
 
  protected:
   void reject() override;
+
+ private:
+  void FitMemoFont();
 };
 
 }  // namespace tamberlo::engine

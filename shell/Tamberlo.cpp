@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   shell.FormCreate();
 
   engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
+  OKRightDlg.SetLangNum(FrmTmbrl.LangNum);
   FrmTmbrl.SetAbortDialog(&OKRightDlg);
 
   lock.Listen([&FrmTmbrl] {
