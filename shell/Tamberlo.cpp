@@ -6,8 +6,10 @@
 #include <QProcess>
 
 #include "engine/OK_Close.h"
-#include "lastaccess/access_control.h"
-#include "lastaccess/last_access_setting.h"
+#include "lastaccess/Org_SWSet.h"
+#include "lastaccess/access_switch.h"
+#include "lastaccess/file_store.h"
+#include "lastaccess/restart.h"
 #include "platform/fs.h"
 #include "shell/instance_lock.h"
 #include "shell/shell.h"
@@ -35,9 +37,12 @@ int main(int argc, char** argv) {
   }
 
   window::QtDialogs dialogs;
-  lastaccess::UnavailableStore lastAccessStore;
-  lastaccess::NoAccessControl accessControl;
+  // The only place where the real setting store and the real restart are
+  // made; tests give fakes to the same classes.
+  lastaccess::FileStore lastAccessStore;
+  lastaccess::LogindRestarter restarter;
   window::TFrmTmbrl FrmTmbrl(dialogs, lastAccessStore);
+  lastaccess::AccessControl accessControl(FrmTmbrl, dialogs, lastAccessStore, restarter);
 
   shell::ShellEnvironment environment;
   environment.executablePath = program;
@@ -51,6 +56,9 @@ int main(int argc, char** argv) {
   engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
   OKRightDlg.SetLangNum(FrmTmbrl.LangNum);
   FrmTmbrl.SetAbortDialog(&OKRightDlg);
+  lastaccess::TFrmOrgSet FrmOrgSet(FrmTmbrl, dialogs, &FrmTmbrl);
+  FrmOrgSet.SetLangNum(FrmTmbrl.LangNum);
+  accessControl.SetInitialValueDialog(&FrmOrgSet);
 
   lock.Listen([&FrmTmbrl] {
     if (FrmTmbrl.isMinimized()) FrmTmbrl.showNormal();

@@ -62,6 +62,8 @@ class TFrmTmbrl : public QWidget {
 
   // Applies the captions of |langNum| (0 Japanese, else English).
   void SetLangNum(int langNum);
+  // Applies StatusFontSize to the status bar font.
+  void ApplyStatusFont();
   void SetAbortDialog(engine::TOKRightDlg* dialog);
   // How often a walk lets waiting work run, in milliseconds (0: after every
   // entry). Between passes nothing can change the run, so the results are
@@ -151,7 +153,6 @@ class TFrmTmbrl : public QWidget {
   void Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
              bool anchorRight, bool anchorBottom, int fontPixels, bool bold = false);
   void ApplyAnchors(const QSize& client);
-  void ApplyStatusFont();
   void FitCaptions();
   void ApplyPending(bool final);
   void WriteFigures();

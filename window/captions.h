@@ -14,7 +14,7 @@ struct Caption {
 namespace captions {
 inline constexpr Caption kWindow{"Tamberlo", "Tamberlo"};
 inline constexpr Caption kLabel2{"【処理済みファイル・リスト】", "[Processed File List]"};
-inline constexpr Caption kButton5{"アクセス制御OFF", "Access Ctrl OFF"};
+inline constexpr Caption kButton5{"アクセス制御OFF", "AC OFF"};
 inline constexpr Caption kButton5Hint{"アクセス制御が無効です", "Access control is disabled"};
 inline constexpr Caption kButton2{"ファイル属性について", "File Attributes"};
 inline constexpr Caption kButton3List{"長いファイル名のリスト", "Long Filename List"};

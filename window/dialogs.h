@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,7 +55,10 @@ class QtDialogs : public IDialogs {
 // Answers from a script and records what was asked; for tests.
 class ScriptedDialogs : public IDialogs {
  public:
-  void ShowMessage(const QString& text) override { messages << text; }
+  void ShowMessage(const QString& text) override {
+    messages << text;
+    if (onMessage) onMessage(text);
+  }
   bool Confirm(const QString& text) override {
     confirmations << text;
     if (confirmAnswers.empty()) return true;
@@ -76,6 +80,7 @@ class ScriptedDialogs : public IDialogs {
   std::deque<bool> confirmAnswers;  // empty: Yes
   std::vector<SaveRequest> saveRequests;
   std::optional<QString> saveAnswer, folderAnswer;
+  std::function<void(const QString&)> onMessage;  // runs while the message is "on screen"
 };
 
 }  // namespace tamberlo::window

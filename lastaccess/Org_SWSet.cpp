@@ -1,0 +1,131 @@
+#include "lastaccess/Org_SWSet.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+
+#include "window/Tmbrl.h"
+#include "window/dialogs.h"
+
+namespace tamberlo::lastaccess {
+
+TFrmOrgSet::TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      main_(main),
+      dialogs_(dialogs) {
+  setObjectName("FrmOrgSet");
+  setModal(false);
+  setFixedSize(298, 159);
+  QFont f(QStringLiteral("Meiryo UI"));
+  f.setPixelSize(12);
+  setFont(f);
+
+  Label1 = new QLabel(QStringLiteral("NtfsDisableLastAccessUpdate "), this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(21, 16, 240, 15);
+  Label4 = new QLabel(this);
+  Label4->setObjectName("Label4");
+  Label4->setGeometry(20, 40, 90, 15);
+  Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->addItems({"80000000", "80000001", "80000002", "80000003"});
+  ComboBox1->setEditText(QStringLiteral("80000000"));
+  ComboBox1->setFocusPolicy(Qt::ClickFocus);
+  ComboBox1->setGeometry(115, 37, 126, 23);
+  QFont small = f;
+  small.setPixelSize(10);
+  Label2 = new QLabel(this);
+  Label2->setObjectName("Label2");
+  Label2->setFont(small);
+  Label2->setGeometry(21, 66, 260, 14);
+  Label3 = new QLabel(this);
+  Label3->setObjectName("Label3");
+  Label3->setFont(small);
+  Label3->setGeometry(21, 88, 270, 14);
+  QPalette blue = Label3->palette();
+  blue.setColor(QPalette::WindowText, QColor(0, 0, 0xd0));
+  Label3->setPalette(blue);
+
+  BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString(), this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(161, 120, 80, 25);
+  BitBtn1->setDefault(true);
+  BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString(), this);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn2->setGeometry(61, 120, 80, 25);
+  BitBtn2->setAutoDefault(false);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  // Enter in the value's text field presses OK.
+  connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { BitBtn1Click(); });
+  SetLangNum(0);
+}
+
+void TFrmOrgSet::SetLangNum(int langNum) {
+  const bool ja = langNum == 0;
+  setWindowTitle(ja ? QString::fromUtf8("初期設定") : QStringLiteral("Initial Setting"));
+  Label4->setText(ja ? QString::fromUtf8("初期値：") : QStringLiteral("Initial value:"));
+  Label2->setText(ja ? QString::fromUtf8("通常、初期設定値の変更は必要ありません")
+                     : QStringLiteral("Usually the initial value need not be changed"));
+  Label3->setText(ja ? QString::fromUtf8("※変更するときはドロップダウンリストから選択してください")
+                     : QStringLiteral("※To change it, choose from the drop-down list"));
+  BitBtn1->setText(QStringLiteral("OK"));
+  BitBtn2->setText(ja ? QString::fromUtf8("キャンセル") : QStringLiteral("Cancel"));
+}
+
+void TFrmOrgSet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TFrmOrgSet::FormShow() {
+  OldNDisLAUpd = main_.OrgNDisLAUpd;
+  ComboBox1->setEditText(QStringLiteral("%1").arg(main_.OrgNDisLAUpd, 8, 16, QLatin1Char('0')).toUpper());
+}
+
+void TFrmOrgSet::BitBtn1Click() {
+  const QString text = ComboBox1->currentText();
+  bool ok = false;
+  const QString digits = text;
+  qulonglong number = 0;
+  // "0x" + text as an unsigned 32-bit hexadecimal number: digits only.
+  static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
+  if (hex.match(digits).hasMatch()) number = digits.toULongLong(&ok, 16);
+  if (!ok) {
+    dialogs_.ShowError(main_.LangNum == 0
+                           ? QString::fromUtf8("'0x%1' は有効な整数値ではありません").arg(text)
+                           : QStringLiteral("'0x%1' is not a valid integer value").arg(text));
+    return;  // nothing changed; the dialog stays open
+  }
+  const auto value = static_cast<std::uint32_t>(number);
+  if (value != OldNDisLAUpd) {
+    main_.OrgNDisLAUpd = value;
+    main_.PCShutDownFlg = true;
+    main_.OrgNDisLAUpdChgFlg = true;
+    dialogs_.ShowMessage(main_.LangNum == 0 ? QString::fromUtf8("プログラムの終了後\r\nPCを再起動します")
+                                            : QString::fromUtf8("Restart PC\r\nafter the program finishesす"));
+  }
+  hide();
+}
+
+void TFrmOrgSet::BitBtn2Click() {
+  main_.OrgNDisLAUpd = OldNDisLAUpd;
+  hide();
+}
+
+void TFrmOrgSet::reject() { BitBtn2Click(); }
+
+void TFrmOrgSet::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();  // neither OK's nor Cancel's steps
+}
+
+}  // namespace tamberlo::lastaccess

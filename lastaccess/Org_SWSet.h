@@ -1,0 +1,47 @@
+// The initial-value dialog: lets the user choose the value of the
+// last-access setting that is restored when the tool is done.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tamberlo::window {
+class IDialogs;
+class TFrmTmbrl;
+}  // namespace tamberlo::window
+
+namespace tamberlo::lastaccess {
+
+class TFrmOrgSet : public QDialog {
+ public:
+  TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidget* parent = nullptr);
+
+  void SetLangNum(int langNum);
+  void FormShow();
+  void BitBtn1Click();  // OK
+  void BitBtn2Click();  // Cancel
+
+  std::uint32_t OldNDisLAUpd = 0;
+  QLabel* Label1;
+  QLabel* Label4;
+  QComboBox* ComboBox1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn2;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void reject() override;       // Escape presses Cancel
+  void closeEvent(QCloseEvent* event) override;  // the close box only hides
+
+ private:
+  window::TFrmTmbrl& main_;
+  window::IDialogs& dialogs_;
+};
+
+}  // namespace tamberlo::lastaccess

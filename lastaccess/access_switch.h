@@ -1,0 +1,61 @@
+// The access-control switch: makes the main window follow the class of the
+// last-access setting, switches it with confirmation or undo, and performs
+// the restore and the restart at exit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lastaccess/access_control.h"
+#include "lastaccess/last_access_setting.h"
+#include "lastaccess/restart.h"
+
+namespace tamberlo::window {
+class IDialogs;
+class TFrmTmbrl;
+}  // namespace tamberlo::window
+
+namespace tamberlo::lastaccess {
+
+class TFrmOrgSet;
+
+class AccessControl : public IAccessControl {
+ public:
+  struct Hooks {
+    // Waits without processing messages (500 ms after every write).
+    std::function<void(int milliseconds)> pause;
+    // Writes one line to standard output; false when the write failed.
+    std::function<bool(const std::string& line)> writeLine;
+  };
+
+  AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, ILastAccessStore& store,
+                IRestarter& restarter, Hooks hooks = {});
+
+  void SetInitialValueDialog(TFrmOrgSet* dialog) { orgSet_ = dialog; }
+
+  void RefreshAccessControlState(bool announce) override;
+  bool FormCloseQuery() override;
+  void RestartComputer() override;
+
+  void Button5Click();
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void N1Click();
+
+ private:
+  void BindHandlers();
+  void Pause(int milliseconds);
+  // WriteLastAccessSetting; false (error shown) when the store failed.
+  bool Write(std::uint32_t& value);
+
+  window::TFrmTmbrl& w_;
+  window::IDialogs& dialogs_;
+  ILastAccessStore& store_;
+  IRestarter& restarter_;
+  Hooks hooks_;
+  TFrmOrgSet* orgSet_ = nullptr;
+};
+
+}  // namespace tamberlo::lastaccess

@@ -1,0 +1,74 @@
+#include "lastaccess/file_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tamberlo::lastaccess {
+
+FileStore::FileStore(std::string root) : root_(std::move(root)) {}
+
+std::string FileStore::KeyFolder() const { return root_ + "/SYSTEM/CurrentControlSet/Control/FileSystem"; }
+std::string FileStore::ValuePath() const { return KeyFolder() + "/" + kValueName; }
+
+ReadOutcome FileStore::Read() {
+  struct stat st{};
+  if (::stat(KeyFolder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  std::ifstream in(ValuePath(), std::ios::binary);
+  ReadOutcome out;
+  out.kind = ReadOutcome::kError;
+  if (!in) {
+    out.error = std::string(kValueName) + ": the value is missing";
+    return out;
+  }
+  std::string text;
+  std::getline(in, text);
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  bool hex = text.size() == 8;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) hex = false;
+    else value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  if (!hex) {
+    out.error = std::string(kValueName) + ": the value is not a 32-bit number";
+    return out;
+  }
+  out.kind = ReadOutcome::kValue;
+  out.value = value;
+  return out;
+}
+
+WriteOutcome FileStore::Write(std::uint32_t value) {
+  std::error_code ec;
+  std::filesystem::create_directories(KeyFolder(), ec);
+  WriteOutcome out;
+  if (ec || ::access(KeyFolder().c_str(), W_OK) != 0) return out;  // key not opened
+
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X\n", value);
+  const std::string temp = ValuePath() + ".tmp~";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = fd < 0 ? errno : 0;
+  if (!err && ::write(fd, text, 9) != 9) err = errno ? errno : EIO;
+  if (fd >= 0 && ::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), ValuePath().c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    out.kind = WriteOutcome::kError;
+    out.error = std::string(kValueName) + ": " + std::strerror(err);
+    return out;
+  }
+  out.kind = WriteOutcome::kWritten;
+  return out;
+}
+
+}  // namespace tamberlo::lastaccess

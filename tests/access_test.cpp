@@ -1,0 +1,418 @@
+// The last-access control on the window, offscreen, with scripted dialogs,
+// a fake setting store and a fake restart: nothing here touches the real
+// machine-wide setting or restarts anything.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "lastaccess/Org_SWSet.h"
+#include "lastaccess/access_switch.h"
+#include "platform/codepage.h"
+#include "shell/shell.h"
+#include "test_util.h"
+#include "window/Tmbrl.h"
+
+using namespace tamberlo;
+using lastaccess::ReadOutcome;
+using lastaccess::WriteOutcome;
+
+namespace {
+
+class FakeStore : public lastaccess::ILastAccessStore {
+ public:
+  ReadOutcome Read() override { return read; }
+  WriteOutcome Write(std::uint32_t value) override {
+    writes.push_back(value);
+    if (write.kind == WriteOutcome::kWritten) {
+      read.kind = ReadOutcome::kValue;
+      read.value = value;
+    }
+    return write;
+  }
+  void Holds(std::uint32_t value) { read = {ReadOutcome::kValue, value, {}}; }
+  ReadOutcome read;  // not available until set
+  WriteOutcome write{WriteOutcome::kWritten, {}};
+  std::vector<std::uint32_t> writes;
+};
+
+class FakeRestarter : public lastaccess::IRestarter {
+ public:
+  Outcome Reboot() override {
+    ++calls;
+    return outcome;
+  }
+  Outcome outcome = Outcome::kRequested;
+  int calls = 0;
+};
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const char* kBlockedJa =
+    "アクセス制御が有効になっています\r\nアクセス日判定コピーはできません\r\n\r\n"
+    "※一旦アクセス制御を無効にして判定コピーします\r\n※コピー後アクセス制御を有効に戻します";
+const char* kReadyJa =
+    "アクセス制御が無効になっています\r\nアクセス日判定コピーが可能です\r\n\r\n※判定コピーが差分コピーになるか環境に依存します";
+const char* kNoteJa = " ※プログラムを強制終了したときは、ファイルアクセスのレジストリを必ず確認してください";
+const char* kQuestionJa =
+    "ONにしました PCの再起動後、有効になります\r\nプログラムを終了し、PCを再起動します\r\n\r\nこのまま処理を続けますか？";
+
+}  // namespace
+
+class AccessTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<window::ScriptedDialogs> dialogs;
+  std::unique_ptr<FakeStore> store;
+  std::unique_ptr<FakeRestarter> restarter;
+  std::unique_ptr<window::TFrmTmbrl> w;
+  std::unique_ptr<lastaccess::AccessControl> access;
+  std::unique_ptr<lastaccess::TFrmOrgSet> orgSet;
+  std::vector<int> pauses;
+  QStringList lines;
+  bool stdoutWorks = true;
+
+  void Make(int lang = 0) {
+    orgSet.reset();
+    access.reset();
+    w.reset();
+    dialogs = std::make_unique<window::ScriptedDialogs>();
+    w = std::make_unique<window::TFrmTmbrl>(*dialogs, *store);
+    w->SetLangNum(lang);
+    lastaccess::AccessControl::Hooks hooks;
+    hooks.pause = [this](int ms) { pauses.push_back(ms); };
+    hooks.writeLine = [this](const std::string& line) {
+      if (stdoutWorks) lines << QString::fromStdString(line);
+      return stdoutWorks;
+    };
+    access = std::make_unique<lastaccess::AccessControl>(*w, *dialogs, *store, *restarter, hooks);
+    orgSet = std::make_unique<lastaccess::TFrmOrgSet>(*w, *dialogs);
+    access->SetInitialValueDialog(orgSet.get());
+    w->show();
+  }
+
+ private slots:
+  void init() {
+    platform::SetLegacyCodePage(932);
+    store = std::make_unique<FakeStore>();
+    restarter = std::make_unique<FakeRestarter>();
+    pauses.clear();
+    lines.clear();
+    stdoutWorks = true;
+  }
+  void cleanup() {
+    orgSet.reset();
+    access.reset();
+    w.reset();
+  }
+
+  // Start-up refresh (no announcement).
+  void startUpRefresh() {
+    Make();
+    access->RefreshAccessControlState(false);  // not available: nothing
+    QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
+    QCOMPARE(w->CrntNDisLAUpd, 0u);
+
+    store->Holds(0x80000003u);
+    w->OrgNDisLAUpdChgFlg = true;
+    access->RefreshAccessControlState(false);
+    QCOMPARE(w->CrntNDisLAUpd, 0x80000003u);
+    QCOMPARE(w->OrgNDisLAUpd, 0x80000003u);  // taken while the flag is set
+    QCOMPARE(w->Button5->text(), U("アクセス制御ON"));
+    QVERIFY(w->Button5->toolTip().isEmpty());  // Japanese: the refresh leaves the hint
+    QVERIFY(w->JvCheckBox1->isEnabled());
+    QCOMPARE(w->StatusPanels[1]->text(), U(kNoteJa));
+    QVERIFY(dialogs->messages.isEmpty());
+
+    store->read = {ReadOutcome::kError, 0, "NtfsDisableLastAccessUpdate: bad"};
+    access->RefreshAccessControlState(false);
+    QCOMPARE(dialogs->errors, QStringList{"NtfsDisableLastAccessUpdate: bad"});
+    QCOMPARE(w->CrntNDisLAUpd, 0x80000003u);
+  }
+
+  void tickingTheAccessBox_data() {
+    QTest::addColumn<int>("setting");  // -1: not available
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("staysTicked");
+    QTest::addColumn<bool>("picker");
+    QTest::addColumn<bool>("capacityEnabled");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("blocked") << 0 << U(kBlockedJa) << false << false << false << QString();
+    QTest::newRow("blocked 80000002") << int(0x80000002u) << U(kBlockedJa) << false << false << false << QString();
+    QTest::newRow("ready") << int(0x80000001u) << U(kReadyJa) << true << true << true << U(kNoteJa);
+    QTest::newRow("not available") << -1 << QString() << true << true << true << QString();
+  }
+  void tickingTheAccessBox() {
+    QFETCH(int, setting);
+    QFETCH(QString, message);
+    QFETCH(bool, staysTicked);
+    QFETCH(bool, picker);
+    QFETCH(bool, capacityEnabled);
+    QFETCH(QString, note);
+    if (setting != -1) store->Holds(static_cast<std::uint32_t>(setting));
+    Make();
+    w->JvCheckBox1->setChecked(true);
+    w->StatusPanels[1]->setText("old note");
+    if (setting == 0) w->StatusPanels[1]->setText(U(kNoteJa));
+    bool tickedWhileShown = false;
+    dialogs->onMessage = [&](const QString&) { tickedWhileShown = w->CheckBox1->isChecked(); };
+    w->CheckBox1->setChecked(true);
+    QCOMPARE(dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) QVERIFY(tickedWhileShown);  // the message comes first
+    QCOMPARE(w->CheckBox1->isChecked(), staysTicked);
+    QCOMPARE(w->DateTimePicker1->isEnabled(), picker);
+    if (setting != -1) {
+      QCOMPARE(w->JvCheckBox1->isEnabled(), capacityEnabled);
+      QVERIFY(!w->JvCheckBox1->isChecked());
+      QCOMPARE(w->StatusPanels[1]->text(), note.isEmpty() ? QString() : QStringLiteral("old note"));
+    }
+  }
+
+  void readyNoteOnlyInAnEmptyPanel() {
+    store->Holds(1);
+    Make(1);
+    w->CheckBox1->setChecked(true);
+    QCOMPARE(w->StatusPanels[1]->text(), U(" ※When you force quit a program, be sure to check the file access registry."));
+    QCOMPARE(w->Button5->text(), QStringLiteral("AC ON"));
+    QCOMPARE(w->Button5->toolTip(), QStringLiteral("Access control is enabled"));
+    QCOMPARE(dialogs->messages.size(), 1);
+    w->CheckBox1->setChecked(false);  // unticked: picker off, note cleared
+    QVERIFY(!w->DateTimePicker1->isEnabled());
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+    w->CheckBox1->setChecked(true);  // twice in the ready class: the message twice
+    QCOMPARE(dialogs->messages.size(), 2);
+  }
+
+  void datePickersFollowTheirBoxes() {
+    Make();
+    w->CheckBox2->setChecked(true);
+    QVERIFY(w->DateTimePicker2->isEnabled());
+    w->CheckBox2->setChecked(false);
+    QVERIFY(!w->DateTimePicker2->isEnabled());
+    w->CheckBox3->setChecked(true);
+    w->CheckBox3->setChecked(false);
+    QVERIFY(!w->DateTimePicker3->isEnabled());
+  }
+
+  void switchTowardsReady_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+  }
+  void switchTowardsReady() {
+    QFETCH(bool, yes);
+    Make();
+    w->CrntNDisLAUpd = 0;  // not readable at start-up
+    dialogs->confirmAnswers = {yes};
+    w->Button5->click();
+    QCOMPARE(dialogs->confirmations, QStringList{U(kQuestionJa)});
+    if (yes) {
+      QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000001u}));
+      QCOMPARE(w->Button5->text(), U("アクセス制御ON"));
+      QCOMPARE(w->Button5->toolTip(), U("アクセス制御が有効です"));
+      QVERIFY(w->PCShutDownFlg);
+      QVERIFY(!w->isVisible());
+    } else {
+      QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000001u, 0x80000000u}));
+      QCOMPARE(w->CrntNDisLAUpd, 0x80000000u);  // the field itself was written
+      QCOMPARE(dialogs->messages, QStringList{U("元の状態に戻しました")});
+      QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
+      QVERIFY(!w->JvCheckBox1->isEnabled());
+      QVERIFY(!w->PCShutDownFlg);
+      QVERIFY(w->isVisible());
+    }
+    QCOMPARE(pauses.size(), yes ? std::size_t{1} : std::size_t{2});
+  }
+
+  void switchTowardsBlocked_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+  }
+  void switchTowardsBlocked() {
+    QFETCH(bool, yes);
+    store->Holds(0x80000001u);
+    Make(1);
+    access->RefreshAccessControlState(false);
+    w->CheckBox1->setChecked(true);
+    w->JvCheckBox1->setChecked(true);
+    dialogs->confirmAnswers = {yes};
+    w->Button5->click();
+    QVERIFY(!w->JvCheckBox1->isChecked());
+    if (yes) {
+      QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000000u}));
+      QVERIFY(!w->CheckBox1->isChecked());
+      QCOMPARE(w->Button5->text(), QStringLiteral("AC OFF"));
+      QVERIFY(w->PCShutDownFlg);
+      QVERIFY(!w->isVisible());
+    } else {
+      QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000000u, 0x80000001u}));
+      QCOMPARE(dialogs->messages.last(), QStringLiteral("restored to original state"));
+      QCOMPARE(w->Button5->text(), QStringLiteral("AC ON"));
+      QCOMPARE(w->Button5->toolTip(), QStringLiteral("Access control is enabled"));
+    }
+  }
+
+  void switchWriteErrorEndsTheHandler() {
+    Make();
+    store->write = {WriteOutcome::kError, "NtfsDisableLastAccessUpdate: denied"};
+    w->Button5->click();
+    QCOMPARE(dialogs->errors, QStringList{"NtfsDisableLastAccessUpdate: denied"});
+    QVERIFY(dialogs->confirmations.isEmpty());
+    QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
+    QVERIFY(w->JvCheckBox1->isEnabled());  // the steps before the write stay done
+    QVERIFY(!w->PCShutDownFlg);
+  }
+
+  void initialValueDialog() {
+    Make();
+    w->OrgNDisLAUpd = 0x80000002u;
+    w->N1->trigger();
+    QVERIFY(orgSet->isVisible());
+    QCOMPARE(orgSet->ComboBox1->currentText(), QStringLiteral("80000002"));
+    QCOMPARE(orgSet->OldNDisLAUpd, 0x80000002u);
+    // Opening it again only raises it.
+    w->OrgNDisLAUpd = 0;
+    w->N1->trigger();
+    QCOMPARE(orgSet->ComboBox1->currentText(), QStringLiteral("80000002"));
+    w->OrgNDisLAUpd = 0x80000002u;
+
+    orgSet->BitBtn1->click();  // OK, unchanged
+    QVERIFY(!orgSet->isVisible());
+    QVERIFY(dialogs->messages.isEmpty());
+    QVERIFY(!w->PCShutDownFlg && !w->OrgNDisLAUpdChgFlg);
+
+    w->N1->trigger();
+    orgSet->ComboBox1->setEditText("8000000a");  // lower case accepted
+    orgSet->BitBtn1->click();
+    QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+    QVERIFY(w->PCShutDownFlg && w->OrgNDisLAUpdChgFlg);
+    QCOMPARE(dialogs->messages, QStringList{U("プログラムの終了後\r\nPCを再起動します")});
+
+    w->N1->trigger();
+    for (const char* bad : {"", "xyz", "-1", "100000000", " 1"}) {
+      orgSet->ComboBox1->setEditText(bad);
+      orgSet->BitBtn1->click();
+      QVERIFY(orgSet->isVisible());  // stays open, nothing changed
+      QVERIFY(dialogs->errors.last().contains(QStringLiteral("'0x") + bad + "'"));
+      QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+    }
+    orgSet->ComboBox1->setCurrentIndex(1);
+    w->OrgNDisLAUpd = 0x12345678u;  // a refresh while the dialog was open
+    orgSet->BitBtn2->click();        // Cancel puts back the value shown at opening
+    QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+    QVERIFY(!orgSet->isVisible());
+
+    w->N1->trigger();
+    orgSet->ComboBox1->setEditText("80000001");
+    orgSet->close();  // the close box: neither OK nor Cancel
+    QVERIFY(!orgSet->isVisible());
+    QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+
+    w->LangNum = 1;
+    w->N1->trigger();
+    orgSet->ComboBox1->setEditText("80000003");
+    orgSet->BitBtn1->click();
+    QCOMPARE(dialogs->messages.last(), U("Restart PC\r\nafter the program finishesす"));
+  }
+
+  void closeQuery_data() {
+    QTest::addColumn<unsigned>("initial");
+    QTest::addColumn<unsigned>("start");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("equal") << 0x80000001u << 0x80000001u << false;
+    QTest::newRow("differs") << 0x80000002u << 0x80000001u << true;
+    QTest::newRow("initial 0") << 0u << 0x80000001u << true;
+  }
+  void closeQuery() {
+    QFETCH(unsigned, initial);
+    QFETCH(unsigned, start);
+    QFETCH(bool, writes);
+    Make();
+    w->OrgNDisLAUpd = initial;
+    w->CrntNDisLAUpd = start;
+    QVERIFY(access->FormCloseQuery());
+    QCOMPARE(w->PCShutDownFlg, writes);
+    QCOMPARE(store->writes.size(), writes ? std::size_t{1} : std::size_t{0});
+    if (writes) {
+      QCOMPARE(store->writes[0], initial == 0 ? 0x80000000u : initial);
+      QCOMPARE(w->OrgNDisLAUpd, initial);  // a copy was written
+    }
+  }
+
+  void closeQueryWriteErrorKeepsTheWindowOpen() {
+    Make();
+    w->OrgNDisLAUpd = 0x80000002u;
+    w->CrntNDisLAUpd = 0x80000001u;
+    store->write = {WriteOutcome::kError, "NtfsDisableLastAccessUpdate: denied"};
+    w->closeQuery = [this] { return access->FormCloseQuery(); };
+    w->close();
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->PCShutDownFlg);
+    QCOMPARE(dialogs->errors.size(), 1);
+  }
+
+  void restartComputer_data() {
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("requested") << int(lastaccess::IRestarter::Outcome::kRequested) << QStringList();
+    QTest::newRow("no login manager") << int(lastaccess::IRestarter::Outcome::kNoLoginManager)
+                                      << QStringList{"OpenProcessToken", "ExitWindowsEx ERROR"};
+    QTest::newRow("not permitted") << int(lastaccess::IRestarter::Outcome::kNotPermitted)
+                                   << QStringList{"AdjustTokenPrivileges ERROR", "ExitWindowsEx ERROR"};
+    QTest::newRow("refused") << int(lastaccess::IRestarter::Outcome::kRefused) << QStringList{"ExitWindowsEx ERROR"};
+  }
+  void restartComputer() {
+    QFETCH(int, outcome);
+    QFETCH(QStringList, expected);
+    Make();
+    restarter->outcome = static_cast<lastaccess::IRestarter::Outcome>(outcome);
+    access->RestartComputer();
+    QCOMPARE(restarter->calls, 1);
+    QCOMPARE(lines, expected);
+    QCOMPARE(dialogs->errors.size(), expected.isEmpty() ? 0 : 1);  // the user sees the failure
+  }
+
+  void restartReportThatCannotBeWritten() {
+    Make();
+    restarter->outcome = lastaccess::IRestarter::Outcome::kNotPermitted;
+    stdoutWorks = false;
+    access->RestartComputer();
+    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY(dialogs->errors[0].contains("AdjustTokenPrivileges ERROR"));
+  }
+
+  // Through the shell: start-up with a stored ticked access box in the
+  // blocked class, and an exit that restores the initial value and restarts.
+  void startUpAndExitThroughTheShell() {
+    test::TempDir dir;
+    const std::string settings = dir / "A";
+    std::filesystem::create_directories(settings);
+    test::WriteFile(settings + "/tamberlo.ini", "[Condition]\r\nChkBx1=1\r\nNDisLAUpd=80000002\r\n");
+    store->Holds(0x80000000u);
+    Make();
+    shell::ShellEnvironment env;
+    env.executablePath = QString::fromStdString(dir / "tamberlo");
+    env.candidates = {settings, dir / "B", dir / "config"};
+    env.languageOverrideFile = dir / "Locales";
+    shell::Shell sh(*w, *dialogs, *access, env);
+    sh.FormCreate();
+    QCOMPARE(dialogs->messages, QStringList{U(kBlockedJa)});  // shown during start-up
+    QVERIFY(!w->CheckBox1->isChecked());
+    QCOMPARE(w->CrntNDisLAUpd, 0x80000000u);
+    QCOMPARE(w->OrgNDisLAUpd, 0x80000002u);
+
+    w->close();
+    QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000002u}));
+    QCOMPARE(dialogs->messages.last(), U("PCを再起動します"));
+    QCOMPARE(restarter->calls, 1);
+    QVERIFY(test::ReadFile(settings + "/tamberlo.ini").find("ChkBx1=0") != std::string::npos);
+  }
+};
+
+QTEST_MAIN(AccessTest)
+#include "access_test.moc"
