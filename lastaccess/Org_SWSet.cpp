@@ -77,6 +77,17 @@ void TFrmOrgSet::SetLangNum(int langNum) {
                      : QStringLiteral("Usually the initial value need not be changed"));
   Label3->setText(ja ? QString::fromUtf8("※変更するときはドロップダウンリストから選択してください")
                      : QStringLiteral("※To change it, choose from the drop-down list"));
+  // The advice lines shrink (not below 8 pixels) where the stand-in font is
+  // wider than the stored one.
+  for (QLabel* label : {Label2, Label3}) {
+    QFont f = label->font();
+    f.setPixelSize(10);
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(label->text()) > width() - label->x() - 4) {
+      f.setPixelSize(f.pixelSize() - 1);
+    }
+    label->setFont(f);
+    label->setFixedWidth(width() - label->x() - 2);
+  }
   BitBtn1->setText(QStringLiteral("OK"));
   BitBtn2->setText(ja ? QString::fromUtf8("キャンセル") : QStringLiteral("Cancel"));
 }
