@@ -19,6 +19,7 @@
 #include "shell/ini_file.h"
 #include "window/Tmbrl.h"
 #include "window/dialogs.h"
+#include "window/folder_fields.h"
 
 // The style sheets live in a static library; their resources are
 // registered by hand.
@@ -114,15 +115,18 @@ void Shell::ApplyLanguageMarks() {
 
 void Shell::FormCreate() {
   // 1. State set before reading.
+  w_.ClickCount = 0;
   w_.PCShutDownFlg = false;
   w_.OrgNDisLAUpdChgFlg = false;
   window::StatusFontSize = 8;
+  window::PathLstMax = 20;
 
   // 2. Settings folder and file.
   QFileInfo program(env_.executablePath);
   w_.Application_Path = program.absolutePath() + QLatin1Char('/');
   w_.MyAppDataPath = Q(ChooseSettingsFolder(env_.candidates));
   w_.IniFilePath = Q(IniFilePathFor(S(w_.MyAppDataPath), S(program.fileName())));
+  window::InstallNotesFiles(w_.MyAppDataPath);
 
   // 3 to 16. Read the settings file.
   IniFile ini(S(w_.IniFilePath));

@@ -37,6 +37,7 @@
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
 #include "window/captions.h"
+#include "window/folder_fields.h"
 #include "window/results.h"
 
 namespace tamberlo::window {
@@ -167,7 +168,7 @@ void TFrmTmbrl::CreateControls() {
     return s;
   };
   auto combo = [this](const char* name) {
-    auto* c = new QComboBox(this);
+    auto* c = new HistoryComboBox(this);
     c->setObjectName(name);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
@@ -349,6 +350,12 @@ void TFrmTmbrl::BindHandlers() {
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+  fields_ = new FolderFields(*this);
   auto datesChanged = [this] { datesDirty_ = true; };
   for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) connect(box, &QCheckBox::toggled, this, datesChanged);
   for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2, DateTimePicker3}) {
@@ -631,6 +638,61 @@ void TFrmTmbrl::Button4Click() {
   if (!ok) {
     dialogs_.ShowError(captions::kCannotCreate.For(LangNum).arg(QDir::toNativeSeparators(*chosen), file.errorString()));
   }
+}
+
+// ---- Notes viewer ----
+
+void TFrmTmbrl::Button2Click() {
+  HideLongNameList();
+  TotalSizeNum = 0;
+  processed_.Clear();
+  if (ClickCount % 2 == 0) {
+    const QString path = MyAppDataPath + (LangNum == 0 ? QStringLiteral("/$TmbrlMemo.txt") : QStringLiteral("/$TmbrlMemo_ENU.txt"));
+    std::string reason;
+    auto lines = ReadNotesFile(QFile::encodeName(path).toStdString(), reason);
+    if (!lines) {
+      dialogs_.ShowError(captions::kCannotOpen.For(LangNum).arg(QDir::toNativeSeparators(path),
+                                                                 QString::fromLocal8Bit(reason.c_str())));
+      return;  // ClickCount stays: the next click tries again
+    }
+    for (const std::string& line : *lines) {
+      processed_.Append(line);
+      JvListBox1Change();
+    }
+    processed_.Flush();
+  }
+  ++ClickCount;
+}
+
+// ---- Folder browsing ----
+
+void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const char* english) {
+  const QString title = QString::fromUtf8(LangNum == 0 ? japanese : english);
+  const QString start = below ? field->currentText() : QString();
+  if (std::optional<QString> chosen = dialogs_.ChooseFolder(title, start)) {
+    const QSignalBlocker quiet(field);  // no existence check, no history
+    field->setEditText(*chosen);
+  }
+}
+
+void TFrmTmbrl::SpeedButton1Click() {
+  Browse(ComboBox1, true,
+         "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送元のフォルダーを選択してくさい",
+         "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the source folder");
+}
+
+void TFrmTmbrl::SpeedButton2Click() {
+  Browse(ComboBox2, true,
+         "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送先のフォルダーを選択してくさい",
+         "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the destination folder");
+}
+
+void TFrmTmbrl::SpeedButton3Click() {
+  Browse(ComboBox1, false, "転送元のフォルダーを選択してくさい", "Please select transfer source folder");
+}
+
+void TFrmTmbrl::SpeedButton4Click() {
+  Browse(ComboBox2, false, "転送先のフォルダーを選択してくさい", "Please select destination folder");
 }
 
 // ---- Window events ----

@@ -40,6 +40,7 @@ class ILastAccessStore;
 namespace tamberlo::window {
 
 class WalkBridge;
+class FolderFields;
 
 // Point size of the status bar font (set by FormResize from the screen's
 // pixels per inch).
@@ -55,6 +56,11 @@ class TFrmTmbrl : public QWidget {
   void Button6Click();  // abort
   void Button3Click();  // switch between the processed list and the long-name list
   void Button4Click();  // save the long-name list
+  void Button2Click();  // notes on file attributes, every other click
+  void SpeedButton1Click();  // browse below the source field's folder
+  void SpeedButton2Click();  // browse below the destination field's folder
+  void SpeedButton3Click();  // browse anywhere for the source
+  void SpeedButton4Click();  // browse anywhere for the destination
   void HideLongNameList();
   void JvListBox1Change();
   void FormResize();
@@ -81,11 +87,13 @@ class TFrmTmbrl : public QWidget {
   void SetRadioItemIndex(int index);
   QString StatusPanelText(int panel) const;
   ProcessedListModel& ProcessedList() { return processed_; }
+  FolderFields& Fields() { return *fields_; }
 
   // State of the window.
   int LangNum = 0;
   int StyleNum = 0;
   std::int64_t TotalSizeNum = 0;
+  std::int32_t ClickCount = 0;
   std::uint32_t OrgNDisLAUpd = 0;
   std::uint32_t CrntNDisLAUpd = 0;
   bool OrgNDisLAUpdChgFlg = false;
@@ -157,6 +165,7 @@ class TFrmTmbrl : public QWidget {
   void ApplyPending(bool final);
   void WriteFigures();
   void FinishRun();
+  void Browse(QComboBox* field, bool below, const char* japanese, const char* english);
 
   friend class WalkBridge;  // the walk's sink and conditions, over this window
   void AddProcessed(std::string_view sourcePath, std::uint64_t size);
@@ -166,6 +175,7 @@ class TFrmTmbrl : public QWidget {
   engine::DateConditions Dates() const;
 
   IDialogs& dialogs_;
+  FolderFields* fields_ = nullptr;
   lastaccess::ILastAccessStore& lastAccessStore_;
   engine::TOKRightDlg* abortDialog_ = nullptr;
   ProcessedListModel processed_;

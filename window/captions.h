@@ -47,6 +47,7 @@ inline constexpr Caption kTheme[6] = {
     {"システム設定を使用する", "Use System Setting"}, {"ライト", "Light"}, {"ダーク", "Dark"},
     {"Windows10", "Windows10"}, {"Windows11", "Windows11"}, {"Windows11 オーロラ", "Windows11 Aurora"}};
 inline constexpr Caption kSaveFilter{"Txtファイル(*.txt)", "TxtFile(*.txt)"};
+inline constexpr Caption kCannotOpen{"ファイル %1 を開けません。%2", "Cannot open file \"%1\". %2"};
 inline constexpr Caption kCannotCreate{"ファイル %1 を作成できません。%2", "Cannot create file \"%1\". %2"};
 }  // namespace captions
 

@@ -1,11 +1,34 @@
 #include "window/dialogs.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 
+// The notes live in a static library; their resources are registered by hand.
+static void InitNotesResources() { Q_INIT_RESOURCE(notes); }
+
 namespace tamberlo::window {
+
+void InstallNotesFiles(const QString& folder) {
+  static const bool registered = (InitNotesResources(), true);
+  (void)registered;
+  for (const char* name : {"$TmbrlMemo.txt", "$TmbrlMemo_ENU.txt"}) {
+    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
+    if (QFile::exists(target)) continue;
+    if (QFile::copy(QStringLiteral(":/notes/") + QLatin1String(name), target)) {
+      QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+  }
+}
+
 namespace {
 
 void CentreOnScreen(QWidget* box, QWidget* owner) {
@@ -61,10 +84,52 @@ std::optional<QString> QtDialogs::AskSaveFile(const SaveRequest& request) {
 }
 
 std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QString& startFolder) {
-  QString chosen = QFileDialog::getExistingDirectory(owner_, title, startFolder,
-                                                     QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  // A folder tree rooted at the starting folder when it exists (only it and
+  // the folders below it can be chosen), else at the top of the file
+  // system; no button for making folders.
+  const QString plainTitle = Plain(title);
+  const bool rooted = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
+  QDialog dialog(owner_);
+  dialog.setWindowTitle(plainTitle.section(QLatin1Char('\n'), -1));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* heading = new QLabel(plainTitle, &dialog);  // multi-line titles shown in full
+  heading->setWordWrap(true);
+  layout->addWidget(heading);
+  auto* model = new QFileSystemModel(&dialog);
+  model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives | QDir::Hidden);
+  model->setReadOnly(true);
+  const QString root = rooted ? QFileInfo(startFolder).absoluteFilePath() : QDir::rootPath();
+  model->setRootPath(root);
+  auto* tree = new QTreeView(&dialog);
+  tree->setObjectName("FolderTree");
+  tree->setModel(model);
+  for (int column = 1; column < model->columnCount(); ++column) tree->hideColumn(column);
+  tree->setHeaderHidden(true);
+  // The root itself stays choosable: its parent is the view's root.
+  const QModelIndex rootIndex = model->index(root);
+  tree->setRootIndex(rooted ? rootIndex.parent() : model->index(QString()));
+  if (rooted) {
+    tree->setCurrentIndex(rootIndex);
+    tree->expand(rootIndex);
+  }
+  layout->addWidget(tree);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.resize(420, 480);
+  CentreOnScreen(&dialog, owner_);
+  if (rooted) {
+    // Nothing above the starting folder is shown: hide its siblings.
+    const QModelIndex parent = rootIndex.parent();
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [=](const QString&) {
+      for (int row = 0; row < model->rowCount(parent); ++row) {
+        tree->setRowHidden(row, parent, model->index(row, 0, parent) != rootIndex);
+      }
+    });
+  }
+  if (dialog.exec() != QDialog::Accepted || !tree->currentIndex().isValid()) return std::nullopt;
+  return model->filePath(tree->currentIndex());
 }
 
 }  // namespace tamberlo::window

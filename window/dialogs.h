@@ -38,6 +38,10 @@ class IDialogs {
   virtual std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) = 0;
 };
 
+// Copies the notes files carried in the program into |folder| where they
+// are missing there; a copy the user edited is never replaced.
+void InstallNotesFiles(const QString& folder);
+
 // The real dialogs, with Qt widgets.
 class QtDialogs : public IDialogs {
  public:

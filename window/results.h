@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamberlo::window {
 
@@ -18,6 +19,11 @@ std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBy
 // The long-name list as saved: every line in the legacy code page followed
 // by CR LF, no byte-order mark. |text| is UTF-8 with "\n" between lines.
 std::string EncodeLongNameList(std::string_view text);
+
+// The lines of a notes file: a byte-order mark selects UTF-8 or UTF-16
+// (LE or BE); a file without one is in the legacy code page. Lines end at
+// CR LF, CR or LF. Nothing when the file cannot be opened (|error| says why).
+std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, std::string& error);
 
 // 8 points above 120 dots per inch, 11 otherwise.
 int StatusFontSizeFor(int logicalDpiX);

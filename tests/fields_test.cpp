@@ -1,0 +1,257 @@
+// Folder fields with histories, folder browsing and the notes viewer,
+// offscreen with scripted dialogs.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "lastaccess/last_access_setting.h"
+#include "platform/codepage.h"
+#include "test_util.h"
+#include "window/Tmbrl.h"
+#include "window/folder_fields.h"
+
+using namespace tamberlo;
+using window::TFrmTmbrl;
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QStringList Items(QComboBox* box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+  return out;
+}
+QStringList Numbered(int n, const char* prefix = "/p") {
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << QStringLiteral("%1%2").arg(prefix).arg(i);
+  return out;
+}
+}  // namespace
+
+class FieldsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempDir> dir;
+  std::unique_ptr<window::ScriptedDialogs> dialogs;
+  std::unique_ptr<lastaccess::UnavailableStore> store;
+  std::unique_ptr<TFrmTmbrl> w;
+
+  void Fill(QComboBox* box, const QStringList& items) {
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+  }
+  void Enter(QComboBox* box) { QTest::keyClick(box, Qt::Key_Return); }  // where the keyboard sends it
+
+ private slots:
+  void init() {
+    platform::SetLegacyCodePage(932);
+    dir = std::make_unique<test::TempDir>();
+    dialogs = std::make_unique<window::ScriptedDialogs>();
+    store = std::make_unique<lastaccess::UnavailableStore>();
+    w = std::make_unique<TFrmTmbrl>(*dialogs, *store);
+    w->MyAppDataPath = QString::fromStdString(dir->path());
+    window::PathLstMax = 20;
+    window::SrcLstIdx = window::DstLstIdx = 0;
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+  }
+  void cleanup() { w.reset(); }
+
+  void historyRule() {
+    QComboBox* box = w->ComboBox1;
+    // Enter on entry 5 moves it to entry 0; the length stays.
+    Fill(box, Numbered(10));
+    box->setEditText("/p5");
+    Enter(box);
+    QCOMPARE(Items(box).first(), QStringLiteral("/p5"));
+    QCOMPARE(box->count(), 10);
+    QCOMPARE(Items(box).count("/p5"), 1);
+    QCOMPARE(box->currentText(), QStringLiteral("/p5"));
+
+    // 20 entries and a new one: 20, the new one first, the old 20th gone.
+    Fill(box, Numbered(20));
+    box->setEditText("/new");
+    Enter(box);
+    QCOMPARE(box->count(), 20);
+    QCOMPARE(Items(box).first(), QStringLiteral("/new"));
+    QVERIFY(!Items(box).contains("/p19"));
+
+    // 20 entries and one already there: 20, only the old copy dropped.
+    Fill(box, Numbered(20));
+    box->setEditText("/p12");
+    Enter(box);
+    QCOMPARE(box->count(), 20);
+    QVERIFY(Items(box).contains("/p19"));
+
+    // Paths differing only in case stay apart.
+    Fill(box, {"/Data"});
+    box->setEditText("/data");
+    Enter(box);
+    QCOMPARE(Items(box), (QStringList{"/data", "/Data"}));
+
+    // A 25-entry list shrinks by one per commit.
+    Fill(box, Numbered(25));
+    box->setEditText("/x");
+    Enter(box);
+    QCOMPARE(box->count(), 25);  // 26, minus the entry at index 20
+    box->setEditText("/y");
+    Enter(box);
+    QCOMPARE(box->count(), 25);
+  }
+
+  void emptyFieldDeletesThePickedEntry() {
+    QComboBox* box = w->ComboBox1;
+    Fill(box, Numbered(6));
+    Enter(box);  // empty, nothing picked yet: entry 0 goes
+    QCOMPARE(Items(box), (QStringList{"/p1", "/p2", "/p3", "/p4", "/p5"}));
+    QVERIFY(box->currentText().isEmpty());
+
+    box->showPopup();
+    box->setCurrentIndex(3);
+    box->hidePopup();  // close-up records the pick
+    QCOMPARE(window::SrcLstIdx, 3);
+    box->setEditText(QString());
+    QTest::mouseDClick(box->lineEdit(), Qt::LeftButton);
+    QCOMPARE(Items(box), (QStringList{"/p1", "/p2", "/p3", "/p5"}));
+
+    // Leaving an empty field changes nothing; leaving a filled one commits.
+    w->ComboBox2->setFocus();
+    QCOMPARE(box->count(), 4);
+    box->setFocus();
+    box->setEditText("/left");
+    w->ComboBox2->setFocus();
+    QTRY_COMPARE(Items(box).first(), QStringLiteral("/left"));
+  }
+
+  void existenceCheckOnlyForTheUsersChanges() {
+    const QString existing = QString::fromStdString(dir->path());
+    QComboBox* box = w->ComboBox1;
+    w->ComboBox2->setEditText(QString());
+    box->setEditText("/nope");  // the program: no check
+    QTest::qWait(10);
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+    QVERIFY(w->Button1->isEnabled());
+
+    // Typing: the first characters name no folder.
+    box->setEditText(QString());
+    box->lineEdit()->setFocus();
+    QTest::keyClicks(box->lineEdit(), existing.left(3));  // "/tm"
+    QTRY_COMPARE(w->StatusPanels[1]->text(), U("転送元フォルダーが存在しません"));
+    QVERIFY(!w->Button1->isEnabled());
+    // The rest of the path: Tree Copy comes back and the notice goes.
+    QTest::keyClicks(box->lineEdit(), existing.mid(3));
+    QTRY_VERIFY(w->Button1->isEnabled());
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+
+    // Pasting a folder in one step: no notice at any time.
+    box->setEditText(QString());
+    QApplication::clipboard()->setText(existing);
+    box->lineEdit()->paste();
+    QTest::qWait(10);
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+
+    // The destination's notice; the source's state holds Tree Copy back too.
+    QTest::keyClicks(w->ComboBox2->lineEdit(), "/no-such");
+    QTRY_COMPARE(w->StatusPanels[1]->text(), U("転送先フォルダーが存在しません"));
+    box->setEditText("/also-missing");
+    w->ComboBox2->setEditText(QString());
+    QTest::keyClick(w->ComboBox2->lineEdit(), Qt::Key_Backspace);  // emptied by the user
+    QTest::qWait(10);
+    QVERIFY(!w->Button1->isEnabled());  // the source names no folder
+  }
+
+  void browseButtons_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("below");
+    QTest::newRow("1 ja") << 1 << 0
+        << U("※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送元のフォルダーを選択してくさい") << true;
+    QTest::newRow("2 en") << 2 << 1
+        << "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the destination folder" << true;
+    QTest::newRow("3 ja") << 3 << 0 << U("転送元のフォルダーを選択してくさい") << false;
+    QTest::newRow("4 en") << 4 << 1 << "Please select destination folder" << false;
+  }
+  void browseButtons() {
+    QFETCH(int, button);
+    QFETCH(int, lang);
+    QFETCH(QString, title);
+    QFETCH(bool, below);
+    w->SetLangNum(lang);
+    QComboBox* field = button % 2 ? w->ComboBox1 : w->ComboBox2;
+    field->addItem("/kept");
+    field->setEditText("/start/here");
+    dialogs->folderAnswer = QStringLiteral("/chosen");
+    QToolButton* buttons[] = {w->SpeedButton1, w->SpeedButton2, w->SpeedButton3, w->SpeedButton4};
+    buttons[button - 1]->click();
+    QCOMPARE(dialogs->folderRequests, (QStringList{title, below ? "/start/here" : ""}));
+    QCOMPARE(field->currentText(), QStringLiteral("/chosen"));
+    QCOMPARE(Items(field), QStringList{"/kept"});  // the history is not touched
+    QTest::qWait(10);
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());  // and no existence check
+    dialogs->folderAnswer.reset();
+    buttons[button - 1]->click();  // cancelled: unchanged
+    QCOMPARE(field->currentText(), QStringLiteral("/chosen"));
+  }
+
+  void notesViewer() {
+    window::InstallNotesFiles(w->MyAppDataPath);
+    const std::string notesJa = dir->path() + "/$TmbrlMemo.txt";
+    QVERIFY(std::filesystem::exists(notesJa));
+    QVERIFY(std::filesystem::exists(dir->path() + "/$TmbrlMemo_ENU.txt"));
+    // An edited copy is never replaced.
+    test::WriteFile(notesJa, "\xEF\xBB\xBFline one\r\n行二\r\n");
+    window::InstallNotesFiles(w->MyAppDataPath);
+    QCOMPARE(test::ReadFile(notesJa), std::string("\xEF\xBB\xBFline one\r\n行二\r\n"));
+
+    w->StatusPanels[0]->setText("  files:3 / 3.00      (MB)");
+    w->Button3Click();  // in the long-name view
+    w->Button2->click();
+    QVERIFY(w->Memo1->isHidden());
+    QCOMPARE(w->Button3->text(), U("長いファイル名のリスト"));
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{2});
+    QCOMPARE(w->JvListBox1->model()->index(1, 0).data().toString(), U("行二"));
+    QCOMPARE(w->StatusPanels[0]->text(), QStringLiteral("  files:3 / 3.00      (MB)"));  // unchanged
+    QCOMPARE(w->ClickCount, 1);
+    w->Button2->click();
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{0});
+    w->Button2->click();
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{2});
+    QCOMPARE(w->ClickCount, 3);
+
+    // English with no English file: an error, the count kept.
+    std::filesystem::remove(dir->path() + "/$TmbrlMemo_ENU.txt");
+    w->SetLangNum(1);
+    w->Button2->click();  // count 3: empties the list
+    w->Button2->click();  // count 4: should show, the file is missing
+    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY(dialogs->errors[0].contains("$TmbrlMemo_ENU.txt"));
+    QCOMPARE(w->ClickCount, 4);
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{0});
+
+    // An empty file: an empty list, and the click counts.
+    test::WriteFile(dir->path() + "/$TmbrlMemo_ENU.txt", "");
+    w->Button2->click();
+    QCOMPARE(w->ClickCount, 5);
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{0});
+  }
+
+  void notesInTheLegacyCodePage() {
+    test::WriteFile(dir->path() + "/$TmbrlMemo.txt", "\x8E\x91\x97\xBF\r\nabc");
+    w->Button2->click();
+    QCOMPARE(w->JvListBox1->model()->index(0, 0).data().toString(), U("資料"));
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{2});
+  }
+};
+
+QTEST_MAIN(FieldsTest)
+#include "fields_test.moc"

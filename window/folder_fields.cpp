@@ -1,0 +1,162 @@
+#include "window/folder_fields.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/fs.h"
+#include "window/Tmbrl.h"
+
+namespace tamberlo::window {
+
+int PathLstMax = 20;
+int SrcLstIdx = 0;
+int DstLstIdx = 0;
+
+namespace {
+
+const char* NoticeFor(bool source) {
+  return source ? "転送元フォルダーが存在しません" : "転送先フォルダーが存在しません";
+}
+
+bool NamesFolderOrEmpty(const QString& text) {
+  return text.isEmpty() || platform::IsExistingFolder(QFile::encodeName(text).toStdString());
+}
+
+}  // namespace
+
+void HistoryComboBox::hidePopup() {
+  QComboBox::hidePopup();
+  if (onCloseUp) onCloseUp();
+}
+
+void RemoveHistoryDuplicate(int count, QComboBox* field) {
+  const QString first = field->itemText(0);
+  for (int i = 1; i < count && i < field->count(); ++i) {
+    if (field->itemText(i) == first) {
+      DeleteHistoryEntry(field, i);
+      return;
+    }
+  }
+}
+
+void AddToHistoryList(QComboBox* field, const QString& text) {
+  const QSignalBlocker quiet(field);
+  field->insertItem(0, text);
+  int n = field->count();
+  if (n > 1) {
+    RemoveHistoryDuplicate(n, field);
+    n = field->count();
+  }
+  if (n > PathLstMax) DeleteHistoryEntry(field, PathLstMax);
+}
+
+void DeleteHistoryEntry(QComboBox* field, int index) {
+  if (index < 0 || index >= field->count()) return;
+  const QSignalBlocker quiet(field);
+  const QString text = field->currentText();
+  field->removeItem(index);
+  field->setEditText(text);
+}
+
+FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
+  for (bool source : {true, false}) {
+    QComboBox* field = Field(source);
+    // textEdited fires for the user's typing and pasting only, never when
+    // the program sets the text. Queued, so that type-ahead has completed
+    // the text when the check reads it.
+    connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, source] { Change(source); },
+            Qt::QueuedConnection);
+    connect(field, &QComboBox::activated, this, [this, source] { Change(source); }, Qt::QueuedConnection);
+    if (auto* history = dynamic_cast<HistoryComboBox*>(field)) {
+      history->onCloseUp = [this, source] { CloseUp(source); };
+    }
+    // The field forwards its keys and focus changes to its text part
+    // directly, so both are watched.
+    field->installEventFilter(this);
+    field->lineEdit()->installEventFilter(this);
+  }
+}
+
+QComboBox* FolderFields::Field(bool source) const { return source ? w_.ComboBox1 : w_.ComboBox2; }
+
+bool FolderFields::eventFilter(QObject* watched, QEvent* event) {
+  for (bool source : {true, false}) {
+    if (watched != Field(source) && watched != Field(source)->lineEdit()) continue;
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return KeyPress(source, 13);
+        break;
+      }
+      case QEvent::MouseButtonDblClick:
+        DblClick(source);
+        break;
+      case QEvent::FocusOut:
+        // Opening the field's own list is no leaving of the field.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) Exit(source);
+        break;
+      default:
+        break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void FolderFields::Change(bool source) {
+  const QString text = Field(source)->currentText();
+  QLabel* panel = w_.StatusPanels[1];
+  if (text.isEmpty() || NamesFolderOrEmpty(text)) {
+    // Tree Copy comes back as soon as both fields name folders (or are
+    // empty); the field's own notice goes with it.
+    if (panel->text() == QString::fromUtf8(NoticeFor(source))) panel->clear();
+    if (!w_.Running() && NamesFolderOrEmpty(Field(!source)->currentText())) w_.Button1->setEnabled(true);
+    return;
+  }
+  panel->setText(QString::fromUtf8(NoticeFor(source)));
+  w_.Button1->setEnabled(false);
+}
+
+void FolderFields::CloseUp(bool source) {
+  int index = Field(source)->currentIndex();
+  if (index >= 0) (source ? SrcLstIdx : DstLstIdx) = index;
+}
+
+void FolderFields::AddToHistory(bool source) {
+  QComboBox* field = Field(source);
+  const QString text = field->currentText();
+  AddToHistoryList(field, text);
+  const QSignalBlocker quiet(field);
+  field->setEditText(field->itemText(0));
+}
+
+void FolderFields::DblClick(bool source) {
+  QComboBox* field = Field(source);
+  if (field->currentText().isEmpty()) {
+    DeleteHistoryEntry(field, source ? SrcLstIdx : DstLstIdx);
+    return;
+  }
+  AddToHistory(source);
+}
+
+void FolderFields::Exit(bool source) {
+  if (Field(source)->currentText().isEmpty()) return;
+  AddToHistory(source);
+}
+
+bool FolderFields::KeyPress(bool source, int key) {
+  if (key != 13) return false;
+  QComboBox* field = Field(source);
+  if (field->currentText().isEmpty()) {
+    DeleteHistoryEntry(field, source ? SrcLstIdx : DstLstIdx);
+    return true;
+  }
+  AddToHistory(source);
+  return true;
+}
+
+}  // namespace tamberlo::window
