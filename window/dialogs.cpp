@@ -31,8 +31,8 @@ void InstallNotesFiles(const QString& folder) {
 
 namespace {
 
-void CentreOnScreen(QWidget* box, QWidget* owner) {
-  box->adjustSize();
+void CentreOnScreen(QWidget* box, QWidget* owner, bool fitToContents = true) {
+  if (fitToContents) box->adjustSize();
   QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   QRect area = screen->availableGeometry();
@@ -117,8 +117,9 @@ std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QStri
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
+  if (!rooted) tree->expand(model->index(QDir::rootPath()));
   dialog.resize(420, 480);
-  CentreOnScreen(&dialog, owner_);
+  CentreOnScreen(&dialog, owner_, false);
   if (rooted) {
     // Nothing above the starting folder is shown: hide its siblings.
     const QModelIndex parent = rootIndex.parent();
