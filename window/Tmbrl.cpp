@@ -131,7 +131,12 @@ TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccess
   SetLangNum(0);
 }
 
-TFrmTmbrl::~TFrmTmbrl() = default;
+TFrmTmbrl::~TFrmTmbrl() {
+  // The fields watch the combo boxes' events; they go before the controls,
+  // whose destruction still sends events.
+  delete fields_;
+  fields_ = nullptr;
+}
 
 void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
                       bool anchorRight, bool anchorBottom, int fontPixels, bool bold) {

@@ -82,6 +82,12 @@ FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
   }
 }
 
+FolderFields::~FolderFields() {
+  for (bool source : {true, false}) {
+    if (auto* history = dynamic_cast<HistoryComboBox*>(Field(source))) history->onCloseUp = nullptr;
+  }
+}
+
 QComboBox* FolderFields::Field(bool source) const { return source ? w_.ComboBox1 : w_.ComboBox2; }
 
 bool FolderFields::eventFilter(QObject* watched, QEvent* event) {

@@ -36,6 +36,7 @@ void DeleteHistoryEntry(QComboBox* field, int index);
 class FolderFields : public QObject {
  public:
   explicit FolderFields(TFrmTmbrl& window);
+  ~FolderFields() override;
 
   void ComboBox1Change() { Change(true); }
   void ComboBox2Change() { Change(false); }
