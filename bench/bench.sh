@@ -32,7 +32,7 @@ while getopts r:d:f:Lm:W:h opt; do
 done
 [[ -x $cli ]] || "$root/scripts/build.sh" build >/dev/null
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (scripts/setup.sh)" >&2; exit 2; }
-mkdir -p "$WORK"
+mkdir -p "$WORK" "$WORK/check.dst"  # a capacity check writes nothing there
 OUT=$WORK/results
 rm -rf "$OUT" && mkdir -p "$OUT"
 DAY=2024-02-08
@@ -64,7 +64,7 @@ S=$(tree small --folders 1000 --files "$FILES" --depth 6)
 D=$WORK/small.dst
 echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs; $(stat -f -c %T "$WORK")"
 pair "capacity check vs find -newermt" "" \
-  "$cli --check --modified-since $DAY $S $WORK >/dev/null" "" \
+  "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
   "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
 pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D" \
   "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D" \
@@ -95,8 +95,8 @@ if [[ $WINFILES -gt 0 ]]; then
   T=$(tree tiny --folders 2000 --files "$WINFILES" --depth 8 --min-size 1 --max-size 64)
   window_bench=$root/build/bench/window_bench
   hyperfine -N --style none --warmup 1 --runs "$RUNS" --export-json "$OUT/cli-window.json" \
-    "$cli --check --keep-thumbs --modified-since 1601-01-01 $T $WORK" >/dev/null
-  for _ in $(seq "$RUNS"); do "$window_bench" "$T" "$WORK" 2>/dev/null | grep 'window run'; done >"$OUT/window.txt"
+    "$cli --check --keep-thumbs --modified-since 1601-01-01 $T $WORK/check.dst" >/dev/null
+  for _ in $(seq "$RUNS"); do "$window_bench" "$T" "$WORK/check.dst" 2>/dev/null | grep 'window run'; done >"$OUT/window.txt"
   python3 - "$OUT/cli-window.json" "$OUT/window.txt" "$WINFILES" <<'PY'
 import json, re, statistics, sys
 cli = json.load(open(sys.argv[1]))["results"][0]["median"]

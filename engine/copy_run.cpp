@@ -41,6 +41,7 @@ std::optional<Message> CheckFolderFields(const std::string& source, const std::s
   if (DestinationWithinSource(source, destination, &same)) {
     return same ? Message::kSameFolder : Message::kDestinationInsideSource;
   }
+  if (DestinationWithinSource(destination, source, nullptr)) return Message::kSourceInsideDestination;
   return std::nullopt;
 }
 

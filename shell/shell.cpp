@@ -202,7 +202,10 @@ void Shell::LoadHistory(const char* fileName, bool source) {
     box->setEditText(QString());
     return;
   }
-  for (const std::string& e : *entries) box->addItem(Q(e));
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(entries->size()));
+  for (const std::string& e : *entries) items << Q(e);
+  box->addItems(items);
   if (text.isEmpty()) {
     box->setCurrentIndex(0);
   } else {

@@ -33,7 +33,8 @@ TEST(CheckFolderFields, ChecksInOrder) {
       {dir / "alias", src + "/inner", Message::kDestinationInsideSource},
       {src, dst, std::nullopt},
       {src, dir / "src/../dst", std::nullopt},
-      {src + "/inner", src, std::nullopt},             // source inside the destination walks fine
+      {src + "/inner", src, Message::kSourceInsideDestination},  // the mirror could land on the source
+      {dir / "alias/inner", dir / "src", Message::kSourceInsideDestination},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckFolderFields(c.source, c.destination), c.expected) << c.source << " -> " << c.destination;
@@ -51,6 +52,7 @@ TEST(CheckFolderFields, FoldersBeyondPathMax) {
   EXPECT_EQ(CheckFolderFields(dir / "src", deep), std::nullopt);
   EXPECT_EQ(CheckFolderFields(dir / "deep", deep), Message::kDestinationInsideSource);
   EXPECT_EQ(CheckFolderFields(deep, dir / "src"), std::nullopt);
+  EXPECT_EQ(CheckFolderFields(deep, dir / "deep"), Message::kSourceInsideDestination);
   EXPECT_EQ(CheckFolderFields(dir / "src", deep + "x"), Message::kNoDestinationFolder);
 }
 

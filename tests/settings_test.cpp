@@ -94,6 +94,54 @@ TEST(IniFile, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(dir / "ro/t.ini"), "[A]\r\nK=1\r\n");
 }
 
+TEST(IniFile, DamagedFilesGiveDefaultsAndKeepReadableLines) {
+  test::TempDir dir;
+  struct Case {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"binary junk", std::string("\0\x01\xFF[Condition\0]\r\nTheme=\x80\x81\n\0\0", 24)},
+      {"truncated", "[Window]\r\nLeft=12\r\n[Condition]\r\nThe"},
+      {"UTF-16 without mark", std::string("[\0W\0", 4)},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "t.ini", c.bytes);
+    IniFile ini(dir / "t.ini");
+    EXPECT_EQ(ini.ReadInteger("Condition", "Theme", 77), 77) << c.label;
+    ini.WriteInteger("Condition", "Lang", 1);  // the file can be written and read back
+    EXPECT_EQ(IniFile(dir / "t.ini").ReadInteger("Condition", "Lang", 0), 1) << c.label;
+  }
+  EXPECT_EQ(IniFile(dir / "t.ini").ReadInteger("Window", "Left", 0), 0);
+
+  // 10 MB of comments before the keys: read whole, written back whole.
+  std::string big(10 << 20, ';');
+  for (std::size_t i = 1000; i < big.size(); i += 1000) big[i] = '\n';
+  WriteFile(dir / "big.ini", big + "\n[Window]\r\nLeft=5\r\n");
+  IniFile ini(dir / "big.ini");
+  EXPECT_EQ(ini.ReadInteger("Window", "Left", 0), 5);
+  ini.WriteInteger("Window", "Left", 6);
+  EXPECT_EQ(IniFile(dir / "big.ini").ReadInteger("Window", "Left", 0), 6);
+  EXPECT_GT(fs::file_size(dir / "big.ini"), 10u << 20);
+}
+
+TEST(HistoryFile, LargeAndInvalidFiles) {
+  test::TempDir dir;
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "/folder/" + std::to_string(i) + "\r\n";
+  WriteFile(dir / "h.txt", many);
+  auto entries = ReadHistoryFile(dir / "h.txt");
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 100000u);
+  EXPECT_EQ(entries->back(), "/folder/99999");
+
+  WriteFile(dir / "bad.txt", "/ok\r\n/bad\xFF\xFE\x80\r\n");
+  entries = ReadHistoryFile(dir / "bad.txt");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0], "/ok");
+  EXPECT_TRUE(platform::IsValidUtf8((*entries)[1]));  // undecodable bytes become U+FFFD
+}
+
 TEST(SettingsFolder, ChoiceTable) {
   test::TempDir dir;
   SettingsFolderCandidates c{dir / "A/Vellmoor/Ostrel(x64)", dir / "B/Vellmoor/Ostrel(x64)", dir / "bin/config"};

@@ -123,6 +123,7 @@ class RecordingSink : public engine::IWalkSink {
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total += size;
     processed.emplace_back(path);
+    if (onProcessed) onProcessed(path);
   }
   void AddLongName(std::string_view line) override { longNames.emplace_back(line); }
   void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
@@ -137,6 +138,7 @@ class RecordingSink : public engine::IWalkSink {
   int messagePasses = 0;
   int abortAfterPasses = 0;
   std::function<void()> onMessages;
+  std::function<void(std::string_view)> onProcessed;  // runs before the file's copy
 };
 
 // Sets TZ for one test and restores it afterwards.
