@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config libicu-dev libgtest-dev tzdata
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-ipafont-gothic xvfb xauth imagemagick hyperfine
-  e2fsprogs cpio rsync python3 time
+  e2fsprogs cpio rsync python3 time clang libclang-rt-14-dev
 )
 
 missing=()

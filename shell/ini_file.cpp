@@ -67,7 +67,15 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   if (!in) return;
   std::ostringstream s;
   s << in.rdbuf();
-  std::string bytes = s.str(), text;
+  Load(s.str());
+}
+
+IniFile::IniFile(std::string path, std::string_view contents) : path_(std::move(path)) {
+  Load(std::string(contents));
+}
+
+void IniFile::Load(const std::string& bytes) {
+  std::string text;
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
     encoding_ = Encoding::kUtf8Bom;
     text = platform::FromLegacyText(bytes.substr(3));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamberlo::shell {
@@ -26,6 +27,8 @@ class IniWriteError : public std::runtime_error {
 class IniFile {
  public:
   explicit IniFile(std::string path);
+  // A file whose bytes are |contents| (not read from disk).
+  IniFile(std::string path, std::string_view contents);
 
   const std::string& Path() const { return path_; }
 
@@ -47,6 +50,7 @@ class IniFile {
   // Index of the line holding |key| in |section|, or -1; |sectionEnd|
   // receives where a new key of the section would go (-1: no section).
   long Find(const std::string& section, const std::string& key, long* sectionEnd) const;
+  void Load(const std::string& bytes);
   void Store() const;
 
   std::string path_;

@@ -88,6 +88,11 @@ std::string IniFilePathFor(const std::string& settingsFolder, const std::string&
 std::optional<std::vector<std::string>> ReadHistoryFile(const std::string& path) {
   auto bytes = ReadWhole(path);
   if (!bytes) return std::nullopt;
+  return ParseHistoryText(*bytes);
+}
+
+std::vector<std::string> ParseHistoryText(const std::string& data) {
+  const std::string* bytes = &data;
   std::string text;
   if (bytes->rfind("\xEF\xBB\xBF", 0) == 0) {
     text = bytes->substr(3);

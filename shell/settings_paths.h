@@ -36,6 +36,8 @@ std::string IniFilePathFor(const std::string& settingsFolder, const std::string&
 // UTF-16 LE or BE), UTF-8 without one; CR LF, lone CR and lone LF end a
 // line; a final line end adds no entry. Empty when the file cannot be read.
 std::optional<std::vector<std::string>> ReadHistoryFile(const std::string& path);
+// The entries of a history file's bytes, by the same rules.
+std::vector<std::string> ParseHistoryText(const std::string& bytes);
 // Written UTF-8 with a byte-order mark, CR LF after every line, replacing
 // the file only when the new one is complete. False on failure.
 bool WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries);
