@@ -210,6 +210,10 @@ void TFrmTmbrl::CreateControls() {
   JvListBox1->setObjectName("JvListBox1");
   JvListBox1->setModel(&processed_);
   JvListBox1->setUniformItemSizes(true);
+  // Lay out long lists a batch at a time, so that a list of a million
+  // entries never holds up the window for a whole pass over it.
+  JvListBox1->setLayoutMode(QListView::Batched);
+  JvListBox1->setBatchSize(2000);
   JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   JvListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
