@@ -6,7 +6,11 @@
 #include "engine/abort_flag.h"
 
 namespace {
-void RaiseAbort(int) { tamberlo::engine::AbortFlag.store(true); }
+// The first Ctrl-C stops the walk after its current entry; a second one
+// also stops the file being copied (its partial copy is removed).
+void RaiseAbort(int) {
+  if (tamberlo::engine::AbortFlag.exchange(true)) tamberlo::engine::StopCopyFlag.store(true);
+}
 }  // namespace
 
 int main(int argc, char** argv) {

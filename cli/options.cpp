@@ -28,7 +28,8 @@ std::string_view UsageText() {
          "  --help                        show this text\n"
          "\n"
          "Exit status: 0 done, 1 done with problems, 2 usage error or folder check failed,\n"
-         "130 aborted (Ctrl-C finishes the current entry, then stops).\n";
+         "130 aborted (Ctrl-C finishes the current entry, then stops; a second Ctrl-C\n"
+         "also stops the file being copied and removes its partial copy).\n";
 }
 
 std::optional<platform::LocalDateTime> ParseDay(std::string_view text) {

@@ -116,6 +116,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   const int lang = options.conditions.langNum;
 
   engine::AbortFlag.store(false);
+  engine::StopCopyFlag.store(false);
   if (auto message = engine::CheckFolderFields(options.source, options.destination)) {
     std::fprintf(err, "%s\n", Lines(engine::MessageText(*message, lang)).c_str());
     return kUsage;

@@ -2,4 +2,5 @@
 
 namespace tamberlo::engine {
 std::atomic<bool> AbortFlag{false};
+std::atomic<bool> StopCopyFlag{false};
 }

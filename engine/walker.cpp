@@ -68,6 +68,7 @@ class Walker {
  public:
   Walker(const IRunConditions& conditions, IWalkSink& sink) : conditions_(conditions), sink_(sink) {
     cache_.isRoot = ::geteuid() == 0;
+    cache_.cancel = &StopCopyFlag;
   }
 
   void Run(const std::string& source, const std::string& destination) {

@@ -56,10 +56,13 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 
 // Copies from the current offsets up to |limit| bytes (or to the end of the
 // source when |limit| is negative) with read and write.
-int CopyByReadWrite(int src, int dst, long long limit) {
+bool Cancelled(const CopyCache& cache) { return cache.cancel && cache.cancel->load(std::memory_order_relaxed); }
+
+int CopyByReadWrite(int src, int dst, long long limit, const CopyCache& cache) {
   constexpr std::size_t kBuffer = 256 * 1024;
   thread_local std::vector<char> buffer(kBuffer);
   while (limit != 0) {
+    if (Cancelled(cache)) return ECANCELED;
     std::size_t want = limit < 0 || static_cast<unsigned long long>(limit) > kBuffer
                            ? kBuffer
                            : static_cast<std::size_t>(limit);
@@ -78,8 +81,10 @@ int CopyByReadWrite(int src, int dst, long long limit) {
 // Copies from the current offsets with copy_file_range, falling back to
 // read/write where the kernel or file system refuses. |limit| as above.
 int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
+  constexpr long long kChunk = 64LL << 20;  // small enough to stop a large copy promptly
   while (!cache.rangeRefused && limit != 0) {
-    std::size_t want = limit < 0 || limit > (1LL << 30) ? (1u << 30) : static_cast<std::size_t>(limit);
+    if (Cancelled(cache)) return ECANCELED;
+    std::size_t want = limit < 0 || limit > kChunk ? static_cast<std::size_t>(kChunk) : static_cast<std::size_t>(limit);
     ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, want, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -87,14 +92,14 @@ int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
         // EXDEV and friends depend on the pair of file systems; fall back for
         // this file and remember only a general refusal.
         if (errno == ENOSYS || errno == EOPNOTSUPP) cache.rangeRefused = true;
-        return CopyByReadWrite(src, dst, limit);
+        return CopyByReadWrite(src, dst, limit, cache);
       }
       return errno;
     }
     if (n == 0) return 0;
     if (limit > 0) limit -= n;
   }
-  return limit == 0 ? 0 : CopyByReadWrite(src, dst, limit);
+  return limit == 0 ? 0 : CopyByReadWrite(src, dst, limit, cache);
 }
 
 // Copies a file whose blocks cover less than its size run by run, leaving the

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -99,6 +100,9 @@ class DirReader {
 // Remembers, across the files of one run, which fast copy paths the file
 // systems involved refuse, so that each refusal costs one system call.
 struct CopyCache {
+  // When set and raised, a copy stops between two chunks of its data and
+  // fails with ECANCELED, leaving no partial file behind.
+  const std::atomic<bool>* cancel = nullptr;
   dev_t cloneSrc = 0, cloneDst = 0;
   bool cloneRefused = false;
   bool rangeRefused = false;

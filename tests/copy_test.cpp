@@ -121,6 +121,23 @@ TEST(CopyFileAt, ReadingTheSourceLeavesItsAccessTimeAlone) {
   EXPECT_EQ(test::Stat(dir / "a.txt").st_atim.tv_sec, 1000000000);
 }
 
+TEST(CopyFileAt, AStoppedCopyLeavesNoPartialFile) {
+  test::TempDir dir;
+  WriteFile(dir / "big.bin", std::string(3 << 20, 'b'));
+  WriteFile(dir / "old.bin", "old");
+  std::atomic<bool> stop{true};
+  CopyCache cache;
+  cache.cancel = &stop;
+  UniqueFd folder(OpenDirPath(dir.path()));
+  EXPECT_EQ(CopyFileAt(folder.Get(), "big.bin", folder.Get(), "new.bin", cache), ECANCELED);
+  EXPECT_EQ(CopyFileAt(folder.Get(), "big.bin", folder.Get(), "old.bin", cache), ECANCELED);
+  EXPECT_EQ(ReadFile(dir / "old.bin"), "old");
+  EXPECT_EQ(test::ListTree(dir.path()), (std::vector<std::string>{"big.bin", "old.bin"}));
+  stop = false;
+  EXPECT_EQ(CopyFileAt(folder.Get(), "big.bin", folder.Get(), "new.bin", cache), 0);
+  EXPECT_EQ(fs::file_size(dir / "new.bin"), 3u << 20);
+}
+
 TEST(CopyFileAt, RefusesWhatIsNotARegularFile) {
   test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
