@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/text_file.h"
 
 namespace tamberlo::shell {
 namespace {
@@ -51,15 +52,6 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
   return true;
 }
 
-std::string Utf16ToUtf8Bytes(const std::string& bytes, bool bigEndian) {
-  std::u16string wide;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-    wide.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
-  }
-  return platform::Utf16ToUtf8(wide);
-}
-
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
@@ -75,27 +67,14 @@ IniFile::IniFile(std::string path, std::string_view contents) : path_(std::move(
 }
 
 void IniFile::Load(const std::string& bytes) {
-  std::string text;
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-    encoding_ = Encoding::kUtf8Bom;
-    text = platform::FromLegacyText(bytes.substr(3));
-  } else if (bytes.rfind("\xFF\xFE", 0) == 0) {
-    encoding_ = Encoding::kUtf16Le;
-    text = Utf16ToUtf8Bytes(bytes.substr(2), false);
-  } else if (bytes.rfind("\xFE\xFF", 0) == 0) {
-    encoding_ = Encoding::kUtf16Be;
-    text = Utf16ToUtf8Bytes(bytes.substr(2), true);
-  } else {
-    text = platform::FromLegacyText(bytes);
+  platform::DecodedText decoded = platform::DecodeTextFile(bytes, true);
+  switch (decoded.encoding) {
+    case platform::TextEncoding::kNoMark: encoding_ = Encoding::kLegacy; break;
+    case platform::TextEncoding::kUtf8Bom: encoding_ = Encoding::kUtf8Bom; break;
+    case platform::TextEncoding::kUtf16Le: encoding_ = Encoding::kUtf16Le; break;
+    case platform::TextEncoding::kUtf16Be: encoding_ = Encoding::kUtf16Be; break;
   }
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines_.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
+  lines_ = platform::SplitLines(decoded.utf8);
 }
 
 long IniFile::Find(const std::string& section, const std::string& key, long* sectionEnd) const {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/text_file.h"
 
 namespace tamberlo::shell {
 namespace {
@@ -92,32 +93,7 @@ std::optional<std::vector<std::string>> ReadHistoryFile(const std::string& path)
 }
 
 std::vector<std::string> ParseHistoryText(const std::string& data) {
-  const std::string* bytes = &data;
-  std::string text;
-  if (bytes->rfind("\xEF\xBB\xBF", 0) == 0) {
-    text = bytes->substr(3);
-  } else if (bytes->rfind("\xFF\xFE", 0) == 0 || bytes->rfind("\xFE\xFF", 0) == 0) {
-    bool big = (*bytes)[0] == '\xFE';
-    std::u16string wide;
-    for (std::size_t i = 2; i + 1 < bytes->size(); i += 2) {
-      auto a = static_cast<unsigned char>((*bytes)[i]), b = static_cast<unsigned char>((*bytes)[i + 1]);
-      wide.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
-    }
-    text = platform::Utf16ToUtf8(wide);
-  } else {
-    text = *bytes;
-  }
-  if (!platform::IsValidUtf8(text)) text = platform::Utf16ToUtf8(platform::Utf8ToUtf16(text));
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    entries.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
-  return entries;
+  return platform::SplitLines(platform::DecodeTextFile(data, false).utf8);
 }
 
 bool WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/text_file.h"
 
 namespace tamberlo::window {
 
@@ -51,30 +52,7 @@ std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, s
   }
   std::ostringstream s;
   s << in.rdbuf();
-  std::string bytes = s.str(), text;
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-    text = bytes.substr(3);
-  } else if (bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0) {
-    bool big = bytes[0] == '\xFE';
-    std::u16string wide;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-      wide.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
-    }
-    text = platform::Utf16ToUtf8(wide);
-  } else {
-    text = platform::FromLegacyText(bytes);
-  }
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
-  return lines;
+  return platform::SplitLines(platform::DecodeTextFile(s.str(), true).utf8);
 }
 
 int StatusFontSizeFor(int logicalDpiX) { return logicalDpiX > 120 ? 8 : 11; }
