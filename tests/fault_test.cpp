@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "test_util.h"
+#include "tree_fixture.h"
 
 namespace tamberlo::engine {
 namespace {
@@ -19,18 +20,9 @@ using test::ReadFile;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public test::TreeFixture {
  protected:
-  void SetUp() override {
-    platform::SetLegacyCodePage(932);
-    AbortFlag.store(false);
-    src = dir / "src";
-    dst = dir / "dst";
-    fs::create_directories(src);
-    fs::create_directories(dst);
-    conditions.dates.modified = {true, platform::LocalDay(2000, 1, 1)};
-  }
-  void Walk() { CopySubTree(src, dst, conditions, sink); }
+  FaultTest() : TreeFixture(platform::LocalDay(2000, 1, 1)) {}
   // Nothing with the temporary prefix of a replacement is left anywhere.
   bool NoTemporaryFiles() const {
     for (const auto& e : fs::recursive_directory_iterator(dst)) {
@@ -38,11 +30,6 @@ class FaultTest : public ::testing::Test {
     }
     return true;
   }
-
-  test::TempDir dir;
-  std::string src, dst;
-  FixedConditions conditions;
-  test::RecordingSink sink;
 };
 
 TEST_F(FaultTest, SourceFileVanishesBeforeItsCopy) {

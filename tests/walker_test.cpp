@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "test_util.h"
+#include "tree_fixture.h"
 
 namespace tamberlo::engine {
 namespace {
@@ -18,18 +19,9 @@ using test::ReadFile;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
-class WalkerTest : public ::testing::Test {
+class WalkerTest : public test::TreeFixture {
  protected:
-  void SetUp() override {
-    platform::SetLegacyCodePage(932);
-    AbortFlag.store(false);
-    src = dir / "src";
-    dst = dir / "dst";
-    fs::create_directories(src);
-    fs::create_directories(dst);
-    conditions.dates.modified = {true, platform::LocalDay(2024, 1, 1)};
-  }
-  void TearDown() override { AbortFlag.store(false); }
+  WalkerTest() : TreeFixture(platform::LocalDay(2024, 1, 1)) {}
 
   // A file modified on a day that the default condition selects, or not.
   void NewFile(const std::string& rel, const std::string& content = "new") {
@@ -40,17 +32,11 @@ class WalkerTest : public ::testing::Test {
     WriteFile(src + "/" + rel, content);
     test::SetTimes(src + "/" + rel, LocalSeconds(2023, 3, 1), LocalSeconds(2023, 2, 1));
   }
-  void Walk() { CopySubTree(src, dst, conditions, sink); }
   std::vector<std::string> SortedProcessed() const {
     auto v = sink.processed;
     std::sort(v.begin(), v.end());
     return v;
   }
-
-  test::TempDir dir;
-  std::string src, dst;
-  FixedConditions conditions;
-  test::RecordingSink sink;
 };
 
 TEST_F(WalkerTest, CopiesSelectedFilesAndMirrorsEveryFolder) {

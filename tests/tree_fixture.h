@@ -1,0 +1,37 @@
+// A source and a destination folder for walks, with the walk's conditions
+// and a recording sink (GoogleTest).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/abort_flag.h"
+#include "engine/conditions.h"
+#include "engine/walker.h"
+#include "platform/codepage.h"
+#include "test_util.h"
+
+namespace tamberlo::test {
+
+class TreeFixture : public ::testing::Test {
+ protected:
+  // |since|: the modified-date condition's day.
+  explicit TreeFixture(platform::LocalDateTime since) { conditions.dates.modified = {true, since}; }
+
+  void SetUp() override {
+    platform::SetLegacyCodePage(932);
+    engine::AbortFlag.store(false);
+    src = dir / "src";
+    dst = dir / "dst";
+    fs::create_directories(src);
+    fs::create_directories(dst);
+  }
+  void TearDown() override { engine::AbortFlag.store(false); }
+  void Walk() { engine::CopySubTree(src, dst, conditions, sink); }
+
+  TempDir dir;
+  std::string src, dst;
+  engine::FixedConditions conditions;
+  RecordingSink sink;
+};
+
+}  // namespace tamberlo::test
