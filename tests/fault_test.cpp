@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -78,6 +80,31 @@ TEST_F(FaultTest, SourceFolderRemovedDuringTheWalk) {
   EXPECT_EQ(sink.longNames, (std::vector<std::string>{"【S】" + src + "/" + removed}));
   const std::string kept = removed == "one" ? "two" : "one";
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(dst + "/" + kept + "/f" + std::to_string(i)));
+}
+
+// A folder that cannot be listed (checked as an unprivileged user: root
+// lists everything): passed over silently, its destination still made.
+TEST_F(FaultTest, FolderThatCannotBeListed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the walk as another user";
+  WriteFile(src + "/open/a.txt", "a");
+  WriteFile(src + "/closed/secret.txt", "s");
+  for (const std::string& p : {dir.path(), src, src + "/open", dst}) ::chmod(p.c_str(), 0777);
+  ::chmod((src + "/open/a.txt").c_str(), 0644);
+  ::chmod((src + "/closed").c_str(), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    Walk();
+    bool ok = sink.longNames.empty() && sink.processed == std::vector<std::string>{src + "/open/a.txt"} &&
+              fs::is_directory(dst + "/closed") && fs::is_empty(dst + "/closed") &&
+              ReadFile(dst + "/open/a.txt") == "a";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod((src + "/closed").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become another user; 1: the walk went wrong";
 }
 
 TEST_F(FaultTest, ImmutableDestinationFolder) {
