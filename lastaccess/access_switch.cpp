@@ -126,6 +126,19 @@ void AccessControl::CheckBox2Click() { w_.DateTimePicker2->setEnabled(w_.CheckBo
 
 void AccessControl::CheckBox3Click() { w_.DateTimePicker3->setEnabled(w_.CheckBox3->isChecked()); }
 
+AccessControl::Answer AccessControl::SwitchTo(std::uint32_t value) {
+  if (!Write(value)) return Answer::kFailed;
+  Pause(500);
+  return dialogs_.Confirm(kSwitchQuestion.For(w_.LangNum)) ? Answer::kYes : Answer::kNo;
+}
+
+bool AccessControl::UndoSwitch() {
+  if (!Write(w_.CrntNDisLAUpd)) return false;  // the field itself: a 0 becomes 0x80000000
+  Pause(500);
+  dialogs_.ShowMessage(kUndoNotice.For(w_.LangNum));
+  return true;
+}
+
 void AccessControl::Button5Click() {
   const int lang = w_.LangNum;
   auto setLook = [&](const Texts& caption, const Texts& hint) {
@@ -136,42 +149,40 @@ void AccessControl::Button5Click() {
     // Towards the ready class.
     w_.Button5->setToolTip(kBlockedHint.For(lang));
     w_.JvCheckBox1->setEnabled(true);
-    std::uint32_t ready = 0x80000001u;
-    if (!Write(ready)) return;
-    Pause(500);
-    if (dialogs_.Confirm(kSwitchQuestion.For(lang))) {
-      setLook(kReadyCaption, kReadyHint);
-      w_.PCShutDownFlg = true;
-      w_.close();
-      return;
+    switch (SwitchTo(0x80000001u)) {
+      case Answer::kFailed:
+        return;
+      case Answer::kYes:
+        setLook(kReadyCaption, kReadyHint);
+        w_.PCShutDownFlg = true;
+        w_.close();
+        return;
+      case Answer::kNo:
+        if (!UndoSwitch()) return;
+        setLook(kBlockedCaption, kBlockedHint);
+        if (w_.JvCheckBox1->isEnabled()) {
+          if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
+          w_.JvCheckBox1->setEnabled(false);
+        }
+        return;
     }
-    if (!Write(w_.CrntNDisLAUpd)) return;
-    Pause(500);
-    dialogs_.ShowMessage(kUndoNotice.For(lang));
-    setLook(kBlockedCaption, kBlockedHint);
-    if (w_.JvCheckBox1->isEnabled()) {
-      if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-      w_.JvCheckBox1->setEnabled(false);
-    }
-    return;
   }
   // Towards the blocked class.
   w_.JvCheckBox1->setEnabled(false);
   if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-  std::uint32_t blocked = 0x80000000u;
-  if (!Write(blocked)) return;
-  Pause(500);
-  if (dialogs_.Confirm(kSwitchQuestion.For(lang))) {
-    if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
-    setLook(kBlockedCaption, kBlockedHint);
-    w_.PCShutDownFlg = true;
-    w_.close();
-    return;
+  switch (SwitchTo(0x80000000u)) {
+    case Answer::kFailed:
+      return;
+    case Answer::kYes:
+      if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
+      setLook(kBlockedCaption, kBlockedHint);
+      w_.PCShutDownFlg = true;
+      w_.close();
+      return;
+    case Answer::kNo:
+      if (UndoSwitch()) setLook(kReadyCaption, kReadyHint);
+      return;
   }
-  if (!Write(w_.CrntNDisLAUpd)) return;
-  Pause(500);
-  dialogs_.ShowMessage(kUndoNotice.For(lang));
-  setLook(kReadyCaption, kReadyHint);
 }
 
 void AccessControl::N1Click() {

@@ -45,8 +45,15 @@ class AccessControl : public IAccessControl {
   void N1Click();
 
  private:
+  enum class Answer { kFailed, kYes, kNo };
+
   void BindHandlers();
   void Pause(int milliseconds);
+  // Writes |value|, waits, asks the switch confirmation.
+  Answer SwitchTo(std::uint32_t value);
+  // Writes the start value back, waits, shows the undo notice. False when
+  // the write failed (the error was shown).
+  bool UndoSwitch();
   // WriteLastAccessSetting; false (error shown) when the store failed.
   bool Write(std::uint32_t& value);
 
