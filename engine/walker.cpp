@@ -80,6 +80,11 @@ class Walker {
     top.topDestination = &destination;
     int fd = platform::OpenDirPath(source);
     if (fd < 0) return;  // cannot be enumerated: nothing to report
+    struct stat st{};
+    if (::fstat(fd, &st) == 0) {
+      top.device = st.st_dev;
+      top.inode = st.st_ino;
+    }
     WalkFolder(top, fd);
   }
 
@@ -108,12 +113,8 @@ class Walker {
     return false;
   }
 
+  // |level| knows its folder's device and inode already.
   void WalkFolder(Level& level, int fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) == 0) {
-      level.device = st.st_dev;
-      level.inode = st.st_ino;
-    }
     DirReader reader(fd);
     if (!reader.Ok()) return;
     const int srcFd = reader.Fd();
@@ -160,12 +161,17 @@ class Walker {
     int fd = platform::OpenDirAt(srcFd, name);
     if (fd >= 0) {
       struct stat st{};
-      if (::fstat(fd, &st) == 0 && IsAncestor(level, st.st_dev, st.st_ino)) {
+      const bool known = ::fstat(fd, &st) == 0;
+      if (known && IsAncestor(level, st.st_dev, st.st_ino)) {
         // A link or bind mount back to one of its own ancestors: walking it
         // would never end.
         ::close(fd);
         sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, name));
       } else {
+        if (known) {
+          child.device = st.st_dev;
+          child.inode = st.st_ino;
+        }
         WalkFolder(child, fd);
       }
     }
