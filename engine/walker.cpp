@@ -69,6 +69,8 @@ class Walker {
   Walker(const IRunConditions& conditions, IWalkSink& sink) : conditions_(conditions), sink_(sink) {
     cache_.isRoot = ::geteuid() == 0;
     cache_.cancel = &StopCopyFlag;
+    cache_.betweenChunks = [](void* context) { static_cast<IWalkSink*>(context)->BetweenChunks(); };
+    cache_.betweenChunksContext = &sink_;
   }
 
   void Run(const std::string& source, const std::string& destination) {

@@ -58,6 +58,11 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 // source when |limit| is negative) with read and write.
 bool Cancelled(const CopyCache& cache) { return cache.cancel && cache.cancel->load(std::memory_order_relaxed); }
 
+// Lets the caller's waiting work run between two chunks.
+void BetweenChunks(const CopyCache& cache) {
+  if (cache.betweenChunks) cache.betweenChunks(cache.betweenChunksContext);
+}
+
 int CopyByReadWrite(int src, int dst, long long limit, const CopyCache& cache) {
   constexpr std::size_t kBuffer = 256 * 1024;
   thread_local std::vector<char> buffer(kBuffer);
@@ -74,6 +79,7 @@ int CopyByReadWrite(int src, int dst, long long limit, const CopyCache& cache) {
     if (n == 0) break;
     if (int err = WriteAll(dst, buffer.data(), static_cast<std::size_t>(n))) return err;
     if (limit > 0) limit -= n;
+    BetweenChunks(cache);
   }
   return 0;
 }
@@ -81,10 +87,12 @@ int CopyByReadWrite(int src, int dst, long long limit, const CopyCache& cache) {
 // Copies from the current offsets with copy_file_range, falling back to
 // read/write where the kernel or file system refuses. |limit| as above.
 int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
-  constexpr long long kChunk = 64LL << 20;  // small enough to stop a large copy promptly
+  // Small enough to stop a large copy promptly; smaller still when a window
+  // waits between chunks.
+  const long long chunk = cache.betweenChunks ? 8LL << 20 : 64LL << 20;
   while (!cache.rangeRefused && limit != 0) {
     if (Cancelled(cache)) return ECANCELED;
-    std::size_t want = limit < 0 || limit > kChunk ? static_cast<std::size_t>(kChunk) : static_cast<std::size_t>(limit);
+    std::size_t want = limit < 0 || limit > chunk ? static_cast<std::size_t>(chunk) : static_cast<std::size_t>(limit);
     ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, want, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -98,6 +106,7 @@ int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
     }
     if (n == 0) return 0;
     if (limit > 0) limit -= n;
+    BetweenChunks(cache);
   }
   return limit == 0 ? 0 : CopyByReadWrite(src, dst, limit, cache);
 }

@@ -103,6 +103,10 @@ struct CopyCache {
   // When set and raised, a copy stops between two chunks of its data and
   // fails with ECANCELED, leaving no partial file behind.
   const std::atomic<bool>* cancel = nullptr;
+  // When set, called between chunks of a file's data (chunks are then small
+  // enough to come round several times a second).
+  void (*betweenChunks)(void* context) = nullptr;
+  void* betweenChunksContext = nullptr;
   dev_t cloneSrc = 0, cloneDst = 0;
   bool cloneRefused = false;
   bool rangeRefused = false;
