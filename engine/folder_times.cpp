@@ -24,6 +24,9 @@ int ReadFolderTimes(int dirFd, const char* name, FolderTimes& out) {
   platform::FileAttributes attributes;
   if (int err = platform::ReadAttributesAt(dirFd, name, attributes)) return err;
   out.hasCreation = attributes.hasCreation;
+  out.mode = attributes.mode;
+  out.owner = attributes.owner;
+  out.group = attributes.group;
   if (attributes.hasCreation) {
     auto creation = platform::ToLocal(attributes.creation);
     if (!creation) return EOVERFLOW;

@@ -25,6 +25,9 @@ class IWalkSink {
   // front end can let its waiting work run inside a large file too. It must
   // not expect the file to stop: the walk still stops only between entries.
   virtual void BetweenChunks() {}
+  // The copy is written; the destination's file system is being flushed to
+  // the device. Called only when that takes more than a moment.
+  virtual void Flushing() {}
 };
 
 }  // namespace tamberlo::engine

@@ -3,10 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <future>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/abort_flag.h"
 #include "engine/folder_times.h"
@@ -16,6 +22,7 @@
 #include "engine/uCode.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/localtime.h"
 
 namespace tamberlo::engine {
 namespace {
@@ -35,6 +42,25 @@ bool WithSlash(std::string& path) {
   return false;
 }
 
+std::string WithoutSlash(const std::string& path) {
+  return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+using platform::FileIdentity;
+using platform::FileIdentityHash;
+using IdentitySet = std::unordered_set<FileIdentity, FileIdentityHash>;
+
+// What decides, in one destination folder on a file system that numbers its
+// files per name (FUSE), whether an entry found under a name may be
+// replaced. The file system does the folding; this only knows which exact
+// names the folder held before the run and which ones the run wrote.
+struct NameGuard {
+  std::unordered_set<std::string> before;   // names present when the run first opened the folder
+  std::unordered_set<std::string> written;  // files and folders this run put there
+  bool merged = false;  // the folder is one that another source folder of this run also went to
+  bool folded = false;  // a name was resolved to an entry stored under another name and replaced
+};
+
 // One folder level of the walk. It holds only what this level needs: the
 // two path prefixes for the lists, the source enumeration, and the
 // destination folder once it is known to exist.
@@ -47,10 +73,10 @@ struct Level {
   dev_t device = 0;
   ino_t inode = 0;
   UniqueFd destination;
-  // Destination names written in this folder from names taken for
-  // Shift-JIS: only their conversion can make two source names meet in one
-  // destination name, and the second must not replace the first.
-  std::unordered_set<std::string> convertedNames;
+  bool destinationFailed = false;
+  dev_t destinationDevice = 0;
+  bool reported = false;               // this folder already has its failure line
+  std::unique_ptr<NameGuard> names;    // only where identities are per name
   std::string scratch;
 
   std::size_t DLegacyLength() {
@@ -80,32 +106,150 @@ class Walker {
     WithSlash(top.S);
     WithSlash(top.D);
     top.topDestination = &destination;
-    int fd = platform::OpenDirPath(source);
-    if (fd < 0) return;  // cannot be enumerated: nothing to report
-    struct stat st{};
-    if (::fstat(fd, &st) == 0) {
-      top.device = st.st_dev;
-      top.inode = st.st_ino;
+    // The destination folder itself is never walked as a source folder,
+    // also where a link in the source leads into it.
+    {
+      UniqueFd fd(platform::OpenDirPath(destination));
+      struct stat st{};
+      if (fd.Valid() && ::fstat(fd.Get(), &st) == 0) destinationFolders_.insert(FileIdentity{st.st_dev, st.st_ino});
     }
-    WalkFolder(top, fd);
+    int fd = platform::OpenDirPath(source);
+    if (fd < 0) {
+      FolderLine(top, WithoutSlash(source));  // cannot be listed: nothing of it is copied
+    } else {
+      struct stat st{};
+      if (::fstat(fd, &st) == 0) {
+        top.device = st.st_dev;
+        top.inode = st.st_ino;
+      }
+      WalkFolder(top, fd);
+    }
+    if (!conditions_.CapacityCheck()) Flush();
   }
 
  private:
+  void FolderLine(Level& level, std::string_view path) {
+    if (level.reported) return;
+    level.reported = true;
+    sink_.AddLongName(std::string(kFailureMark).append(path));
+  }
+
   // Makes sure the level's destination folder exists (with its missing
-  // parents) and is open. Returns its descriptor or -1.
+  // parents) and is open. Folders below the top are opened without
+  // following links: a link, or a file, standing where a folder goes gets
+  // the folder's failure line, and nothing of its subtree is written there.
+  // Returns its descriptor or -1.
   int EnsureDestination(Level& level) {
     if (level.destination.Valid()) return level.destination.Get();
+    if (level.destinationFailed) return -1;
+    bool created = false;
+    int fd;
     if (!level.parent) {
-      level.destination.Reset(platform::OpenDirPath(*level.topDestination));
-      if (!level.destination.Valid()) level.destination.Reset();
-      return level.destination.Get();
+      fd = platform::OpenDirPath(*level.topDestination);
+    } else {
+      int parentFd = EnsureDestination(*level.parent);
+      fd = parentFd < 0 ? -ENOENT : platform::MakeAndOpenDestinationDirAt(parentFd, level.name, created);
+      if (fd == -ENOTDIR) FolderLine(level, std::string_view(level.S).substr(0, level.S.size() - 1));
     }
-    int parentFd = EnsureDestination(*level.parent);
-    if (parentFd < 0) return -1;
-    if (platform::MakeDirAt(parentFd, level.name) != 0) return -1;
-    int fd = platform::OpenDirAt(parentFd, level.name);
-    if (fd >= 0) level.destination.Reset(fd);
-    return level.destination.Get();
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) ::close(fd);
+      level.destinationFailed = true;
+      return -1;
+    }
+    level.destination.Reset(fd);
+    level.destinationDevice = st.st_dev;
+    destinationFolders_.insert(FileIdentity{st.st_dev, st.st_ino});
+    AddFlushTarget(level, fd, st.st_dev);
+
+    NameGuard* parentNames = level.parent ? level.parent->names.get() : nullptr;
+    const bool stable = level.parent && level.parent->destinationDevice == st.st_dev ? !parentNames
+                                                                                     : platform::IdentitiesAreStable(fd);
+    if (!stable) level.names = std::make_unique<NameGuard>();
+    if (!created) {
+      // A folder left read-only by an earlier run's copy of a read-only
+      // source folder: its times and mode are set again after its contents.
+      if (!cache_.isRoot && st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU) {
+        ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+      }
+      std::vector<std::string> names;
+      platform::SweepFolder(fd, level.names ? &names : nullptr);
+      if (level.names) {
+        level.names->before.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+        // Another folder of this run already stands under a name that the
+        // file system takes for this one: whatever is inside may be ours.
+        if (parentNames && !parentNames->before.count(level.name) && !parentNames->written.empty()) {
+          level.names->merged = true;
+        }
+      }
+    }
+    if (parentNames) parentNames->written.insert(level.name);
+    return fd;
+  }
+
+  // May the entry found under |name| in the level's destination folder be
+  // replaced? Never when this run wrote it: within one run a file written
+  // by it is never replaced by another source file, whatever names the
+  // file system takes to be the same (case, Unicode folding, width).
+  bool MayReplace(Level& level, const platform::EntryProbe& probe, const std::string& name) {
+    if (!level.names) return !writtenFiles_.count(probe.identity);
+    NameGuard& guard = *level.names;
+    if (guard.merged || guard.written.count(name)) return false;
+    if (guard.before.count(name)) return !guard.folded;
+    // Found under a name the folder did not hold: the file system resolved
+    // it to an entry stored under another name. Only before the run wrote
+    // anything here can that entry be an old one.
+    if (!guard.written.empty()) return false;
+    guard.folded = true;
+    return true;
+  }
+
+  int CopyInto(Level& level, int srcFd, const char* name, const std::string& target) {
+    int destinationFd = EnsureDestination(level);
+    if (destinationFd < 0) return ENOENT;
+    platform::EntryProbe probe;
+    if (int err = platform::ProbeEntryAt(destinationFd, target.c_str(), probe)) return err;
+    if (probe.exists) {
+      if (probe.isDirectory) return EISDIR;
+      if (!MayReplace(level, probe, target)) return EEXIST;
+      // A write-protected file stays as it is, as the platform copy does.
+      if (probe.isRegular && !probe.writable) return EACCES;
+    }
+    FileIdentity written;
+    int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written);
+    if (!err) {
+      if (level.names) level.names->written.insert(target);
+      else writtenFiles_.insert(written);
+    }
+    return err;
+  }
+
+  void AddFlushTarget(const Level& level, int fd, dev_t device) {
+    for (const auto& target : flushTargets_) {
+      if (target.device == device) return;
+    }
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) flushTargets_.push_back(FlushTarget{device, UniqueFd(copy), WithoutSlash(level.D)});
+  }
+
+  // Writes everything the run wrote back to the devices before the end
+  // report, so a stick pulled when the report appears holds the whole copy.
+  // The window keeps its waiting work running meanwhile.
+  void Flush() {
+    for (auto& target : flushTargets_) {
+      const int fd = target.fd.Get();
+      std::future<int> result = std::async(std::launch::async, [fd] { return platform::FlushFileSystem(fd); });
+      const std::uint64_t start = platform::TickCountMs();
+      bool told = false;
+      while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (!told && platform::TickCountMs() - start > 300) {
+          told = true;
+          sink_.Flushing();
+        }
+        sink_.ProcessMessages();
+      }
+      if (result.get() != 0) sink_.AddLongName(std::string(kFailureMark) + target.path);
+    }
   }
 
   static bool IsAncestor(const Level& level, dev_t device, ino_t inode) {
@@ -118,7 +262,10 @@ class Walker {
   // |level| knows its folder's device and inode already.
   void WalkFolder(Level& level, int fd) {
     DirReader reader(fd);
-    if (!reader.Ok()) return;
+    if (!reader.Ok()) {
+      FolderLine(level, WithoutSlash(level.S));
+      return;
+    }
     const int srcFd = reader.Fd();
     bool destinationChecked = false;
     unsigned counter = 0;
@@ -150,6 +297,8 @@ class Walker {
       }
       sink_.ProcessMessages();
     }
+    // A listing that broke off (an I/O error) leaves files out: say so.
+    if (reader.Error() != 0) FolderLine(level, WithoutSlash(level.S));
   }
 
   void HandleFolder(Level& level, int srcFd, const char* name) {
@@ -164,11 +313,13 @@ class Walker {
     if (fd >= 0) {
       struct stat st{};
       const bool known = ::fstat(fd, &st) == 0;
-      if (known && IsAncestor(level, st.st_dev, st.st_ino)) {
-        // A link or bind mount back to one of its own ancestors: walking it
-        // would never end.
+      if (known && (IsAncestor(level, st.st_dev, st.st_ino) ||
+                    destinationFolders_.count(FileIdentity{st.st_dev, st.st_ino}))) {
+        // A link or bind mount back to one of its own ancestors (walking it
+        // would never end), or into the destination (the copy would copy
+        // itself): not entered.
         ::close(fd);
-        sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, name));
+        FolderLine(child, level.Join(level.S, name));
       } else {
         if (known) {
           child.device = st.st_dev;
@@ -176,18 +327,24 @@ class Walker {
         }
         WalkFolder(child, fd);
       }
+    } else {
+      // Cannot be listed: the files inside are not copied, and the user
+      // must not take the run for complete. Its destination is still made
+      // and stamped below.
+      FolderLine(child, level.Join(level.S, name));
     }
-    // A folder that cannot be enumerated is passed over silently; its
-    // destination is still made and stamped below.
 
     if (conditions_.CapacityCheck()) return;
     int destinationFd = EnsureDestination(child);
     FolderTimes times;
     if (ReadFolderTimes(srcFd, name, times) != 0) {
-      sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, name));
+      FolderLine(child, level.Join(level.S, name));
       return;
     }
-    if (destinationFd >= 0) SetFolderTimes(destinationFd, times);
+    if (destinationFd >= 0) {
+      platform::SetFolderOwnerAndMode(destinationFd, times.mode, times.owner, times.group, cache_.isRoot);
+      SetFolderTimes(destinationFd, times);
+    }
   }
 
   void HandleFile(Level& level, int srcFd, const char* name, bool& destinationChecked,
@@ -220,49 +377,50 @@ class Walker {
                           conditions_.SkipThumbnailCaches()};
     if (IsExcludedName(nameView, exclusions)) return;
 
+    // Only in code page 932 can a name be taken for Shift-JIS: in 1252 a
+    // Japanese character has already become "?", and the accented letters
+    // and dashes of Western names look like lead bytes.
+    const bool japaneseCodePage = platform::LegacyCodePage() == kShiftJis;
     bool ascii = platform::IsAscii(nameView);
     std::string legacyName = ascii ? std::string() : platform::ToLegacy(nameView);
     std::string_view legacy = ascii ? nameView : std::string_view(legacyName);
-    std::size_t detectCount = legacy.size() < kDetectBytes ? legacy.size() : kDetectBytes;
-    int codePage = DetectCodePage(reinterpret_cast<const unsigned char*>(legacy.data()),
-                                  static_cast<std::int32_t>(detectCount));
+    int codePage = 0;
+    if (japaneseCodePage) {
+      std::size_t detectCount = legacy.size() < kDetectBytes ? legacy.size() : kDetectBytes;
+      codePage = DetectCodePage(reinterpret_cast<const unsigned char*>(legacy.data()),
+                                static_cast<std::int32_t>(detectCount));
+    }
 
     sink_.AddProcessed(level.Join(level.S, nameView), judged.size);
 
-    std::string convertedName;
-    std::string_view destinationName = nameView;
-    if (codePage == kShiftJis) {
-      convertedName = ConvertJapaneseName(nameView);
-      destinationName = convertedName;
-    }
+    const bool converted = codePage == kShiftJis;
+    std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
 
     if (!conditions_.CapacityCheck()) {
-      int err;
-      if (codePage == kShiftJis && level.convertedNames.count(convertedName)) {
-        err = EEXIST;  // another file of this run already went to that name
-      } else {
-        int destinationFd = EnsureDestination(level);
-        const char* target = codePage == kShiftJis ? convertedName.c_str() : name;
-        if (!S_ISREG(attributes.mode)) {
-          err = EINVAL;  // FIFOs, sockets and devices are never opened
-        } else {
-          err = destinationFd < 0 ? ENOENT : platform::CopyFileAt(srcFd, name, destinationFd, target, cache_);
-        }
-        if (!err && codePage == kShiftJis) level.convertedNames.insert(convertedName);
-      }
+      int err = S_ISREG(attributes.mode) ? CopyInto(level, srcFd, name, destinationName)
+                                         : EINVAL;  // FIFOs, sockets and devices are never opened
       if (err) sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, nameView));
     }
 
     std::size_t destinationLegacy =
-        level.DLegacyLength() + (codePage == kShiftJis ? platform::LegacyLength(destinationName) : legacy.size());
+        level.DLegacyLength() + (converted ? platform::LegacyLength(destinationName) : legacy.size());
     if (destinationLegacy > kLegacyPathLimit) {
       sink_.AddLongName(std::string(kLongPathMark) + level.Join(level.D, destinationName));
     }
   }
 
+  struct FlushTarget {
+    dev_t device;
+    UniqueFd fd;
+    std::string path;
+  };
+
   const IRunConditions& conditions_;
   IWalkSink& sink_;
   platform::CopyCache cache_;
+  IdentitySet writtenFiles_;        // files this run wrote (where identities are stable)
+  IdentitySet destinationFolders_;  // the destination and every folder this run made or wrote in it
+  std::vector<FlushTarget> flushTargets_;  // one folder per destination file system
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tamberlo::platform {
@@ -151,8 +155,12 @@ int CopyData(int src, int dst, const struct stat& st, CopyCache& cache) {
 
 bool IgnorableXattrError(int err) {
   return err == ENOTSUP || err == EOPNOTSUPP || err == EPERM || err == EACCES || err == ENODATA ||
-         err == E2BIG || err == ERANGE;
+         err == E2BIG || err == ERANGE || err == ENOSYS;
 }
+
+// Owner and mode bits that the destination cannot hold: file systems without
+// owners or Unix modes (FAT, exFAT, some FUSE file systems) refuse them.
+bool CannotHold(int err) { return err == EPERM || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
 int CopyXattrs(int src, int dst) {
   char small[1024];
@@ -186,22 +194,50 @@ int CopyXattrs(int src, int dst) {
 }
 
 // Everything after the data: owner, permission bits, attributes, times.
+// Only the last-write time decides success among them.
 int CopyMetadata(int src, int dst, const struct stat& st, const CopyCache& cache) {
   if (cache.isRoot) {
-    if (::fchown(dst, st.st_uid, st.st_gid) < 0 && errno != EPERM && errno != EINVAL) return errno;
+    if (::fchown(dst, st.st_uid, st.st_gid) < 0 && !CannotHold(errno)) return errno;
   }
-  if (::fchmod(dst, st.st_mode & 07777) < 0 && errno != EPERM) return errno;
+  if (::fchmod(dst, st.st_mode & 07777) < 0 && !CannotHold(errno)) return errno;
   if (int err = CopyXattrs(src, dst)) return err;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::futimens(dst, times) < 0) return errno;
   return 0;
 }
 
+bool SameContentState(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Temporary names: ".tmbrl~PID~N.tmp".
+constexpr std::string_view kTempPrefix = ".tmbrl~";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// The process id in a temporary name, or 0 when the name is not one.
+long TempNameProcess(std::string_view name) {
+  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) {
+    return 0;
+  }
+  std::string_view body = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  std::size_t tilde = body.find('~');
+  if (tilde == 0 || tilde == std::string_view::npos || tilde + 1 == body.size() || tilde > 10) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (i == tilde) continue;
+    if (body[i] < '0' || body[i] > '9') return 0;
+    if (i < tilde) pid = pid * 10 + (body[i] - '0');
+  }
+  return pid;
+}
+
 }  // namespace
 
 int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out) {
   struct statx sx{};
-  unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+  unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE | STATX_ATIME |
+                  STATX_MTIME | STATX_BTIME;
   if (::statx(dirFd, name, 0, mask, &sx) < 0) return errno;
   out.size = sx.stx_size;
   out.lastAccess = FromStatx(sx.stx_atime);
@@ -209,9 +245,25 @@ int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out) {
   out.hasCreation = (sx.stx_mask & STATX_BTIME) != 0;
   out.creation = out.hasCreation ? FromStatx(sx.stx_btime) : Timespec{};
   out.mode = sx.stx_mode;
+  out.owner = sx.stx_uid;
+  out.group = sx.stx_gid;
   out.isDirectory = S_ISDIR(sx.stx_mode);
   out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   out.inode = sx.stx_ino;
+  return 0;
+}
+
+int ProbeEntryAt(int dirFd, const char* name, EntryProbe& out) {
+  out = EntryProbe{};
+  struct stat st{};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) < 0) return errno == ENOENT ? 0 : errno;
+  out.exists = true;
+  out.isDirectory = S_ISDIR(st.st_mode);
+  out.isRegular = S_ISREG(st.st_mode);
+  out.identity = FileIdentity{st.st_dev, st.st_ino};
+  if (out.isRegular && ::geteuid() != 0 && (st.st_mode & 0222) != 0222) {
+    out.writable = ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
+  }
   return 0;
 }
 
@@ -260,6 +312,48 @@ int MakeDirAt(int dirFd, const char* name) {
   return err;
 }
 
+int MakeAndOpenDestinationDirAt(int dirFd, const char* name, bool& created) {
+  created = ::mkdirat(dirFd, name, 0700) == 0;
+  if (!created && errno != EEXIST) return -errno;
+  int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? -ENOTDIR : -errno;
+  return fd;
+}
+
+bool IdentitiesAreStable(int fd) {
+  struct statfs sf{};
+  if (::fstatfs(fd, &sf) < 0) return true;
+  return sf.f_type != FUSE_SUPER_MAGIC;
+}
+
+bool IsTemporaryName(std::string_view name) { return TempNameProcess(name) > 0; }
+
+int SweepFolder(int dirFd, std::vector<std::string>* names) {
+  int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DirReader reader(fd);
+  if (!reader.Ok()) return errno;
+  const long self = static_cast<long>(::getpid());
+  DirReader::Entry entry{};
+  while (reader.Next(entry)) {
+    if (entry.name[0] == '.' && (entry.name[1] == 0 || (entry.name[1] == '.' && entry.name[2] == 0))) continue;
+    long pid = TempNameProcess(entry.name);
+    if (pid > 0 && pid != self && entry.type != DirReader::Type::kDirectory &&
+        ::kill(static_cast<pid_t>(pid), 0) < 0 && errno == ESRCH && ::unlinkat(dirFd, entry.name, 0) == 0) {
+      continue;
+    }
+    if (names) names->emplace_back(entry.name);
+  }
+  return reader.Error();
+}
+
+void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool asRoot) {
+  if (asRoot) (void)::fchown(fd, owner, group);
+  (void)::fchmod(fd, mode & 07777);
+}
+
+int FlushFileSystem(int fd) { return ::syncfs(fd) < 0 ? errno : 0; }
+
 DirReader::DirReader(int fd) {
   dir_ = ::fdopendir(fd);
   if (!dir_ && fd >= 0) ::close(fd);
@@ -273,8 +367,12 @@ int DirReader::Fd() const { return dir_ ? ::dirfd(dir_) : -1; }
 
 bool DirReader::Next(Entry& entry) {
   if (!dir_) return false;
+  errno = 0;
   struct dirent* d = ::readdir(dir_);
-  if (!d) return false;
+  if (!d) {
+    error_ = errno;
+    return false;
+  }
   entry.name = d->d_name;
   switch (d->d_type) {
     case DT_REG: entry.type = Type::kFile; break;
@@ -286,48 +384,58 @@ bool DirReader::Next(Entry& entry) {
   return true;
 }
 
-int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache) {
+int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
+               FileIdentity* written) {
   UniqueFd src(OpenNoAtime(srcDir, srcName, O_RDONLY | O_NONBLOCK));
   if (!src.Valid()) return errno;
   struct stat st{};
   if (::fstat(src.Get(), &st) < 0) return errno;
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // no FIFOs or devices
 
-  struct stat existing{};
-  bool replace = ::fstatat(dstDir, dstName, &existing, AT_SYMLINK_NOFOLLOW) == 0;
-  if (replace) {
-    if (S_ISDIR(existing.st_mode)) return EISDIR;
-    // A write-protected target stays as it is, as the platform copy does.
-    if (!cache.isRoot && ::faccessat(dstDir, dstName, W_OK, AT_EACCESS) < 0 && errno == EACCES) return EACCES;
-  } else if (errno != ENOENT) {
-    return errno;
-  }
-
-  // A new file is written in place; an existing one is replaced by a
-  // complete copy under a temporary name in the same folder.
+  // Every copy goes to a temporary name in the same folder first and takes
+  // the real name only when complete.
   char tempName[64];
-  const char* writeName = dstName;
   UniqueFd dst;
-  if (replace) {
-    for (int attempt = 0; attempt < 100 && !dst.Valid(); ++attempt) {
-      std::snprintf(tempName, sizeof tempName, ".tmbrl~%ld~%u.tmp", static_cast<long>(::getpid()),
-                    ++cache.tempCounter);
-      dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-      if (!dst.Valid() && errno != EEXIST) return errno;
-    }
-    if (!dst.Valid()) return EEXIST;
-    writeName = tempName;
-  } else {
-    dst.Reset(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!dst.Valid()) return errno;
+  for (int attempt = 0; attempt < 100 && !dst.Valid(); ++attempt) {
+    std::snprintf(tempName, sizeof tempName, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()),
+                  kTempPrefix.data(), static_cast<long>(::getpid()), ++cache.tempCounter,
+                  static_cast<int>(kTempSuffix.size()), kTempSuffix.data());
+    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!dst.Valid() && errno != EEXIST) return errno;
   }
+  if (!dst.Valid()) return EEXIST;
 
-  int err = CopyData(src.Get(), dst.Get(), st, cache);
+  int err = 0;
+  // A source that changes while it is copied (a growing log) is copied once
+  // more from its new state; a second change fails the copy.
+  for (int pass = 0;; ++pass) {
+    err = CopyData(src.Get(), dst.Get(), st, cache);
+    if (err) break;
+    struct stat after{};
+    if (::fstat(src.Get(), &after) < 0) {
+      err = errno;
+      break;
+    }
+    if (SameContentState(st, after)) break;
+    if (pass == 1) {
+      err = EBUSY;
+      break;
+    }
+    st = after;
+    if (::ftruncate(dst.Get(), 0) < 0 || ::lseek(dst.Get(), 0, SEEK_SET) < 0 || ::lseek(src.Get(), 0, SEEK_SET) < 0) {
+      err = errno;
+      break;
+    }
+  }
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, cache);
+  if (!err && written) {
+    struct stat mine{};
+    if (::fstat(dst.Get(), &mine) == 0) *written = FileIdentity{mine.st_dev, mine.st_ino};
+  }
   int fd = dst.Release();
   if (::close(fd) < 0 && !err) err = errno;
-  if (!err && replace && ::renameat(dstDir, writeName, dstDir, dstName) < 0) err = errno;
-  if (err) ::unlinkat(dstDir, writeName, 0);
+  if (!err && ::renameat(dstDir, tempName, dstDir, dstName) < 0) err = errno;
+  if (err) ::unlinkat(dstDir, tempName, 0);
   return err;
 }
 

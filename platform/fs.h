@@ -12,8 +12,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/localtime.h"
 
@@ -49,9 +52,37 @@ struct FileAttributes {
   bool hasCreation = false;  // the file system reported a birth time
   bool isDirectory = false;
   mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
   dev_t device = 0;
   ino_t inode = 0;
 };
+
+// Which file an entry is, as the file system numbers it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& id) const noexcept {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
+                                      static_cast<std::uint64_t>(id.device));
+  }
+};
+
+// What stands under a name in a destination folder (links not followed).
+struct EntryProbe {
+  bool exists = false;
+  bool isDirectory = false;
+  bool isRegular = false;
+  bool writable = true;  // for a regular file: the caller may write it
+  FileIdentity identity;
+};
+
+// Looks at |name| in |dirFd| without following a link. Returns 0 (also when
+// nothing is there: exists is then false) or an errno value.
+int ProbeEntryAt(int dirFd, const char* name, EntryProbe& out);
 
 // Reads the attributes of |name| in |dirFd| (or of a path with AT_FDCWD).
 // Returns 0 or an errno value.
@@ -73,6 +104,35 @@ bool IsExistingFolder(const std::string& path);
 // Returns 0 or an errno value.
 int MakeDirAt(int dirFd, const char* name);
 
+// Makes folder |name| in |dirFd| when missing and opens it without following
+// a link: whatever stands there that is not a real folder (a link, a file)
+// fails with ENOTDIR. |created| tells whether this call made it. Returns the
+// descriptor or -errno.
+int MakeAndOpenDestinationDirAt(int dirFd, const char* name, bool& created);
+
+// True when the file system numbers its files for good, so that two names
+// of one file show one identity. File systems in user space (FUSE) number
+// them per name, so there two names of one file look like two files.
+bool IdentitiesAreStable(int fd);
+
+// Lists the open folder |dirFd| (the descriptor stays the caller's) and
+// removes the temporary files that killed runs of this program left there
+// (only names of its own pattern, only when the process that made them is
+// gone). When |names| is given, it receives every other name. Returns 0 or
+// an errno value.
+int SweepFolder(int dirFd, std::vector<std::string>* names);
+
+// True for a name of the program's temporary-file pattern.
+bool IsTemporaryName(std::string_view name);
+
+// Gives an open folder the owner (as root) and the permission bits of a
+// source folder. What the file system cannot hold is passed over.
+void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool asRoot);
+
+// Writes back everything cached for the file system of |fd| (syncfs).
+// Returns 0 or an errno value (write-back errors are reported here).
+int FlushFileSystem(int fd);
+
 // Reads a folder's entries in the order the file system returns them,
 // "." and ".." included. Owns the descriptor given to it.
 class DirReader {
@@ -92,9 +152,12 @@ class DirReader {
   int Fd() const;
   // Next entry; false at the end (or on a read error).
   bool Next(Entry& entry);
+  // The errno value of a read error that ended the listing early, else 0.
+  int Error() const { return error_; }
 
  private:
   DIR* dir_ = nullptr;
+  int error_ = 0;
 };
 
 // Remembers, across the files of one run, which fast copy paths the file
@@ -114,13 +177,20 @@ struct CopyCache {
   unsigned tempCounter = 0;
 };
 
-// Copies file |srcName| of |srcDir| to |dstName| in |dstDir|, replacing an
-// existing file. Keeps content (holes of sparse files too), owner (as root),
+// Copies file |srcName| of |srcDir| to |dstName| in |dstDir|, replacing what
+// stands there (a link is replaced itself, never followed; a folder is not
+// replaced). Keeps content (holes of sparse files too), owner (as root),
 // permission bits, extended attributes where the target accepts them, and
-// last-write and last-access times to the nanosecond. An existing target is
-// replaced only by a complete copy (temporary file, then rename); a new file
-// that fails is removed. Returns 0 or an errno value.
-int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache);
+// last-write and last-access times to the nanosecond; what the destination
+// cannot hold (owner, mode bits, attributes) is passed over. The copy is
+// written under a temporary name in the same folder and renamed into place
+// only when complete, so a real name never shows a partial file, even after
+// a crash. A source whose size or last-write time changes during its copy
+// is copied once more; if it changes again the copy fails with EBUSY.
+// |written| receives the identity of the new file. Returns 0 or an errno
+// value; on failure nothing of the copy is left behind.
+int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
+               FileIdentity* written = nullptr);
 
 // Sets last-access and last-write time of an open file or folder; a null
 // pointer leaves that time unchanged. Returns 0 or an errno value.

@@ -83,7 +83,8 @@ TEST_F(FaultTest, SourceFolderRemovedDuringTheWalk) {
 }
 
 // A folder that cannot be listed (checked as an unprivileged user: root
-// lists everything): passed over silently, its destination still made.
+// lists everything): its files are missing from the copy, so it gets a
+// failure line naming it; its destination is still made.
 TEST_F(FaultTest, FolderThatCannotBeListed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the walk as another user";
   WriteFile(src + "/open/a.txt", "a");
@@ -95,7 +96,7 @@ TEST_F(FaultTest, FolderThatCannotBeListed) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
     Walk();
-    bool ok = sink.longNames.empty() && sink.processed == std::vector<std::string>{src + "/open/a.txt"} &&
+    bool ok = sink.longNames == std::vector<std::string>{"【S】" + src + "/closed"} && sink.processed == std::vector<std::string>{src + "/open/a.txt"} &&
               fs::is_directory(dst + "/closed") && fs::is_empty(dst + "/closed") &&
               ReadFile(dst + "/open/a.txt") == "a";
     ::_exit(ok ? 0 : 1);
