@@ -6,8 +6,9 @@
 #include "engine/abort_flag.h"
 
 namespace {
-// The first Ctrl-C stops the walk after its current entry; a second one
-// also stops the file being copied (its partial copy is removed).
+// The first Ctrl-C (or SIGTERM, or SIGHUP when the terminal goes away)
+// stops the walk after its current entry; a second one also stops the file
+// being copied (its partial copy is removed).
 void RaiseAbort(int) {
   if (tamberlo::engine::AbortFlag.exchange(true)) tamberlo::engine::StopCopyFlag.store(true);
 }
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   return tamberlo::cli::Run(argc - 1, argv + 1, stdout, stderr);
 }

@@ -31,8 +31,8 @@ std::string Lines(std::string_view text) {
 
 class CliSink : public engine::IWalkSink {
  public:
-  CliSink(std::FILE* list, std::FILE* problems, std::FILE* progress)
-      : list_(list), problems_(problems), progress_(progress) {}
+  CliSink(std::FILE* list, std::FILE* problems, std::FILE* progress, int lang)
+      : list_(list), problems_(problems), progress_(progress), lang_(lang) {}
 
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total_ += size;
@@ -65,6 +65,12 @@ class CliSink : public engine::IWalkSink {
     std::fflush(progress_);
     shownProgress_ = true;
   }
+  void Flushing() override {
+    if (!progress_) return;
+    std::fprintf(progress_, "\r\033[K%s", lang_ == 0 ? "書き込みをデバイスに確定しています…" : "Flushing to the device…");
+    std::fflush(progress_);
+    shownProgress_ = true;
+  }
   void EndProgress() {
     if (shownProgress_) std::fputs("\r\033[K", progress_);
   }
@@ -77,6 +83,7 @@ class CliSink : public engine::IWalkSink {
   std::FILE* list_;
   std::FILE* problems_;
   std::FILE* progress_;
+  int lang_;
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0, calls_ = 0, lastShown_ = 0;
   std::string caption_;
   bool shownProgress_ = false;
@@ -138,7 +145,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     }
   }
 
-  CliSink sink(list.get(), problems.get(), ::isatty(::fileno(err)) ? err : nullptr);
+  CliSink sink(list.get(), problems.get(), ::isatty(::fileno(err)) ? err : nullptr, lang);
   engine::CopySubTree(options.source, options.destination, options.conditions, sink);
   sink.EndProgress();
 

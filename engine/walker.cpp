@@ -216,6 +216,7 @@ class Walker {
       if (probe.isRegular && !probe.writable) return EACCES;
     }
     FileIdentity written;
+    cache_.stampAfterRename = level.names != nullptr;  // file systems in user space
     int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written);
     if (!err) {
       if (level.names) level.names->written.insert(target);

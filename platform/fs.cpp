@@ -435,8 +435,15 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
   int fd = dst.Release();
   if (::close(fd) < 0 && !err) err = errno;
   if (!err && ::renameat(dstDir, tempName, dstDir, dstName) < 0) err = errno;
-  if (err) ::unlinkat(dstDir, tempName, 0);
-  return err;
+  if (err) {
+    ::unlinkat(dstDir, tempName, 0);
+    return err;
+  }
+  if (cache.stampAfterRename) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(dstDir, dstName, times, AT_SYMLINK_NOFOLLOW) < 0) return errno;
+  }
+  return 0;
 }
 
 int SetTimesFd(int fd, const Timespec* lastAccess, const Timespec* lastWrite) {

@@ -174,6 +174,9 @@ struct CopyCache {
   bool cloneRefused = false;
   bool rangeRefused = false;
   bool isRoot = false;
+  // Set the times again after the rename: some file systems in user space
+  // (fusefat) give a renamed file the time of the rename.
+  bool stampAfterRename = false;
   unsigned tempCounter = 0;
 };
 

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-ipafont-gothic xvfb xauth imagemagick hyperfine
   e2fsprogs cpio rsync python3 time clang libclang-rt-14-dev
+  exfat-fuse exfatprogs fusefat dosfstools fuse3 mount
 )
 
 missing=()

@@ -96,8 +96,8 @@ TEST_F(FaultTest, FolderThatCannotBeListed) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
     Walk();
-    bool ok = sink.longNames == std::vector<std::string>{"【S】" + src + "/closed"} && sink.processed == std::vector<std::string>{src + "/open/a.txt"} &&
-              fs::is_directory(dst + "/closed") && fs::is_empty(dst + "/closed") &&
+    bool ok = sink.longNames == std::vector<std::string>{"【S】" + src + "/closed"} &&
+              sink.processed == std::vector<std::string>{src + "/open/a.txt"} &&
               ReadFile(dst + "/open/a.txt") == "a";
     ::_exit(ok ? 0 : 1);
   }
@@ -106,6 +106,8 @@ TEST_F(FaultTest, FolderThatCannotBeListed) {
   ::chmod((src + "/closed").c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become another user; 1: the walk went wrong";
+  EXPECT_TRUE(fs::is_directory(dst + "/closed") && fs::is_empty(dst + "/closed"));
+  EXPECT_EQ(test::Stat(dst + "/closed").st_mode & 07777, 0u);  // the source folder's mode
 }
 
 TEST_F(FaultTest, ImmutableDestinationFolder) {

@@ -1,0 +1,357 @@
+// Data safety of a copy on the media people copy to: names the destination
+// folds together, links on either side, killed runs, file systems without
+// owners or modes, sources that change while they are copied, folder modes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <cstdlib>
+#include <set>
+
+#include "engine/walker.h"
+#include "fuse_media.h"
+#include "platform/codepage.h"
+#include "test_util.h"
+#include "tree_fixture.h"
+
+namespace tamberlo::engine {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+class SafetyTest : public test::TreeFixture {
+ protected:
+  SafetyTest() : TreeFixture(platform::LocalDay(2024, 1, 1)) {}
+  void TearDown() override {
+    platform::SetLegacyCodePage(932);
+    TreeFixture::TearDown();
+  }
+
+  // A file the default condition selects.
+  void NewFile(const std::string& path, const std::string& content) {
+    WriteFile(path, content);
+    test::SetTimes(path, test::LocalSeconds(2024, 3, 1), test::LocalSeconds(2024, 2, 1));
+  }
+  void Rewalk() {
+    sink = test::RecordingSink{};
+    Walk();
+  }
+  // Every file below |root| with its content, by relative path.
+  static std::map<std::string, std::string> Contents(const std::string& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+    }
+    return out;
+  }
+  bool NoTemporaryFiles(const std::string& root) const {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.path().filename().string().rfind(".tmbrl~", 0) == 0) return false;
+    }
+    return true;
+  }
+};
+
+// Names that the destination file system takes for one name, and names that
+// only the code page 932 conversion could bring together. Whatever the file
+// system folds, the first file copied stays and the second gets a failure
+// line; a second run changes nothing.
+TEST_F(SafetyTest, NamesTheDestinationTakesForOneNeverReplaceEachOther) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    int codePage;
+    std::size_t failures;
+    std::vector<std::string> exactNames;  // when given: the destination's listing, exactly
+  };
+  const Case cases[] = {
+      {"file names differing in case", {"report.txt", "REPORT.TXT"}, 1252, 1, {}},
+      {"folders differing in case, merged", {"Docs/a.txt", "docs/a.txt"}, 1252, 1, {}},
+      {"accented letters", {"Ä.txt", "ä.txt"}, 1252, 1, {}},
+      {"full-width letters", {"ａｂｃ.txt", "ＡＢＣ.txt"}, 1252, 1, {}},
+      {"names meeting after the conversion", {"報告A.txt", "報告a.txt"}, 932, 1, {}},
+      {"Western names in 1252 keep their own names",
+       {"Crème.DOC", "Pokémon Card.JPG", "Report–Final.TXT"},
+       1252,
+       0,
+       {"Crème.DOC", "Pokémon Card.JPG", "Report–Final.TXT"}},
+  };
+  test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
+  if (!medium.Mounted()) GTEST_SKIP() << "no exFAT medium: " << medium.Why();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(src);
+    fs::create_directories(src);
+    dst = medium.Path() + "/dst";
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    platform::SetLegacyCodePage(c.codePage);
+    for (std::size_t i = 0; i < c.files.size(); ++i) NewFile(src + "/" + c.files[i], "content " + std::to_string(i));
+
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      Rewalk();
+      ASSERT_EQ(sink.longNames.size(), c.failures) << (sink.longNames.empty() ? "" : sink.longNames[0]);
+      std::set<std::string> losers;
+      for (const std::string& line : sink.longNames) {
+        ASSERT_EQ(line.rfind("【S】" + src + "/", 0), 0u) << line;
+        losers.insert(line.substr(std::string("【S】").size() + src.size() + 1));
+      }
+      // Each file that was copied reads back as itself, under its own name
+      // (the file system resolves a folded name to the stored one); a file
+      // that was refused reads back as the one that stayed.
+      std::set<std::string> stored;
+      for (const auto& [rel, content] : Contents(dst)) stored.insert(content);
+      for (const std::string& rel : c.files) {
+        const std::string mine = ReadFile(src + "/" + rel);
+        if (!losers.count(rel)) EXPECT_TRUE(stored.count(mine)) << rel << " was lost";
+        else EXPECT_TRUE(stored.count(mine) == 0) << rel << " replaced a file of this run";
+      }
+      EXPECT_EQ(stored.size(), c.files.size() - c.failures);
+      if (!c.exactNames.empty()) EXPECT_EQ(test::ListTree(dst), c.exactNames);
+      EXPECT_TRUE(NoTemporaryFiles(dst));
+    }
+  }
+}
+
+// Links on either side never make the copy write outside its destination or
+// copy itself into itself.
+TEST_F(SafetyTest, LinksNeverLeadTheCopyOutOfItsDestinationOrIntoItself) {
+  const std::string elsewhere = dir / "elsewhere";
+  const std::string outside = elsewhere + "/victim.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> failureLines;  // relative to the source
+  };
+  const std::string mediaRoot = dir / "media";
+  const Case cases[] = {
+      {"a source link to a folder that holds the destination",
+       [&] {
+         dst = mediaRoot + "/backup";
+         NewFile(mediaRoot + "/photo.jpg", "photo");
+         fs::create_directory_symlink(mediaRoot, src + "/usb-drive");
+       },
+       {"usb-drive/backup"}},
+      {"a source link to the destination itself",
+       [&] { fs::create_directory_symlink(dst, src + "/self"); },
+       {"self"}},
+      {"a link in the destination where a folder goes",
+       [&] {
+         NewFile(src + "/docs/a.txt", "mine");
+         fs::create_directory_symlink(elsewhere, dst + "/docs");
+       },
+       {"docs", "docs/a.txt"}},
+      {"a file in the destination where a folder goes",
+       [&] {
+         NewFile(src + "/docs/a.txt", "mine");
+         WriteFile(dst + "/docs", "a file of the user's");
+       },
+       {"docs", "docs/a.txt"}},
+      {"a link in the destination where a file goes",
+       [&] {
+         NewFile(src + "/a.txt", "mine");
+         fs::create_symlink(outside, dst + "/a.txt");
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& p : {src, dst, elsewhere, mediaRoot}) fs::remove_all(p);
+    dst = dir / "dst";
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    WriteFile(outside, "not to be touched");
+    NewFile(src + "/top.txt", "top");
+    c.arrange();
+    fs::create_directories(dst);
+    const auto outsideBefore = Contents(elsewhere);
+
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      Rewalk();
+      std::vector<std::string> expected;
+      for (const std::string& rel : c.failureLines) expected.push_back("【S】" + src + "/" + rel);
+      EXPECT_EQ(sink.longNames, expected);
+      EXPECT_EQ(Contents(elsewhere), outsideBefore) << "something was written outside the destination";
+      EXPECT_EQ(ReadFile(dst + "/top.txt"), "top");
+      EXPECT_FALSE(fs::exists(dst + "/usb-drive/backup/usb-drive")) << "the copy copied itself";
+      EXPECT_FALSE(fs::exists(dst + "/self/top.txt")) << "the copy copied itself";
+    }
+    if (fs::exists(src + "/a.txt")) {
+      EXPECT_FALSE(fs::is_symlink(dst + "/a.txt"));
+      EXPECT_EQ(ReadFile(dst + "/a.txt"), "mine");
+    }
+    if (fs::exists(mediaRoot + "/photo.jpg")) EXPECT_EQ(ReadFile(dst + "/usb-drive/photo.jpg"), "photo");
+  }
+}
+
+// A run killed at any point leaves no partial file under a real name: a new
+// file is missing, a replaced one is the old one. The next run removes the
+// temporary files the killed one left and copies everything.
+TEST_F(SafetyTest, AKilledRunLeavesNoPartialFileUnderARealName) {
+  const std::string big(24 << 20, 'n');  // three chunks of the copy loop
+  NewFile(src + "/1-replaced.bin", big);
+  NewFile(src + "/2-new.bin", big);
+  struct Point {
+    const char* what;
+    int chunk;  // killed at this call between two chunks, counted over the run
+  };
+  const Point points[] = {{"in the first file", 1}, {"at its last chunk", 3}, {"in the second file", 4}};
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.what);
+    fs::remove_all(dst);
+    WriteFile(dst + "/1-replaced.bin", "old content");
+    pid_t child = ::fork();
+    if (child == 0) {
+      struct KillingSink : test::RecordingSink {
+        int chunks = 0, killAt = 0;
+        void BetweenChunks() override {
+          if (++chunks == killAt) ::raise(SIGKILL);
+        }
+      } killing;
+      killing.killAt = point.chunk;
+      engine::CopySubTree(src, dst, conditions, killing);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status)) GTEST_SKIP() << "the copy ran in one piece here (a reflink file system?)";
+
+    EXPECT_EQ(ReadFile(dst + "/1-replaced.bin").size() == big.size() ? big : std::string("old content"),
+              ReadFile(dst + "/1-replaced.bin"));
+    EXPECT_TRUE(!fs::exists(dst + "/2-new.bin") || ReadFile(dst + "/2-new.bin") == big);
+    EXPECT_FALSE(NoTemporaryFiles(dst)) << "the killed run should have left its temporary file";
+
+    Rewalk();
+    EXPECT_TRUE(sink.longNames.empty());
+    EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"1-replaced.bin", "2-new.bin"}));
+    EXPECT_EQ(ReadFile(dst + "/2-new.bin"), big);
+  }
+}
+
+// A temporary file of a process that is still running is not ours to take.
+TEST_F(SafetyTest, TemporaryFilesOfLiveProcessesStay) {
+  NewFile(src + "/a.txt", "a");
+  const std::string live = dst + "/.tmbrl~" + std::to_string(::getppid()) + "~7.tmp";
+  const std::string look_alike = dst + "/.tmbrl~notanumber~7.tmp";
+  WriteFile(live, "in progress elsewhere");
+  WriteFile(look_alike, "a user's file");
+  Walk();
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(look_alike));
+}
+
+// FAT holds no owners, no Unix modes and no extended attributes: what it
+// cannot hold is passed over, and every file is copied.
+TEST_F(SafetyTest, FileSystemsWithoutOwnersOrModesTakeEveryFile) {
+  test::FuseMedium medium(test::FuseMedium::Kind::kFat, dir.path());
+  if (!medium.Mounted()) GTEST_SKIP() << "no FAT medium: " << medium.Why();
+  dst = medium.Path() + "/dst";
+  fs::create_directories(dst);
+  NewFile(src + "/a.txt", "alpha");
+  NewFile(src + "/sub/b.txt", "bravo");
+  ::chmod((src + "/a.txt").c_str(), 0640);
+  ::setxattr((src + "/a.txt").c_str(), "user.note", "x", 1, 0);
+  ::chmod((src + "/sub").c_str(), 0750);
+  Walk();
+  EXPECT_TRUE(sink.longNames.empty()) << sink.longNames[0];
+  EXPECT_EQ(ReadFile(dst + "/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(dst + "/sub/b.txt"), "bravo");
+  EXPECT_LE(std::abs(test::Stat(dst + "/a.txt").st_mtime - test::Stat(src + "/a.txt").st_mtime), 2);
+}
+
+// A file that grows while it is copied is copied once more; one that keeps
+// changing fails, and no torn copy takes its name.
+TEST_F(SafetyTest, ASourceChangingDuringItsCopy) {
+  const std::string path = src + "/log.txt";
+  struct Case {
+    const char* what;
+    int changes;  // how many chunk boundaries change the source
+    bool copied;
+  };
+  for (const Case& c : {Case{"changed once", 1, true}, Case{"changing all the time", 1000, false}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    NewFile(path, std::string(20 << 20, 'l'));
+    struct AppendingSink : test::RecordingSink {
+      std::string path;
+      int left = 0;
+      int calls = 0;
+      void BetweenChunks() override {
+        if (left-- <= 0) return;
+        if (++calls == 1) {
+          std::ofstream(path, std::ios::app) << "another line\n";  // it grows
+        } else {
+          test::SetTimes(path, 1700000000, 1700000000 + calls);  // it is written again in place
+        }
+      }
+    } appending;
+    appending.path = path;
+    appending.left = c.changes;
+    engine::CopySubTree(src, dst, conditions, appending);
+    if (c.copied) {
+      EXPECT_TRUE(appending.longNames.empty());
+      EXPECT_EQ(ReadFile(dst + "/log.txt"), ReadFile(path));
+    } else {
+      EXPECT_EQ(appending.longNames, std::vector<std::string>{"【S】" + path});
+      EXPECT_FALSE(fs::exists(dst + "/log.txt"));
+    }
+    EXPECT_TRUE(NoTemporaryFiles(dst));
+  }
+}
+
+// Mirrored folders keep their permission bits and group; a read-only source
+// folder never blocks writing into its copy, on the first run or the next,
+// for a user without root's privileges.
+TEST_F(SafetyTest, FoldersKeepTheirModesAndReadOnlyOnesStayWritableForTheCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the walk as another user";
+  NewFile(src + "/private/key.pem", "secret");
+  NewFile(src + "/readonly/a.txt", "a");
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) ::chown(e.path().c_str(), 65534, 65534);
+  ::chown(dir.path().c_str(), 65534, 65534);
+  ::chmod((src + "/private").c_str(), 0710);
+  ::chmod((src + "/readonly").c_str(), 0555);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    Walk();
+    bool first = sink.longNames.empty();
+    sink = test::RecordingSink{};
+    Walk();
+    ::_exit(first && sink.longNames.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod((src + "/readonly").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "3: could not become another user; 1: a run reported problems";
+  EXPECT_EQ(test::Stat(dst + "/private").st_mode & 07777, 0710u);
+  EXPECT_EQ(test::Stat(dst + "/readonly").st_mode & 07777, 0555u);
+  EXPECT_EQ(ReadFile(dst + "/readonly/a.txt"), "a");
+  ::chmod((dst + "/readonly").c_str(), 0755);
+}
+
+// As root, mirrored folders keep their owner and group too.
+TEST_F(SafetyTest, FoldersKeepTheirOwnerAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  NewFile(src + "/ssl/private/key.pem", "secret");
+  ::chown((src + "/ssl/private").c_str(), 0, 65534);
+  ::chmod((src + "/ssl/private").c_str(), 0710);
+  Walk();
+  struct stat st = test::Stat(dst + "/ssl/private");
+  EXPECT_EQ(st.st_mode & 07777, 0710u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+}  // namespace
+}  // namespace tamberlo::engine
