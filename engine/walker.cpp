@@ -247,7 +247,7 @@ class Walker {
           told = true;
           sink_.Flushing();
         }
-        sink_.ProcessMessages();
+        sink_.BetweenChunks();
       }
       if (result.get() != 0) sink_.AddLongName(std::string(kFailureMark) + target.path);
     }
