@@ -14,14 +14,15 @@
 #               longest gap between two passes of the window's event loop
 #               (targets: <= 1.5 x the headless front end, gap <= 100 ms)
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
-# selected copy <= 1.0 x find|cpio -pdm; full copy <= 1.0 x cp -a;
-# large files within 1.1 x cp -a.
+# selected copy <= 0.5 x find|cpio -pdm; full copy <= 0.8 x cp -a;
+# large files within 1.1 x cp -a. A copy run flushes its destination before
+# it reports, so every peer copy is followed by sync -f on its destination.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 make_tree=$root/../shared/bench/make_tree.py
 [[ -f $make_tree ]] || make_tree=/work/shared/bench/make_tree.py
-cli=$root/build/cli/tamberlo-cli
+cli=${TAMBERLO_CLI:-$root/build/cli/tamberlo-cli}  # TAMBERLO_CLI: another build to time
 
 RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0
 while getopts r:d:f:Lm:W:h opt; do
@@ -68,15 +69,15 @@ pair "capacity check vs find -newermt" "" \
   "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
 pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D" \
   "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D" \
-  "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D"
+  "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
 pair "full copy vs cp -a" "rm -rf $D && mkdir $D" \
-  "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D" "cp -a $S $D"
+  "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D" "cp -a $S $D && sync -f $D"
 rm -rf "$D"
 
 if [[ $LARGE == 1 ]]; then
   L=$(tree large --folders 1 --files 0 --large 4 --large-size 256M)
   pair "large files (4 x 256 MiB) vs cp -a" "rm -rf $D && mkdir $D" \
-    "$cli --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D" "cp -a $L $D"
+    "$cli --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D" "cp -a $L $D && sync -f $D"
   rm -rf "$D"
 fi
 

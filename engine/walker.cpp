@@ -74,6 +74,7 @@ struct Level {
   ino_t inode = 0;
   UniqueFd destination;
   bool destinationFailed = false;
+  bool destinationMade = false;        // this run made the folder: all in it is ours
   dev_t destinationDevice = 0;
   bool reported = false;               // this folder already has its failure line
   std::unique_ptr<NameGuard> names;    // only where identities are per name
@@ -158,6 +159,7 @@ class Walker {
       return -1;
     }
     level.destination.Reset(fd);
+    level.destinationMade = created;
     level.destinationDevice = st.st_dev;
     destinationFolders_.insert(FileIdentity{st.st_dev, st.st_ino});
     AddFlushTarget(level, fd, st.st_dev);
@@ -207,6 +209,14 @@ class Walker {
   int CopyInto(Level& level, int srcFd, const char* name, const std::string& target) {
     int destinationFd = EnsureDestination(level);
     if (destinationFd < 0) return ENOENT;
+    FileIdentity written;
+    if (level.destinationMade && !level.names) {
+      // In a folder this run made, whatever stands under a name is this
+      // run's own: the copy takes the name only when it is free.
+      int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written, true);
+      if (!err) writtenFiles_.insert(written);
+      return err;
+    }
     platform::EntryProbe probe;
     if (int err = platform::ProbeEntryAt(destinationFd, target.c_str(), probe)) return err;
     if (probe.exists) {
@@ -215,7 +225,6 @@ class Walker {
       // A write-protected file stays as it is, as the platform copy does.
       if (probe.isRegular && !probe.writable) return EACCES;
     }
-    FileIdentity written;
     cache_.stampAfterRename = level.names != nullptr;  // file systems in user space
     int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written);
     if (!err) {

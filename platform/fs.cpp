@@ -150,7 +150,9 @@ int CopyData(int src, int dst, const struct stat& st, CopyCache& cache) {
   }
   bool sparse = static_cast<long long>(st.st_blocks) * 512 < static_cast<long long>(st.st_size);
   if (sparse) return CopySparse(src, dst, st.st_size, cache);
-  return CopyRange(src, dst, -1, cache);
+  // The size is known: no call only to find the end (a file that grows or
+  // shrinks meanwhile is caught by the check after the copy).
+  return CopyRange(src, dst, st.st_size, cache);
 }
 
 bool IgnorableXattrError(int err) {
@@ -194,12 +196,16 @@ int CopyXattrs(int src, int dst) {
 }
 
 // Everything after the data: owner, permission bits, attributes, times.
-// Only the last-write time decides success among them.
-int CopyMetadata(int src, int dst, const struct stat& st, const CopyCache& cache) {
-  if (cache.isRoot) {
+// |now| is what the new file has; only what differs is set. Only the
+// last-write time decides success among them.
+int CopyMetadata(int src, int dst, const struct stat& st, const struct stat& now, const CopyCache& cache) {
+  if (cache.isRoot && (now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
     if (::fchown(dst, st.st_uid, st.st_gid) < 0 && !CannotHold(errno)) return errno;
   }
-  if (::fchmod(dst, st.st_mode & 07777) < 0 && !CannotHold(errno)) return errno;
+  // fchown clears set-user-ID and set-group-ID bits: set the mode after it.
+  if ((now.st_mode & 07777) != (st.st_mode & 07777) || (cache.isRoot && (st.st_mode & 06000))) {
+    if (::fchmod(dst, st.st_mode & 07777) < 0 && !CannotHold(errno)) return errno;
+  }
   if (int err = CopyXattrs(src, dst)) return err;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::futimens(dst, times) < 0) return errno;
@@ -384,8 +390,23 @@ bool DirReader::Next(Entry& entry) {
   return true;
 }
 
+namespace {
+// Renames |from| to |to| in |dir| only when nothing stands under |to|.
+int RenameNoReplace(int dir, const char* from, const char* to, CopyCache& cache) {
+  if (!cache.noReplaceRefused) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    cache.noReplaceRefused = true;
+  }
+  struct stat st{};
+  if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
+}
+}  // namespace
+
 int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
-               FileIdentity* written) {
+               FileIdentity* written, bool onlyNew) {
   UniqueFd src(OpenNoAtime(srcDir, srcName, O_RDONLY | O_NONBLOCK));
   if (!src.Valid()) return errno;
   struct stat st{};
@@ -397,10 +418,13 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
   char tempName[64];
   UniqueFd dst;
   for (int attempt = 0; attempt < 100 && !dst.Valid(); ++attempt) {
+    if (cache.pid == 0) cache.pid = static_cast<long>(::getpid());
     std::snprintf(tempName, sizeof tempName, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()),
-                  kTempPrefix.data(), static_cast<long>(::getpid()), ++cache.tempCounter,
-                  static_cast<int>(kTempSuffix.size()), kTempSuffix.data());
-    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                  kTempPrefix.data(), cache.pid, ++cache.tempCounter, static_cast<int>(kTempSuffix.size()),
+                  kTempSuffix.data());
+    // Created with no more than the source's permission bits (the umask may
+    // take some away; they are set exactly afterwards where they differ).
+    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
     if (!dst.Valid() && errno != EEXIST) return errno;
   }
   if (!dst.Valid()) return EEXIST;
@@ -427,14 +451,16 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
       break;
     }
   }
-  if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, cache);
-  if (!err && written) {
-    struct stat mine{};
-    if (::fstat(dst.Get(), &mine) == 0) *written = FileIdentity{mine.st_dev, mine.st_ino};
-  }
+  struct stat mine{};
+  if (!err && ::fstat(dst.Get(), &mine) < 0) err = errno;
+  if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, cache);
+  if (!err && written) *written = FileIdentity{mine.st_dev, mine.st_ino};
   int fd = dst.Release();
   if (::close(fd) < 0 && !err) err = errno;
-  if (!err && ::renameat(dstDir, tempName, dstDir, dstName) < 0) err = errno;
+  if (!err) {
+    if (onlyNew) err = RenameNoReplace(dstDir, tempName, dstName, cache);
+    else if (::renameat(dstDir, tempName, dstDir, dstName) < 0) err = errno;
+  }
   if (err) {
     ::unlinkat(dstDir, tempName, 0);
     return err;

@@ -177,7 +177,9 @@ struct CopyCache {
   // Set the times again after the rename: some file systems in user space
   // (fusefat) give a renamed file the time of the rename.
   bool stampAfterRename = false;
+  bool noReplaceRefused = false;  // renameat2 RENAME_NOREPLACE is not offered
   unsigned tempCounter = 0;
+  long pid = 0;  // this process, for temporary names (a fork gets its own cache)
 };
 
 // Copies file |srcName| of |srcDir| to |dstName| in |dstDir|, replacing what
@@ -190,10 +192,11 @@ struct CopyCache {
 // only when complete, so a real name never shows a partial file, even after
 // a crash. A source whose size or last-write time changes during its copy
 // is copied once more; if it changes again the copy fails with EBUSY.
-// |written| receives the identity of the new file. Returns 0 or an errno
-// value; on failure nothing of the copy is left behind.
+// |written| receives the identity of the new file. With |onlyNew|, the copy
+// takes the name only when nothing stands there (EEXIST otherwise). Returns
+// 0 or an errno value; on failure nothing of the copy is left behind.
 int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
-               FileIdentity* written = nullptr);
+               FileIdentity* written = nullptr, bool onlyNew = false);
 
 // Sets last-access and last-write time of an open file or folder; a null
 // pointer leaves that time unchanged. Returns 0 or an errno value.
