@@ -134,6 +134,7 @@ class ShellTest : public QObject {
     w->DateTimePicker2->setDate(QDate(1999, 12, 31));
     w->DateTimePicker3->setDate(QDate(2010, 5, 6));
     w->OrgNDisLAUpd = 0x80000003;
+    w->OrgNDisLAUpdKnownFlg = true;  // as the initial-value dialog leaves it
     w->close();
     const std::string ini = Ini();
     QVERIFY(ini.find("NDisLAUpd=80000003\r\n") != std::string::npos);
@@ -274,15 +275,36 @@ class ShellTest : public QObject {
     QCOMPARE(dialogs->messages, QStringList{"Restart the program for the language change to take effect"});
   }
 
+  // A restart is due: it is asked for only when this run changed the
+  // store, and happens only on Yes.
+  void restartDueAtClose_data() {
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("changed, yes") << true << 0 << true << U("PCを再起動しますか？");
+    QTest::newRow("changed, no") << true << 0 << false << U("PCを再起動しますか？");
+    QTest::newRow("changed, English") << true << 1 << true << "Restart the PC now?";
+    QTest::newRow("unchanged") << false << 0 << true << QString();
+  }
   void restartDueAtClose() {
+    QFETCH(bool, changed);
+    QFETCH(int, lang);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
     Start();
+    w->LangNum = lang;
     w->CheckBox1->setChecked(true);
     w->PCShutDownFlg = true;
+    if (changed) w->NDisLAUpdWrites = {true, 0x80000000u, 0x80000001u};
+    else w->NDisLAUpdWrites = {true, 0x80000001u, 0x80000001u};  // written back to what it was
+    dialogs->confirmAnswers = {yes};
     w->show();
     w->close();
     QVERIFY(Ini().find("ChkBx1=0\r\n") != std::string::npos);
-    QCOMPARE(dialogs->messages, QStringList{U("PCを再起動します")});
-    QCOMPARE(access->restarts, 1);
+    QVERIFY(dialogs->messages.isEmpty());
+    QCOMPARE(dialogs->confirmations, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(access->restarts, changed && yes ? 1 : 0);
   }
 
   void failedWriteStillCloses() {

@@ -492,7 +492,7 @@ void TFrmTmbrl::Button1Click() {
       if (OrgNDisLAUpd != CrntNDisLAUpd) {
         std::uint32_t value = OrgNDisLAUpd;
         try {
-          lastaccess::WriteLastAccessSetting(lastAccessStore_, value);
+          lastaccess::WriteLastAccessSetting(lastAccessStore_, value, &NDisLAUpdWrites);
           PCShutDownFlg = true;
           QThread::msleep(500);
           dialogs_.ShowMessage(Text(engine::Message::kRestartAfterExit, LangNum));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/conditions.h"
+#include "lastaccess/last_access_setting.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -32,9 +33,6 @@ class QToolButton;
 
 namespace tamberlo::engine {
 class TOKRightDlg;
-}
-namespace tamberlo::lastaccess {
-class ILastAccessStore;
 }
 
 namespace tamberlo::window {
@@ -97,7 +95,12 @@ class TFrmTmbrl : public QWidget {
   std::uint32_t OrgNDisLAUpd = 0;
   std::uint32_t CrntNDisLAUpd = 0;
   bool OrgNDisLAUpdChgFlg = false;
+  // OrgNDisLAUpd came from a readable store or from the initial-value
+  // dialog; until then it is no value worth saving.
+  bool OrgNDisLAUpdKnownFlg = false;
   bool PCShutDownFlg = false;
+  // What this run wrote to the setting store.
+  lastaccess::StoreWrites NDisLAUpdWrites;
   QString MyAppDataPath, Application_Path, IniFilePath;
 
   // Controls, by their names.
