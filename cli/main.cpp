@@ -4,6 +4,7 @@
 
 #include "cli/run.h"
 #include "engine/abort_flag.h"
+#include "platform/stdio_guard.h"
 
 namespace {
 // The first Ctrl-C stops the walk after its current entry; a second one
@@ -14,6 +15,7 @@ void RaiseAbort(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tamberlo::platform::EnsureStandardDescriptors();
   struct sigaction action{};
   action.sa_handler = RaiseAbort;
   sigemptyset(&action.sa_mask);

@@ -354,6 +354,29 @@ class ShellTest : public QObject {
     QCOMPARE(other.Acquire(), shell::InstanceLock::Result::kAcquired);
   }
 
+  // Started with standard output closed, the window program finds it open
+  // on /dev/null, so nothing it opens later takes the number 1.
+  void startedWithoutStandardOutput() {
+    const std::string runtime = *dir / "run";
+    std::filesystem::create_directories(runtime);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (*dir / "A").c_str(), 1);
+      ::close(1);
+      ::execl(TAMBERLO_PROGRAM, "tamberlo", static_cast<char*>(nullptr));
+      ::_exit(99);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(runtime + "/tamberlo.socket")), 10000);
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/1";
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    QCOMPARE(QString::fromUtf8(target, n < 0 ? 0 : n), QStringLiteral("/dev/null"));
+  }
+
   void secondStartHandsOver() {
     const QString program = QStringLiteral(TAMBERLO_PROGRAM);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
