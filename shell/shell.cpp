@@ -291,6 +291,12 @@ void Shell::ThemeExecute(int styleNum) {
 }
 
 void Shell::Relaunch() {
+  if (w_.Running()) {
+    // Chosen during a run: the run stops as an abort does, then the window
+    // closes through its close sequence and the new instance starts.
+    w_.StopRunThen([this] { Relaunch(); });
+    return;
+  }
   w_.close();
   if (w_.isVisible()) return;  // the close was refused or waits for a run to stop
   if (env_.releaseLock) env_.releaseLock();

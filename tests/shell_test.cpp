@@ -235,6 +235,40 @@ class ShellTest : public QObject {
     QVERIFY(Ini().find("Theme=1\r\n") != std::string::npos);
   }
 
+  // A theme or language chosen during a run: the run stops as an abort
+  // does, with its end report, then the close sequence saves the choice and
+  // the new instance starts.
+  void choiceDuringARunRelaunchesAfterIt_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("theme") << "theme" << "Theme=1" << U("コピー処理を中断しました");
+    QTest::newRow("language") << "language" << "Lang=1" << "Copy process aborted ";
+  }
+  void choiceDuringARunRelaunchesAfterIt() {
+    QFETCH(QString, choice);
+    QFETCH(QString, saved);
+    QFETCH(QString, report);
+    for (int i = 0; i < 5; ++i) test::WriteFile(*dir / ("src/f" + std::to_string(i)), "data");
+    std::filesystem::create_directories(*dir / "dst");
+    Start();
+    w->show();
+    w->SetWalkPumpInterval(0);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    w->ComboBox1->setEditText(QString::fromStdString(*dir / "src"));
+    w->ComboBox2->setEditText(QString::fromStdString(*dir / "dst"));
+    QTimer::singleShot(0, w.get(), [&] { (choice == "theme" ? w->Theme[1] : w->LANG1)->trigger(); });
+    w->Button1Click();
+    QCOMPARE(dialogs->messages.size(), 2);
+    QCOMPARE(dialogs->messages[1], report);
+    QVERIFY(w->ProcessedList().Count() < 5);
+    QVERIFY(!w->isVisible());
+    QVERIFY(Ini().find(saved.toStdString() + "\r\n") != std::string::npos);
+    QCOMPARE(releases, 1);
+    QCOMPARE(relaunches, 1);
+  }
+
   void languageTable() {
     // Override "ENU" wins over "Lang" 0; the next close writes "Lang" as 1.
     shell::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "ENU");

@@ -512,10 +512,23 @@ void TFrmTmbrl::FinishRun() {
   BitBtn1->setEnabled(true);
   Button6->setEnabled(false);
   Button6->hide();
+  if (afterRun_) {
+    // What waited for the run (a relaunch) closes the window itself.
+    auto then = std::move(afterRun_);
+    afterRun_ = nullptr;
+    closeRequested_ = false;
+    then();
+    return;
+  }
   if (closeRequested_) {
     closeRequested_ = false;
     close();
   }
+}
+
+void TFrmTmbrl::StopRunThen(std::function<void()> then) {
+  engine::AbortFlag.store(true);
+  afterRun_ = std::move(then);
 }
 
 void TFrmTmbrl::Button6Click() {

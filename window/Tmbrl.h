@@ -74,6 +74,9 @@ class TFrmTmbrl : public QWidget {
   // the same; the default keeps the window responsive at little cost.
   void SetWalkPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
   bool Running() const { return running_; }
+  // Stops the running walk as the abort does (after the current entry, with
+  // its end report), then runs |then| once the run has finished.
+  void StopRunThen(std::function<void()> then);
 
   // The close query (false keeps the window open) and the close sequence,
   // provided by the shell.
@@ -187,6 +190,7 @@ class TFrmTmbrl : public QWidget {
   std::vector<Anchored> anchored_;
   bool running_ = false;
   bool closeRequested_ = false;
+  std::function<void()> afterRun_;
   bool minimumSet_ = false;
   int pumpIntervalMs_ = 10;
   QElapsedTimer pumpTimer_;
