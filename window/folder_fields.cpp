@@ -72,6 +72,9 @@ FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
     connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, source] { Change(source); },
             Qt::QueuedConnection);
     connect(field, &QComboBox::activated, this, [this, source] { Change(source); }, Qt::QueuedConnection);
+    // Qt hides the list before it sets the picked index, so the close-up
+    // sees the previous one; the pick itself is taken when it is set.
+    connect(field, &QComboBox::activated, this, [this, source] { CloseUp(source); });
     if (auto* history = dynamic_cast<HistoryComboBox*>(field)) {
       history->onCloseUp = [this, source] { CloseUp(source); };
     }
