@@ -213,6 +213,29 @@ class FieldsTest : public QObject {
     QVERIFY(!w->Button1->isEnabled());  // the source names no folder
   }
 
+  // A bad path typed, then a folder chosen with "all …": the notice goes and
+  // Tree Copy comes back, as when a folder is typed.
+  void browsingBringsTreeCopyBack() {
+    const QString existing = QString::fromStdString(dir->path());
+    w->ComboBox2->setEditText(existing);
+    w->ComboBox1->lineEdit()->setFocus();
+    QTest::keyClicks(w->ComboBox1->lineEdit(), "/no-such");
+    QTRY_COMPARE(w->StatusPanels[1]->text(), U("転送元フォルダーが存在しません"));
+    QVERIFY(!w->Button1->isEnabled());
+    dialogs->folderAnswer = existing;
+    w->SpeedButton3->click();
+    QCOMPARE(w->ComboBox1->currentText(), existing);
+    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+
+    // With the other field still naming no folder, Tree Copy stays off.
+    QTest::keyClicks(w->ComboBox2->lineEdit(), "/no-such");
+    QTRY_VERIFY(!w->Button1->isEnabled());
+    w->SpeedButton3->click();
+    QVERIFY(!w->Button1->isEnabled());
+    QCOMPARE(w->StatusPanels[1]->text(), U("転送先フォルダーが存在しません"));
+  }
+
   void browseButtons_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("lang");

@@ -692,8 +692,11 @@ void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const
   const QString title = QString::fromUtf8(LangNum == 0 ? japanese : english);
   const QString start = below ? field->currentText() : QString();
   if (std::optional<QString> chosen = dialogs_.ChooseFolder(title, start)) {
-    const QSignalBlocker quiet(field);  // no existence check, no history
-    field->setEditText(*chosen);
+    {
+      const QSignalBlocker quiet(field);  // no existence check, no history
+      field->setEditText(*chosen);
+    }
+    fields_->TreeCopyBack(field == ComboBox1);
   }
 }
 
