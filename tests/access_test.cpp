@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "lastaccess/Org_SWSet.h"
@@ -266,6 +267,32 @@ class AccessTest : public QObject {
       QCOMPARE(w->Button5->text(), QStringLiteral("AC ON"));
       QCOMPARE(w->Button5->toolTip(), QStringLiteral("Access control is enabled"));
     }
+  }
+
+  // After a declined switch the button's hint is the current language's,
+  // and hints show only in English.
+  void hintsAfterADeclinedSwitch_data() {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("Japanese") << 0 << U("アクセス制御が無効です") << false;
+    QTest::newRow("English") << 1 << "Access control is disabled" << true;
+  }
+  void hintsAfterADeclinedSwitch() {
+    QFETCH(int, lang);
+    QFETCH(QString, hint);
+    QFETCH(bool, shown);
+    Make(lang);
+    dialogs->confirmAnswers = {false};
+    w->Button5->click();
+    QCOMPARE(w->Button5->toolTip(), hint);
+    QToolTip::hideText();
+    const QPoint at = w->Button5->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, w->Button5->mapToGlobal(at));
+    QApplication::sendEvent(w->Button5, &help);
+    QCOMPARE(QToolTip::isVisible(), shown);
+    if (shown) QCOMPARE(QToolTip::text(), hint);
+    QToolTip::hideText();
   }
 
   void switchWriteErrorEndsTheHandler() {

@@ -147,6 +147,7 @@ void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height,
   widget->setFont(f);
   anchored_.push_back(
       {widget, QRect(left, top, width, height), anchorLeft, anchorTop, anchorRight, anchorBottom, fontPixels});
+  widget->installEventFilter(this);  // hints
 }
 
 void TFrmTmbrl::CreateControls() {
@@ -782,5 +783,12 @@ void TFrmTmbrl::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmTmbrl::contextMenuEvent(QContextMenuEvent* event) { PopupMenu2->popup(event->globalPos()); }
+
+bool TFrmTmbrl::eventFilter(QObject* watched, QEvent* event) {
+  // The window shows its controls' hints only in English, whatever text a
+  // handler has given them (the switch sets Japanese hints too).
+  if (event->type() == QEvent::ToolTip && LangNum == 0) return true;
+  return QWidget::eventFilter(watched, event);
+}
 
 }  // namespace tamberlo::window
