@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };
   shell::Shell shell(FrmTmbrl, dialogs, accessControl, environment);
   shell.FormCreate();
+  dialogs.SetLangNum(FrmTmbrl.LangNum);
 
   engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
   OKRightDlg.SetLangNum(FrmTmbrl.LangNum);

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -272,6 +273,43 @@ class WindowTest : public QObject {
     QCOMPARE(dialogs->errors.size(), 1);
     QVERIFY(dialogs->errors[0].contains("no-such-folder/x.txt"));
     QVERIFY(!w->Memo1->document()->isEmpty());
+  }
+
+  // The real confirmation box: the toolkit's title and words in the
+  // window's language, No preselected, and the answer as given.
+  void confirmationBoxWords_data() {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<bool>("pressYes");
+    QTest::newRow("Japanese, No") << 0 << U("確認") << U("はい(&Y)") << U("いいえ(&N)") << false;
+    QTest::newRow("English, Yes") << 1 << "Confirm" << "&Yes" << "&No" << true;
+  }
+  void confirmationBoxWords() {
+    QFETCH(int, lang);
+    QFETCH(QString, title);
+    QFETCH(QString, yes);
+    QFETCH(QString, no);
+    QFETCH(bool, pressYes);
+    window::QtDialogs real;
+    real.SetLangNum(lang);
+    QString seenTitle, seenYes, seenNo;
+    bool noIsDefault = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      seenTitle = box->windowTitle();
+      seenYes = box->button(QMessageBox::Yes)->text();
+      seenNo = box->button(QMessageBox::No)->text();
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      box->button(pressYes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    QCOMPARE(real.Confirm("Go on?"), pressYes);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenYes, yes);
+    QCOMPARE(seenNo, no);
+    QVERIFY(noIsDefault);
   }
 
   void closingDuringARunStopsItFirst() {
