@@ -312,6 +312,40 @@ class WindowTest : public QObject {
     QVERIFY(noIsDefault);
   }
 
+  // Each date picker is one tab stop; the arrow keys move between its
+  // year, month and day, and up and down change the field chosen.
+  void datePickerKeys() {
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    for (QDateEdit* picker : {w->DateTimePicker1, w->DateTimePicker2, w->DateTimePicker3}) picker->setEnabled(true);
+    w->CheckBox1->setFocus();
+    QWidget* expected[] = {w->DateTimePicker1, w->CheckBox2, w->DateTimePicker2, w->CheckBox3,
+                           w->DateTimePicker3, w->Button1};
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w->DateTimePicker3);
+
+    QDateEdit* picker = w->DateTimePicker1;
+    picker->setDate(QDate(2024, 1, 31));
+    picker->setFocus();
+    picker->setCurrentSection(QDateTimeEdit::YearSection);
+    QTest::keyClick(picker, Qt::Key_Right);
+    QCOMPARE(picker->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(picker->date(), QDate(2024, 2, 29));
+    QTest::keyClick(picker, Qt::Key_Right);
+    QTest::keyClick(picker, Qt::Key_Right);  // stays on the last field
+    QCOMPARE(picker->currentSection(), QDateTimeEdit::DaySection);
+    QTest::keyClick(picker, Qt::Key_Down);
+    QCOMPARE(picker->date(), QDate(2024, 2, 28));
+    QTest::keyClick(picker, Qt::Key_Left);
+    QTest::keyClick(picker, Qt::Key_Left);
+    QCOMPARE(picker->currentSection(), QDateTimeEdit::YearSection);
+  }
+
   void closingDuringARunStopsItFirst() {
     for (int i = 0; i < 50; ++i) test::WriteFile(*dir / ("src/more/f" + std::to_string(i)), "x");
     QTimer::singleShot(0, w, [&] { w->close(); });

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -93,6 +94,26 @@ void FitCaption(QWidget* widget, int designPixels) {
   while (f.pixelSize() > 8 && widest(f) > room) f.setPixelSize(f.pixelSize() - 1);
   widget->setFont(f);
 }
+
+// A date picker as the platform's: one tab stop for the whole date, the
+// left and right arrow keys move between year, month and day.
+class DatePicker : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+      QDateEdit::keyPressEvent(event);
+      return;
+    }
+    const int index = std::clamp(currentSectionIndex() + step, 0, sectionCount() - 1);
+    setCurrentSectionIndex(index);
+    setSelectedSection(currentSection());
+  }
+};
 
 }  // namespace
 
@@ -182,7 +203,7 @@ void TFrmTmbrl::CreateControls() {
     return c;
   };
   auto picker = [this](const char* name) {
-    auto* d = new QDateEdit(this);
+    auto* d = new DatePicker(this);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
