@@ -183,6 +183,26 @@ class WindowTest : public QObject {
     CheckIdle();
   }
 
+  // Inside one large file the window's waiting work runs between chunks:
+  // Stop's question comes up while the file is being copied, and OK still
+  // lets that file finish before the run stops.
+  void stopInsideALargeFile() {
+    std::filesystem::remove_all(*dir / "src");
+    const std::string content(24 << 20, 'L');  // three chunks of real data
+    test::WriteFile(*dir / "src/large.bin", content);
+    bool copyingWhenAsked = false;
+    QTimer::singleShot(0, w, [&] {
+      std::error_code ec;
+      copyingWhenAsked = w->Running() && std::filesystem::file_size(*dir / "dst/large.bin", ec) != content.size();
+      w->Button6Click();
+      okRight->OKBtn->click();
+    });
+    Run();
+    QVERIFY(copyingWhenAsked);
+    QCOMPARE(dialogs->messages, QStringList{U("コピー処理を中断しました")});
+    QVERIFY(test::ReadFile(*dir / "dst/large.bin") == content);  // the current file was finished
+  }
+
   void cancelLetsTheRunGoOn() {
     QTimer::singleShot(0, w, [&] {
       w->Button6Click();

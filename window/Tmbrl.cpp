@@ -125,6 +125,10 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   void AddLongName(std::string_view line) override { w_.AddLongName(line); }
   void SetCaption(std::string_view caption) override { w_.SetCaption(caption); }
   void ProcessMessages() override { w_.ProcessMessages(); }
+  // Inside a large file the window keeps answering: its waiting work runs
+  // between chunks as between entries (the walk still stops only between
+  // entries, so OK in the stop dialog ends the run after this file).
+  void BetweenChunks() override { w_.ProcessMessages(); }
   bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
   bool SkipExecutables() const override { return w_.CheckBox4->isChecked(); }
   bool SkipTemporaryNames() const override { return w_.CheckBox5->isChecked(); }
