@@ -203,6 +203,40 @@ class WindowTest : public QObject {
     QVERIFY(test::ReadFile(*dir / "dst/large.bin") == content);  // the current file was finished
   }
 
+  // During a large run the list stays painted with its newest rows in
+  // sight, each time the window lets waiting work run.
+  void listStaysPaintedWithTheNewestRows() {
+    std::filesystem::remove_all(*dir / "src");
+    for (int d = 0; d < 30; ++d) {
+      for (int f = 0; f < 100; ++f) {
+        test::WriteFile(*dir / ("src/d" + std::to_string(d) + "/f" + std::to_string(f)), "x");
+      }
+    }
+    w->JvCheckBox1->setChecked(true);
+    int samples = 0, newestInSight = 0, painted = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, w, [&] {
+      const int rows = w->JvListBox1->model()->rowCount();
+      if (!w->Running() || rows < 2500 || samples >= 3) return;
+      ++samples;
+      QListView* list = w->JvListBox1;
+      const QRect newest = list->visualRect(list->model()->index(rows - 1, 0));
+      if (list->viewport()->rect().contains(newest)) ++newestInSight;
+      const QImage shot = list->viewport()->grab().toImage();
+      const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+      int ink = 0;
+      for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width() / 2; x += 2) ink += shot.pixel(x, y) != background;
+      }
+      if (ink > 100) ++painted;
+    });
+    probe.start(0);
+    Run();
+    QCOMPARE(samples, 3);
+    QCOMPARE(newestInSight, 3);
+    QCOMPARE(painted, 3);
+  }
+
   void cancelLetsTheRunGoOn() {
     QTimer::singleShot(0, w, [&] {
       w->Button6Click();

@@ -236,10 +236,6 @@ void TFrmTmbrl::CreateControls() {
   JvListBox1->setObjectName("JvListBox1");
   JvListBox1->setModel(&processed_);
   JvListBox1->setUniformItemSizes(true);
-  // Lay out long lists a batch at a time, so that a list of a million
-  // entries never holds up the window for a whole pass over it.
-  JvListBox1->setLayoutMode(QListView::Batched);
-  JvListBox1->setBatchSize(2000);
   JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   JvListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -604,7 +600,8 @@ void TFrmTmbrl::ApplyPending(bool final) {
   refreshTimer_.start();
   if (processed_.Count() != static_cast<std::size_t>(processed_.rowCount())) {
     processed_.Flush();
-    if (running_) JvListBox1->doItemsLayout();
+    // The newest rows stay in sight while the walk appends.
+    if (running_) JvListBox1->scrollToBottom();
   }
   if (panel0Pending_) {
     WriteFigures();
