@@ -4,6 +4,7 @@
 
 #include "cli/run.h"
 #include "engine/abort_flag.h"
+#include "platform/stdio_guard.h"
 
 namespace {
 // The first Ctrl-C (or SIGTERM, or SIGHUP when the terminal goes away)
@@ -15,6 +16,7 @@ void RaiseAbort(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tamberlo::platform::EnsureStandardDescriptors();
   struct sigaction action{};
   action.sa_handler = RaiseAbort;
   sigemptyset(&action.sa_mask);

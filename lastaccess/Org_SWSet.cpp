@@ -121,6 +121,7 @@ void TFrmOrgSet::BitBtn1Click() {
     main_.OrgNDisLAUpd = value;
     main_.PCShutDownFlg = true;
     main_.OrgNDisLAUpdChgFlg = true;
+    main_.OrgNDisLAUpdKnownFlg = true;
     dialogs_.ShowMessage(main_.LangNum == 0 ? QString::fromUtf8("プログラムの終了後\r\nPCを再起動します")
                                             : QString::fromUtf8("Restart PC\r\nafter the program finishesす"));
   }

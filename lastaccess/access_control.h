@@ -10,7 +10,8 @@ class IAccessControl {
   // Reads the setting and gives the window the look of its class.
   virtual void RefreshAccessControlState(bool announce) = 0;
   // The close query: restores the initial value when it differs from the
-  // start value. False keeps the window open.
+  // start value. False keeps the window open (a failed write is shown and
+  // the close goes on).
   virtual bool FormCloseQuery() = 0;
   // Restarts the computer (after the close sequence told the user).
   virtual void RestartComputer() = 0;

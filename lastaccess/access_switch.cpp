@@ -71,7 +71,7 @@ void AccessControl::Pause(int milliseconds) { hooks_.pause(milliseconds); }
 
 bool AccessControl::Write(std::uint32_t& value) {
   try {
-    WriteLastAccessSetting(store_, value);
+    WriteLastAccessSetting(store_, value, &w_.NDisLAUpdWrites);
     return true;
   } catch (const SettingError& e) {
     dialogs_.ShowError(QString::fromStdString(e.what()));
@@ -86,7 +86,10 @@ void AccessControl::RefreshAccessControlState(bool announce) {
     dialogs_.ShowError(QString::fromStdString(read.error));
     return;
   }
-  if (w_.OrgNDisLAUpdChgFlg) w_.OrgNDisLAUpd = read.value;
+  if (w_.OrgNDisLAUpdChgFlg) {
+    w_.OrgNDisLAUpd = read.value;
+    w_.OrgNDisLAUpdKnownFlg = true;
+  }
   if (!announce) w_.CrntNDisLAUpd = read.value;
   const int lang = w_.LangNum;
   QLabel* note = w_.StatusPanels[1];
@@ -202,7 +205,10 @@ void AccessControl::N1Click() {
 bool AccessControl::FormCloseQuery() {
   if (w_.OrgNDisLAUpd != w_.CrntNDisLAUpd) {
     std::uint32_t value = w_.OrgNDisLAUpd;
-    if (!Write(value)) return false;  // the close does not take place
+    // A store that cannot be written (a folder in the value's place, a full
+    // file system) is shown like a failed settings write, and the window
+    // still closes: it must never become impossible to close.
+    if (!Write(value)) return true;
     w_.PCShutDownFlg = true;
     Pause(500);
   }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,10 +47,13 @@ ReadOutcome FileStore::Read() {
 }
 
 WriteOutcome FileStore::Write(std::uint32_t value) {
-  std::error_code ec;
-  std::filesystem::create_directories(KeyFolder(), ec);
+  // The key is never created: a missing folder means the administrator has
+  // not made the setting available, and a write then opens nothing.
   WriteOutcome out;
-  if (ec || ::access(KeyFolder().c_str(), W_OK) != 0) return out;  // key not opened
+  struct stat st{};
+  if (::stat(KeyFolder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(KeyFolder().c_str(), W_OK) != 0) {
+    return out;  // key not opened
+  }
 
   char text[16];
   std::snprintf(text, sizeof text, "%08X\n", value);

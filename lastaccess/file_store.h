@@ -23,8 +23,8 @@ class FileStore : public ILastAccessStore {
   // Folder missing: not available. Value missing or not eight hexadecimal
   // digits: an error naming the value.
   ReadOutcome Read() override;
-  // The folder (created when missing) cannot be made or written: not
-  // opened, nothing written. The value is replaced by a complete new file.
+  // The folder missing or not writable: not opened, nothing written (the
+  // folder is never created). The value is replaced by a complete new file.
   WriteOutcome Write(std::uint32_t value) override;
 
   std::string KeyFolder() const;

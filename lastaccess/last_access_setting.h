@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -48,9 +49,21 @@ class SettingError : public std::runtime_error {
 // 0, 0x80000000 and 0x80000002 make access-date selection impossible.
 bool IsBlockedClass(std::uint32_t value);
 
+// What one run of the program has written to the store: the value the store
+// held before the first write that reached it, and the last value written.
+// The stored value changes nothing in the kernel, so a restart is worth
+// asking for only when the run left the store holding something else.
+struct StoreWrites {
+  bool wrote = false;
+  std::optional<std::uint32_t> before;  // none: the store held no readable value
+  std::uint32_t last = 0;
+  bool Changed() const { return wrote && (!before || *before != last); }
+};
+
 // Writes |value| (a 0 becomes 0x80000000, in the caller's variable too).
 // A store that cannot be opened writes nothing and reports nothing; a store
-// error raises SettingError. The caller pauses 500 ms afterwards.
-void WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value);
+// error raises SettingError. A write that reaches the store is noted in
+// |record|. The caller pauses 500 ms afterwards.
+void WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, StoreWrites* record = nullptr);
 
 }  // namespace tamberlo::lastaccess

@@ -14,5 +14,12 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMBERLO_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
-scripts/fuzz.sh 15
-echo "fuzz: 4 passed, 0 failed"
+# The summary counts what the fuzz runs themselves reported, one line each.
+fuzz_log=$(mktemp)
+trap 'rm -f "$fuzz_log"' EXIT
+fuzz_status=0
+scripts/fuzz.sh 15 | tee "$fuzz_log" || fuzz_status=$?
+passed=$(grep -c '^fuzz_[a-z_]*: .*no failure$' "$fuzz_log" || true)
+failed=$(grep -c '^fuzz_[a-z_]*: FAILED$' "$fuzz_log" || true)
+echo "fuzz: $passed passed, $failed failed"
+exit "$fuzz_status"

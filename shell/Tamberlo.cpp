@@ -11,12 +11,16 @@
 #include "lastaccess/file_store.h"
 #include "lastaccess/restart.h"
 #include "platform/fs.h"
+#include "platform/stdio_guard.h"
 #include "shell/instance_lock.h"
 #include "shell/shell.h"
 #include "window/Tmbrl.h"
 
 int main(int argc, char** argv) {
   using namespace tamberlo;
+  // Before the display connection: with standard output closed, the X11
+  // socket would take its number and a report line would be written into it.
+  platform::EnsureStandardDescriptors();
   platform::RaiseOpenFileLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tmbrl"));
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
   environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };
   shell::Shell shell(FrmTmbrl, dialogs, accessControl, environment);
   shell.FormCreate();
+  dialogs.SetLangNum(FrmTmbrl.LangNum);
 
   engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
   OKRightDlg.SetLangNum(FrmTmbrl.LangNum);

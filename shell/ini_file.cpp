@@ -180,12 +180,18 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
   WriteString(section, key, value ? "1" : "0");
 }
 
-void IniFile::Store() const {
+void IniFile::Store() {
   std::string text;
   for (const std::string& line : lines_) text += line + "\r\n";
   std::string bytes;
+  if (encoding_ == Encoding::kLegacy) {
+    bytes = platform::ToLegacy(text);
+    // A value the legacy code page cannot hold would come back as "?": the
+    // file is written as UTF-8 with a byte-order mark from now on instead.
+    if (platform::FromLegacyText(bytes) != text) encoding_ = Encoding::kUtf8Bom;
+  }
   switch (encoding_) {
-    case Encoding::kLegacy: bytes = platform::ToLegacy(text); break;
+    case Encoding::kLegacy: break;
     case Encoding::kUtf8Bom: bytes = "\xEF\xBB\xBF" + text; break;
     case Encoding::kUtf16Le:
     case Encoding::kUtf16Be: {

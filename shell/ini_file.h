@@ -8,7 +8,9 @@
 // The file is read once when opened. Each write is stored at once: a
 // complete new file is written beside the old one and renamed over it, so
 // a failure never leaves a truncated file. A file with a byte-order mark
-// keeps its encoding; any other file is written in the legacy code page.
+// keeps its encoding; any other file is written in the legacy code page,
+// unless a value cannot be written in it: then the file becomes UTF-8 with
+// a byte-order mark, so that no character is lost.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +53,7 @@ class IniFile {
   // receives where a new key of the section would go (-1: no section).
   long Find(const std::string& section, const std::string& key, long* sectionEnd) const;
   void Load(const std::string& bytes);
-  void Store() const;
+  void Store();
 
   std::string path_;
   Encoding encoding_ = Encoding::kLegacy;

@@ -23,6 +23,16 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool InSystemFolder(const std::string& path, const std::vector<std::string>& systemFolders) {
+  for (const std::string& folder : systemFolders) {
+    if (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                           path[folder.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg == '/') return xdg;
@@ -65,14 +75,17 @@ SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder) 
   std::string first = dirs.substr(0, dirs.find(':'));
   c.systemWide = (first.empty() || first[0] != '/' ? std::string("/etc/xdg") : first) + "/" + kVendorFolder;
   c.besideProgram = executableFolder + (executableFolder.empty() || executableFolder.back() != '/' ? "/" : "") + "config";
+  c.systemFolders = {"/usr", "/opt", "/bin", "/sbin", "/snap"};
   return c;
 }
 
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& c) {
   if (IsFolder(c.perUser)) return c.perUser;
   if (IsFolder(c.systemWide)) return c.systemWide;
-  if (!IsFolder(c.besideProgram)) ::mkdir(c.besideProgram.c_str(), 0755);
-  if (IsFolder(c.besideProgram) && ::access(c.besideProgram.c_str(), W_OK) == 0) return c.besideProgram;
+  if (!InSystemFolder(fs::path(c.besideProgram).parent_path().string(), c.systemFolders)) {
+    if (!IsFolder(c.besideProgram)) ::mkdir(c.besideProgram.c_str(), 0755);
+    if (IsFolder(c.besideProgram) && ::access(c.besideProgram.c_str(), W_OK) == 0) return c.besideProgram;
+  }
   std::error_code ec;
   fs::create_directories(c.perUser, ec);
   if (IsFolder(c.perUser)) return c.perUser;

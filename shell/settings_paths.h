@@ -16,16 +16,21 @@ struct SettingsFolderCandidates {
   std::string perUser;         // A: per-user configuration folder + vendor folder
   std::string systemWide;      // B: system-wide configuration folder + vendor folder
   std::string besideProgram;   // "config" beside the executable
+  // Folders where installed programs live: a program below one of them
+  // never writes beside itself, even when it could (run as root).
+  std::vector<std::string> systemFolders;
 };
 
 // A from $XDG_CONFIG_HOME (else ~/.config), B from the first folder of
-// $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config.
+// $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config; the
+// system folders /usr, /opt, /bin, /sbin and /snap.
 SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder);
 
 // A when it exists, else B when it exists (neither is ever created), else
-// "config" beside the executable, created when missing. When that folder
-// cannot be created or written (a program installed under /usr/bin), A is
-// used and created, so settings are not silently lost.
+// "config" beside the executable, created when missing (a portable copy, a
+// build tree). When the executable lives in a system folder, or "config"
+// cannot be created or written, A is used and created instead, so an
+// installed program never writes beside itself and settings are not lost.
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& candidates);
 
 // The settings file: the folder, "/", the executable's file name with

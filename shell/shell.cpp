@@ -118,6 +118,8 @@ void Shell::FormCreate() {
   w_.ClickCount = 0;
   w_.PCShutDownFlg = false;
   w_.OrgNDisLAUpdChgFlg = false;
+  w_.OrgNDisLAUpdKnownFlg = false;
+  w_.NDisLAUpdWrites = {};
   window::StatusFontSize = 8;
   window::PathLstMax = 20;
 
@@ -229,7 +231,9 @@ void Shell::FormClose() {
     if (w_.PCShutDownFlg && w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
     QCheckBox* boxes[] = {w_.CheckBox1, w_.CheckBox2, w_.CheckBox3, w_.CheckBox4, w_.CheckBox5, w_.CheckBox6};
     for (int i = 0; i < 6; ++i) ini.WriteBool(kCondition, "ChkBx" + std::to_string(i + 1), boxes[i]->isChecked());
-    if (w_.OrgNDisLAUpdChgFlg) {
+    // An initial value that never came from a readable store or the dialog
+    // is no value: the stored one stays as it is.
+    if (w_.OrgNDisLAUpdChgFlg && w_.OrgNDisLAUpdKnownFlg) {
       char hex[9];
       std::snprintf(hex, sizeof hex, "%08X", w_.OrgNDisLAUpd);
       ini.WriteString(kCondition, "NDisLAUpd", hex);
@@ -254,8 +258,11 @@ void Shell::FormClose() {
   WriteHistoryFile(S(w_.MyAppDataPath) + "/" + kSourceHistoryName, items(w_.ComboBox1));
   WriteHistoryFile(S(w_.MyAppDataPath) + "/" + kDestinationHistoryName, items(w_.ComboBox2));
 
-  if (w_.PCShutDownFlg) {
-    dialogs_.ShowMessage(Pick(w_.LangNum, "PCを再起動します", "Restart PC"));
+  // The stored value affects nothing until the machine restarts, and a
+  // restart applies nothing the store does not hold: it is offered only when
+  // this run changed the store, and happens only on Yes.
+  if (w_.PCShutDownFlg && w_.NDisLAUpdWrites.Changed() &&
+      dialogs_.Confirm(Pick(w_.LangNum, "PCを再起動しますか？", "Restart the PC now?"))) {
     access_.RestartComputer();
   }
 }
@@ -284,6 +291,12 @@ void Shell::ThemeExecute(int styleNum) {
 }
 
 void Shell::Relaunch() {
+  if (w_.Running()) {
+    // Chosen during a run: the run stops as an abort does, then the window
+    // closes through its close sequence and the new instance starts.
+    w_.StopRunThen([this] { Relaunch(); });
+    return;
+  }
   w_.close();
   if (w_.isVisible()) return;  // the close was refused or waits for a run to stop
   if (env_.releaseLock) env_.releaseLock();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "lastaccess/Org_SWSet.h"
@@ -93,6 +94,17 @@ class AccessTest : public QObject {
     orgSet = std::make_unique<lastaccess::TFrmOrgSet>(*w, *dialogs);
     access->SetInitialValueDialog(orgSet.get());
     w->show();
+  }
+
+  // The shell over the window made last, its settings in |dir|/A.
+  std::unique_ptr<shell::Shell> StartShell(const test::TempDir& dir) {
+    shell::ShellEnvironment env;
+    env.executablePath = QString::fromStdString(dir / "tamberlo");
+    env.candidates = {dir / "A", dir / "B", dir / "config"};
+    env.languageOverrideFile = dir / "Locales";
+    auto sh = std::make_unique<shell::Shell>(*w, *dialogs, *access, env);
+    sh->FormCreate();
+    return sh;
   }
 
  private slots:
@@ -257,6 +269,32 @@ class AccessTest : public QObject {
     }
   }
 
+  // After a declined switch the button's hint is the current language's,
+  // and hints show only in English.
+  void hintsAfterADeclinedSwitch_data() {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("Japanese") << 0 << U("アクセス制御が無効です") << false;
+    QTest::newRow("English") << 1 << "Access control is disabled" << true;
+  }
+  void hintsAfterADeclinedSwitch() {
+    QFETCH(int, lang);
+    QFETCH(QString, hint);
+    QFETCH(bool, shown);
+    Make(lang);
+    dialogs->confirmAnswers = {false};
+    w->Button5->click();
+    QCOMPARE(w->Button5->toolTip(), hint);
+    QToolTip::hideText();
+    const QPoint at = w->Button5->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, w->Button5->mapToGlobal(at));
+    QApplication::sendEvent(w->Button5, &help);
+    QCOMPARE(QToolTip::isVisible(), shown);
+    if (shown) QCOMPARE(QToolTip::text(), hint);
+    QToolTip::hideText();
+  }
+
   void switchWriteErrorEndsTheHandler() {
     Make();
     store->write = {WriteOutcome::kError, "NtfsDisableLastAccessUpdate: denied"};
@@ -344,16 +382,18 @@ class AccessTest : public QObject {
     }
   }
 
-  void closeQueryWriteErrorKeepsTheWindowOpen() {
+  // A store that cannot be written must not keep the window open: the error
+  // is shown and the window closes, every time.
+  void closeQueryWriteErrorIsShownAndTheWindowCloses() {
     Make();
     w->OrgNDisLAUpd = 0x80000002u;
     w->CrntNDisLAUpd = 0x80000001u;
     store->write = {WriteOutcome::kError, "NtfsDisableLastAccessUpdate: denied"};
     w->closeQuery = [this] { return access->FormCloseQuery(); };
     w->close();
-    QVERIFY(w->isVisible());
-    QVERIFY(!w->PCShutDownFlg);
-    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->PCShutDownFlg);  // nothing was written
+    QCOMPARE(dialogs->errors, QStringList{"NtfsDisableLastAccessUpdate: denied"});
   }
 
   void restartComputer_data() {
@@ -395,12 +435,7 @@ class AccessTest : public QObject {
     test::WriteFile(settings + "/tamberlo.ini", "[Condition]\r\nChkBx1=1\r\nNDisLAUpd=80000002\r\n");
     store->Holds(0x80000000u);
     Make();
-    shell::ShellEnvironment env;
-    env.executablePath = QString::fromStdString(dir / "tamberlo");
-    env.candidates = {settings, dir / "B", dir / "config"};
-    env.languageOverrideFile = dir / "Locales";
-    shell::Shell sh(*w, *dialogs, *access, env);
-    sh.FormCreate();
+    auto sh = StartShell(dir);
     QCOMPARE(dialogs->messages, QStringList{U(kBlockedJa)});  // shown during start-up
     QVERIFY(!w->CheckBox1->isChecked());
     QCOMPARE(w->CrntNDisLAUpd, 0x80000000u);
@@ -408,9 +443,114 @@ class AccessTest : public QObject {
 
     w->close();
     QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000002u}));
-    QCOMPARE(dialogs->messages.last(), U("PCを再起動します"));
+    QCOMPARE(dialogs->confirmations, QStringList{U("PCを再起動しますか？")});
     QCOMPARE(restarter->calls, 1);
     QVERIFY(test::ReadFile(settings + "/tamberlo.ini").find("ChkBx1=0") != std::string::npos);
+  }
+
+  // Every way to a restart, through the shell's close: the machine restarts
+  // only when this run left the store holding another value and the user
+  // said Yes to the question (No preselected).
+  void restartOnlyAfterAChangeAndAYes_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("setting");  // held at start; -1: no store
+    QTest::addColumn<bool>("yes");      // answer to the restart question
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("switch, changed, yes") << "switch" << int(0x80000000u) << true << true << true;
+    QTest::newRow("switch, changed, no") << "switch" << int(0x80000000u) << false << true << false;
+    QTest::newRow("switch, no store") << "switch" << -1 << true << false << false;
+    QTest::newRow("dialog, same value") << "dialog same" << int(0x80000000u) << true << false << false;
+    QTest::newRow("dialog, other value") << "dialog other" << int(0x80000000u) << true << true << true;
+    QTest::newRow("dialog, no store") << "dialog other" << -1 << true << false << false;
+    QTest::newRow("switch declined") << "switch declined" << int(0x80000000u) << true << false << false;
+    QTest::newRow("nothing") << "nothing" << int(0x80000000u) << true << false << false;
+    QTest::newRow("run restore, changed, yes") << "run restore" << int(0x80000001u) << true << true << true;
+    QTest::newRow("run restore, changed, no") << "run restore" << int(0x80000001u) << false << true << false;
+  }
+  void restartOnlyAfterAChangeAndAYes() {
+    QFETCH(QString, path);
+    QFETCH(int, setting);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(bool, restarts);
+    test::TempDir dir;
+    const std::string settings = dir / "A";
+    std::filesystem::create_directories(settings);
+    if (setting != -1) store->Holds(static_cast<std::uint32_t>(setting));
+    else store->write = {WriteOutcome::kNotOpened, {}};
+    Make();
+    auto sh = StartShell(dir);
+
+    if (path == "switch" || path == "switch declined") {
+      dialogs->confirmAnswers = {path == "switch", yes};  // a confirmed switch closes the window
+      w->Button5->click();
+    } else if (path.startsWith("dialog")) {
+      w->N1->trigger();
+      orgSet->ComboBox1->setEditText(path == "dialog same" ? "80000000" : "80000003");
+      w->OrgNDisLAUpd = 0x80000001u;  // shown as another value, so OK changes it
+      orgSet->OldNDisLAUpd = 0x80000001u;
+      orgSet->BitBtn1->click();
+      QVERIFY(w->PCShutDownFlg);
+    } else if (path == "run restore") {
+      // The end of an access-date run writes the initial value back.
+      test::WriteFile(dir / "src/a.txt", "a");
+      std::filesystem::create_directories(dir / "dst");
+      w->CheckBox1->setChecked(true);  // its refresh takes the initial value from the store
+      w->OrgNDisLAUpd = 0x80000002u;
+      w->ComboBox1->setEditText(QString::fromStdString(dir / "src"));
+      w->ComboBox2->setEditText(QString::fromStdString(dir / "dst"));
+      dialogs->confirmAnswers = {false, yes};  // do not go on
+      w->Button1Click();
+      QVERIFY(w->PCShutDownFlg);
+      w->OrgNDisLAUpd = w->CrntNDisLAUpd;  // nothing more to restore at close
+    }
+    if (path.startsWith("dialog") || path == "nothing") dialogs->confirmAnswers = {yes};
+    if (w->isVisible()) w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(dialogs->confirmations.count(U("PCを再起動しますか？")), asked ? 1 : 0);
+    QCOMPARE(restarter->calls, restarts ? 1 : 0);
+  }
+
+  // The initial value is saved only once it is known: taken from a readable
+  // store or chosen in the dialog. A store that was never readable leaves
+  // "NDisLAUpd" as it was, so a later start with a store does not restore 0.
+  void initialValueSavedOnlyWhenKnown() {
+    test::TempDir dir;
+    const std::string settings = dir / "A";
+    std::filesystem::create_directories(settings);
+    auto start = [&](std::unique_ptr<shell::Shell>& sh) {
+      sh.reset();
+      Make();
+      sh = StartShell(dir);
+    };
+    auto ini = [&] { return test::ReadFile(settings + "/tamberlo.ini"); };
+    std::unique_ptr<shell::Shell> sh;
+
+    start(sh);  // no store
+    w->close();
+    QVERIFY(ini().find("NDisLAUpd") == std::string::npos);
+
+    store->Holds(0x80000000u);  // an administrator made the store available
+    start(sh);
+    QCOMPARE(w->OrgNDisLAUpd, 0x80000000u);
+    w->close();
+    QVERIFY(store->writes.empty());
+    QVERIFY(dialogs->confirmations.isEmpty());
+    QCOMPARE(restarter->calls, 0);
+    QVERIFY(ini().find("NDisLAUpd=80000000\r\n") != std::string::npos);
+
+    // Chosen in the dialog while the store cannot be read: saved.
+    std::filesystem::remove(settings + "/tamberlo.ini");
+    store->read = {};
+    store->write = {WriteOutcome::kNotOpened, {}};
+    start(sh);
+    w->N1->trigger();
+    orgSet->ComboBox1->setEditText("80000001");
+    orgSet->BitBtn1->click();
+    w->close();
+    QVERIFY(ini().find("NDisLAUpd=80000001\r\n") != std::string::npos);
+    QCOMPARE(restarter->calls, 0);
   }
 };
 

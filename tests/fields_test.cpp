@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -132,6 +134,48 @@ class FieldsTest : public QObject {
     QTRY_COMPARE(Items(box).first(), QStringLiteral("/left"));
   }
 
+  // The real drop-down: Qt hides it before it sets the picked index, so the
+  // pick must be taken once it is set. Chosen with the keyboard, then with
+  // the mouse; an emptied field then deletes exactly the entry picked.
+  void pickFromTheDropDownThenDelete() {
+    QComboBox* box = w->ComboBox1;
+    Fill(box, Numbered(6));
+    box->setCurrentIndex(0);
+    box->lineEdit()->setFocus();
+    QAbstractItemView* list = box->view();
+
+    QTest::keyClick(box->lineEdit(), Qt::Key_Down, Qt::AltModifier);  // opens the list
+    QTRY_VERIFY(list->isVisible());
+    while (list->currentIndex().row() < 3) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->currentText(), QStringLiteral("/p3"));
+    QCOMPARE(window::SrcLstIdx, 3);
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+    QVERIFY(box->currentText().isEmpty());
+    Enter(box);
+    QCOMPARE(Items(box), (QStringList{"/p0", "/p1", "/p2", "/p4", "/p5"}));
+
+    // Opened with a click on its arrow, entry 1 clicked.
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+    QTRY_VERIFY(list->isVisible());
+    const QPoint row1 = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseMove(list->viewport(), row1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->currentText(), QStringLiteral("/p1"));
+    QCOMPARE(window::SrcLstIdx, 1);
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+    QTest::mouseDClick(box->lineEdit(), Qt::LeftButton);
+    QCOMPARE(Items(box), (QStringList{"/p0", "/p2", "/p4", "/p5"}));
+  }
+
   void existenceCheckOnlyForTheUsersChanges() {
     const QString existing = QString::fromStdString(dir->path());
     QComboBox* box = w->ComboBox1;
@@ -167,6 +211,29 @@ class FieldsTest : public QObject {
     QTest::keyClick(w->ComboBox2->lineEdit(), Qt::Key_Backspace);  // emptied by the user
     QTest::qWait(10);
     QVERIFY(!w->Button1->isEnabled());  // the source names no folder
+  }
+
+  // A bad path typed, then a folder chosen with "all …": the notice goes and
+  // Tree Copy comes back, as when a folder is typed.
+  void browsingBringsTreeCopyBack() {
+    const QString existing = QString::fromStdString(dir->path());
+    w->ComboBox2->setEditText(existing);
+    w->ComboBox1->lineEdit()->setFocus();
+    QTest::keyClicks(w->ComboBox1->lineEdit(), "/no-such");
+    QTRY_COMPARE(w->StatusPanels[1]->text(), U("転送元フォルダーが存在しません"));
+    QVERIFY(!w->Button1->isEnabled());
+    dialogs->folderAnswer = existing;
+    w->SpeedButton3->click();
+    QCOMPARE(w->ComboBox1->currentText(), existing);
+    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+
+    // With the other field still naming no folder, Tree Copy stays off.
+    QTest::keyClicks(w->ComboBox2->lineEdit(), "/no-such");
+    QTRY_VERIFY(!w->Button1->isEnabled());
+    w->SpeedButton3->click();
+    QVERIFY(!w->Button1->isEnabled());
+    QCOMPARE(w->StatusPanels[1]->text(), U("転送先フォルダーが存在しません"));
   }
 
   void browseButtons_data() {

@@ -62,7 +62,12 @@ TEST(FileStore, Outcomes) {
   EXPECT_EQ(store.Read().kind, ReadOutcome::kNotAvailable);  // no key: nothing to read, nothing created
   EXPECT_FALSE(std::filesystem::exists(dir / "machine"));
 
-  ASSERT_EQ(store.Write(0x80000003u).kind, WriteOutcome::kWritten);  // the key is created
+  // No key: a write opens nothing and creates nothing.
+  EXPECT_EQ(store.Write(0x80000003u).kind, WriteOutcome::kNotOpened);
+  EXPECT_FALSE(std::filesystem::exists(dir / "machine"));
+
+  std::filesystem::create_directories(store.KeyFolder());  // made available by an administrator
+  ASSERT_EQ(store.Write(0x80000003u).kind, WriteOutcome::kWritten);
   EXPECT_EQ(test::ReadFile(store.ValuePath()), "80000003\n");
   ReadOutcome read = store.Read();
   EXPECT_EQ(read.kind, ReadOutcome::kValue);

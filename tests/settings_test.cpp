@@ -83,6 +83,26 @@ TEST(IniFile, EncodingOfTheFile) {
   EXPECT_EQ(IniFile(dir / "u16.ini").ReadInteger("A", "K", 0), 5);
 }
 
+// A value the legacy code page cannot hold turns the file into UTF-8 with a
+// byte-order mark, so the next start reads the same folder; a file whose
+// values all fit keeps the legacy code page.
+TEST(IniFile, AValueOutsideTheLegacyCodePageMakesTheFileUtf8) {
+  test::TempDir dir;
+  platform::SetLegacyCodePage(1252);
+  IniFile fits(dir / "fits.ini");
+  fits.WriteString("Condition", "SFolder", "/Café");
+  EXPECT_EQ(ReadFile(dir / "fits.ini"), "[Condition]\r\nSFolder=/Caf\xE9\r\n");
+
+  IniFile ini(dir / "t.ini");
+  ini.WriteString("Condition", "DFolder", "/backup");
+  ini.WriteString("Condition", "SFolder", "/資料/データ");
+  ini.WriteString("Condition", "Lang", "1");  // stays UTF-8
+  EXPECT_EQ(ReadFile(dir / "t.ini"),
+            "\xEF\xBB\xBF[Condition]\r\nDFolder=/backup\r\nSFolder=/資料/データ\r\nLang=1\r\n");
+  EXPECT_EQ(IniFile(dir / "t.ini").ReadString("Condition", "SFolder", ""), "/資料/データ");
+  platform::SetLegacyCodePage(932);
+}
+
 TEST(IniFile, AFailedWriteKeepsTheOldFile) {
   test::TempDir dir;
   fs::create_directories(dir / "ro");
@@ -162,6 +182,28 @@ TEST(SettingsFolder, ChoiceTable) {
   EXPECT_EQ(ChooseSettingsFolder(blocked), blocked.perUser);
   EXPECT_TRUE(fs::is_directory(blocked.perUser));
   EXPECT_EQ(IniFilePathFor("/s", "tamberlo"), "/s/tamberlo.ini");
+}
+
+// An installed program (its folder below a system folder) uses the
+// per-user folder even where it could write beside itself; a copy run from
+// its own folder still keeps "config" beside it.
+TEST(SettingsFolder, InstalledProgramNeverWritesBesideItself) {
+  test::TempDir dir;
+  struct Case {
+    const char* programFolder;
+    bool installed;
+  };
+  for (const Case& c : {Case{"usr/bin", true}, Case{"opt/tamberlo/bin", true}, Case{"usr", true},
+                        Case{"usrlocal/bin", false}, Case{"home/me/tamberlo", false}}) {
+    const std::string folder = dir / c.programFolder;
+    fs::create_directories(folder);
+    SettingsFolderCandidates candidates{dir / (std::string("A-") + c.programFolder), dir / "B/x", folder + "/config",
+                                        {dir / "usr", dir / "opt"}};
+    const std::string chosen = ChooseSettingsFolder(candidates);
+    EXPECT_EQ(chosen, c.installed ? candidates.perUser : candidates.besideProgram) << c.programFolder;
+    EXPECT_EQ(fs::exists(folder + "/config"), !c.installed) << c.programFolder;
+    EXPECT_TRUE(fs::is_directory(chosen));
+  }
   EXPECT_EQ(IniFilePathFor("/s", "Tamberlo.exe"), "/s/Tamberlo.ini");
 }
 

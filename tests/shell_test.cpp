@@ -134,6 +134,7 @@ class ShellTest : public QObject {
     w->DateTimePicker2->setDate(QDate(1999, 12, 31));
     w->DateTimePicker3->setDate(QDate(2010, 5, 6));
     w->OrgNDisLAUpd = 0x80000003;
+    w->OrgNDisLAUpdKnownFlg = true;  // as the initial-value dialog leaves it
     w->close();
     const std::string ini = Ini();
     QVERIFY(ini.find("NDisLAUpd=80000003\r\n") != std::string::npos);
@@ -234,6 +235,40 @@ class ShellTest : public QObject {
     QVERIFY(Ini().find("Theme=1\r\n") != std::string::npos);
   }
 
+  // A theme or language chosen during a run: the run stops as an abort
+  // does, with its end report, then the close sequence saves the choice and
+  // the new instance starts.
+  void choiceDuringARunRelaunchesAfterIt_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("theme") << "theme" << "Theme=1" << U("コピー処理を中断しました");
+    QTest::newRow("language") << "language" << "Lang=1" << "Copy process aborted ";
+  }
+  void choiceDuringARunRelaunchesAfterIt() {
+    QFETCH(QString, choice);
+    QFETCH(QString, saved);
+    QFETCH(QString, report);
+    for (int i = 0; i < 5; ++i) test::WriteFile(*dir / ("src/f" + std::to_string(i)), "data");
+    std::filesystem::create_directories(*dir / "dst");
+    Start();
+    w->show();
+    w->SetWalkPumpInterval(0);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    w->ComboBox1->setEditText(QString::fromStdString(*dir / "src"));
+    w->ComboBox2->setEditText(QString::fromStdString(*dir / "dst"));
+    QTimer::singleShot(0, w.get(), [&] { (choice == "theme" ? w->Theme[1] : w->LANG1)->trigger(); });
+    w->Button1Click();
+    QCOMPARE(dialogs->messages.size(), 2);
+    QCOMPARE(dialogs->messages[1], report);
+    QVERIFY(w->ProcessedList().Count() < 5);
+    QVERIFY(!w->isVisible());
+    QVERIFY(Ini().find(saved.toStdString() + "\r\n") != std::string::npos);
+    QCOMPARE(releases, 1);
+    QCOMPARE(relaunches, 1);
+  }
+
   void languageTable() {
     // Override "ENU" wins over "Lang" 0; the next close writes "Lang" as 1.
     shell::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "ENU");
@@ -274,15 +309,36 @@ class ShellTest : public QObject {
     QCOMPARE(dialogs->messages, QStringList{"Restart the program for the language change to take effect"});
   }
 
+  // A restart is due: it is asked for only when this run changed the
+  // store, and happens only on Yes.
+  void restartDueAtClose_data() {
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("changed, yes") << true << 0 << true << U("PCを再起動しますか？");
+    QTest::newRow("changed, no") << true << 0 << false << U("PCを再起動しますか？");
+    QTest::newRow("changed, English") << true << 1 << true << "Restart the PC now?";
+    QTest::newRow("unchanged") << false << 0 << true << QString();
+  }
   void restartDueAtClose() {
+    QFETCH(bool, changed);
+    QFETCH(int, lang);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
     Start();
+    w->LangNum = lang;
     w->CheckBox1->setChecked(true);
     w->PCShutDownFlg = true;
+    if (changed) w->NDisLAUpdWrites = {true, 0x80000000u, 0x80000001u};
+    else w->NDisLAUpdWrites = {true, 0x80000001u, 0x80000001u};  // written back to what it was
+    dialogs->confirmAnswers = {yes};
     w->show();
     w->close();
     QVERIFY(Ini().find("ChkBx1=0\r\n") != std::string::npos);
-    QCOMPARE(dialogs->messages, QStringList{U("PCを再起動します")});
-    QCOMPARE(access->restarts, 1);
+    QVERIFY(dialogs->messages.isEmpty());
+    QCOMPARE(dialogs->confirmations, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(access->restarts, changed && yes ? 1 : 0);
   }
 
   void failedWriteStillCloses() {
@@ -330,6 +386,29 @@ class ShellTest : public QObject {
     QCOMPARE(lock.Acquire(), shell::InstanceLock::Result::kAcquired);
     shell::InstanceLock other("other-name", runtime);  // another file name runs side by side
     QCOMPARE(other.Acquire(), shell::InstanceLock::Result::kAcquired);
+  }
+
+  // Started with standard output closed, the window program finds it open
+  // on /dev/null, so nothing it opens later takes the number 1.
+  void startedWithoutStandardOutput() {
+    const std::string runtime = *dir / "run";
+    std::filesystem::create_directories(runtime);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (*dir / "A").c_str(), 1);
+      ::close(1);
+      ::execl(TAMBERLO_PROGRAM, "tamberlo", static_cast<char*>(nullptr));
+      ::_exit(99);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(runtime + "/tamberlo.socket")), 10000);
+    char target[256] = {};
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/1";
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    QCOMPARE(QString::fromUtf8(target, n < 0 ? 0 : n), QStringLiteral("/dev/null"));
   }
 
   void secondStartHandsOver() {

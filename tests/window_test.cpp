@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -182,6 +183,60 @@ class WindowTest : public QObject {
     CheckIdle();
   }
 
+  // Inside one large file the window's waiting work runs between chunks:
+  // Stop's question comes up while the file is being copied, and OK still
+  // lets that file finish before the run stops.
+  void stopInsideALargeFile() {
+    std::filesystem::remove_all(*dir / "src");
+    const std::string content(24 << 20, 'L');  // three chunks of real data
+    test::WriteFile(*dir / "src/large.bin", content);
+    bool copyingWhenAsked = false;
+    QTimer::singleShot(0, w, [&] {
+      std::error_code ec;
+      copyingWhenAsked = w->Running() && std::filesystem::file_size(*dir / "dst/large.bin", ec) != content.size();
+      w->Button6Click();
+      okRight->OKBtn->click();
+    });
+    Run();
+    QVERIFY(copyingWhenAsked);
+    QCOMPARE(dialogs->messages, QStringList{U("コピー処理を中断しました")});
+    QVERIFY(test::ReadFile(*dir / "dst/large.bin") == content);  // the current file was finished
+  }
+
+  // During a large run the list stays painted with its newest rows in
+  // sight, each time the window lets waiting work run.
+  void listStaysPaintedWithTheNewestRows() {
+    std::filesystem::remove_all(*dir / "src");
+    for (int d = 0; d < 30; ++d) {
+      for (int f = 0; f < 100; ++f) {
+        test::WriteFile(*dir / ("src/d" + std::to_string(d) + "/f" + std::to_string(f)), "x");
+      }
+    }
+    w->JvCheckBox1->setChecked(true);
+    int samples = 0, newestInSight = 0, painted = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, w, [&] {
+      const int rows = w->JvListBox1->model()->rowCount();
+      if (!w->Running() || rows < 2500 || samples >= 3) return;
+      ++samples;
+      QListView* list = w->JvListBox1;
+      const QRect newest = list->visualRect(list->model()->index(rows - 1, 0));
+      if (list->viewport()->rect().contains(newest)) ++newestInSight;
+      const QImage shot = list->viewport()->grab().toImage();
+      const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+      int ink = 0;
+      for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width() / 2; x += 2) ink += shot.pixel(x, y) != background;
+      }
+      if (ink > 100) ++painted;
+    });
+    probe.start(0);
+    Run();
+    QCOMPARE(samples, 3);
+    QCOMPARE(newestInSight, 3);
+    QCOMPARE(painted, 3);
+  }
+
   void cancelLetsTheRunGoOn() {
     QTimer::singleShot(0, w, [&] {
       w->Button6Click();
@@ -272,6 +327,77 @@ class WindowTest : public QObject {
     QCOMPARE(dialogs->errors.size(), 1);
     QVERIFY(dialogs->errors[0].contains("no-such-folder/x.txt"));
     QVERIFY(!w->Memo1->document()->isEmpty());
+  }
+
+  // The real confirmation box: the toolkit's title and words in the
+  // window's language, No preselected, and the answer as given.
+  void confirmationBoxWords_data() {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<bool>("pressYes");
+    QTest::newRow("Japanese, No") << 0 << U("確認") << U("はい(&Y)") << U("いいえ(&N)") << false;
+    QTest::newRow("English, Yes") << 1 << "Confirm" << "&Yes" << "&No" << true;
+  }
+  void confirmationBoxWords() {
+    QFETCH(int, lang);
+    QFETCH(QString, title);
+    QFETCH(QString, yes);
+    QFETCH(QString, no);
+    QFETCH(bool, pressYes);
+    window::QtDialogs real;
+    real.SetLangNum(lang);
+    QString seenTitle, seenYes, seenNo;
+    bool noIsDefault = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      seenTitle = box->windowTitle();
+      seenYes = box->button(QMessageBox::Yes)->text();
+      seenNo = box->button(QMessageBox::No)->text();
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      box->button(pressYes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    QCOMPARE(real.Confirm("Go on?"), pressYes);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenYes, yes);
+    QCOMPARE(seenNo, no);
+    QVERIFY(noIsDefault);
+  }
+
+  // Each date picker is one tab stop; the arrow keys move between its
+  // year, month and day, and up and down change the field chosen.
+  void datePickerKeys() {
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    for (QDateEdit* picker : {w->DateTimePicker1, w->DateTimePicker2, w->DateTimePicker3}) picker->setEnabled(true);
+    w->CheckBox1->setFocus();
+    QWidget* expected[] = {w->DateTimePicker1, w->CheckBox2, w->DateTimePicker2, w->CheckBox3,
+                           w->DateTimePicker3, w->Button1};
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w->DateTimePicker3);
+
+    QDateEdit* picker = w->DateTimePicker1;
+    picker->setDate(QDate(2024, 1, 31));
+    picker->setFocus();
+    picker->setCurrentSection(QDateTimeEdit::YearSection);
+    QTest::keyClick(picker, Qt::Key_Right);
+    QCOMPARE(picker->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(picker->date(), QDate(2024, 2, 29));
+    QTest::keyClick(picker, Qt::Key_Right);
+    QTest::keyClick(picker, Qt::Key_Right);  // stays on the last field
+    QCOMPARE(picker->currentSection(), QDateTimeEdit::DaySection);
+    QTest::keyClick(picker, Qt::Key_Down);
+    QCOMPARE(picker->date(), QDate(2024, 2, 28));
+    QTest::keyClick(picker, Qt::Key_Left);
+    QTest::keyClick(picker, Qt::Key_Left);
+    QCOMPARE(picker->currentSection(), QDateTimeEdit::YearSection);
   }
 
   void closingDuringARunStopsItFirst() {

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -94,6 +95,26 @@ void FitCaption(QWidget* widget, int designPixels) {
   widget->setFont(f);
 }
 
+// A date picker as the platform's: one tab stop for the whole date, the
+// left and right arrow keys move between year, month and day.
+class DatePicker : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+
+ protected:
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+      QDateEdit::keyPressEvent(event);
+      return;
+    }
+    const int index = std::clamp(currentSectionIndex() + step, 0, sectionCount() - 1);
+    setCurrentSectionIndex(index);
+    setSelectedSection(currentSection());
+  }
+};
+
 }  // namespace
 
 // The walk sees the window through this: its sink and its conditions.
@@ -104,6 +125,10 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   void AddLongName(std::string_view line) override { w_.AddLongName(line); }
   void SetCaption(std::string_view caption) override { w_.SetCaption(caption); }
   void ProcessMessages() override { w_.ProcessMessages(); }
+  // Inside a large file the window keeps answering: its waiting work runs
+  // between chunks as between entries (the walk still stops only between
+  // entries, so OK in the stop dialog ends the run after this file).
+  void BetweenChunks() override { w_.ProcessMessages(); }
   bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
   bool SkipExecutables() const override { return w_.CheckBox4->isChecked(); }
   bool SkipTemporaryNames() const override { return w_.CheckBox5->isChecked(); }
@@ -147,6 +172,7 @@ void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height,
   widget->setFont(f);
   anchored_.push_back(
       {widget, QRect(left, top, width, height), anchorLeft, anchorTop, anchorRight, anchorBottom, fontPixels});
+  widget->installEventFilter(this);  // hints
 }
 
 void TFrmTmbrl::CreateControls() {
@@ -181,7 +207,7 @@ void TFrmTmbrl::CreateControls() {
     return c;
   };
   auto picker = [this](const char* name) {
-    auto* d = new QDateEdit(this);
+    auto* d = new DatePicker(this);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -210,10 +236,6 @@ void TFrmTmbrl::CreateControls() {
   JvListBox1->setObjectName("JvListBox1");
   JvListBox1->setModel(&processed_);
   JvListBox1->setUniformItemSizes(true);
-  // Lay out long lists a batch at a time, so that a list of a million
-  // entries never holds up the window for a whole pass over it.
-  JvListBox1->setLayoutMode(QListView::Batched);
-  JvListBox1->setBatchSize(2000);
   JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   JvListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -492,7 +514,7 @@ void TFrmTmbrl::Button1Click() {
       if (OrgNDisLAUpd != CrntNDisLAUpd) {
         std::uint32_t value = OrgNDisLAUpd;
         try {
-          lastaccess::WriteLastAccessSetting(lastAccessStore_, value);
+          lastaccess::WriteLastAccessSetting(lastAccessStore_, value, &NDisLAUpdWrites);
           PCShutDownFlg = true;
           QThread::msleep(500);
           dialogs_.ShowMessage(Text(engine::Message::kRestartAfterExit, LangNum));
@@ -512,10 +534,23 @@ void TFrmTmbrl::FinishRun() {
   BitBtn1->setEnabled(true);
   Button6->setEnabled(false);
   Button6->hide();
+  if (afterRun_) {
+    // What waited for the run (a relaunch) closes the window itself.
+    auto then = std::move(afterRun_);
+    afterRun_ = nullptr;
+    closeRequested_ = false;
+    then();
+    return;
+  }
   if (closeRequested_) {
     closeRequested_ = false;
     close();
   }
+}
+
+void TFrmTmbrl::StopRunThen(std::function<void()> then) {
+  engine::AbortFlag.store(true);
+  afterRun_ = std::move(then);
 }
 
 void TFrmTmbrl::Button6Click() {
@@ -565,7 +600,8 @@ void TFrmTmbrl::ApplyPending(bool final) {
   refreshTimer_.start();
   if (processed_.Count() != static_cast<std::size_t>(processed_.rowCount())) {
     processed_.Flush();
-    if (running_) JvListBox1->doItemsLayout();
+    // The newest rows stay in sight while the walk appends.
+    if (running_) JvListBox1->scrollToBottom();
   }
   if (panel0Pending_) {
     WriteFigures();
@@ -679,8 +715,11 @@ void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const
   const QString title = QString::fromUtf8(LangNum == 0 ? japanese : english);
   const QString start = below ? field->currentText() : QString();
   if (std::optional<QString> chosen = dialogs_.ChooseFolder(title, start)) {
-    const QSignalBlocker quiet(field);  // no existence check, no history
-    field->setEditText(*chosen);
+    {
+      const QSignalBlocker quiet(field);  // no existence check, no history
+      field->setEditText(*chosen);
+    }
+    fields_->TreeCopyBack(field == ComboBox1);
   }
 }
 
@@ -766,5 +805,12 @@ void TFrmTmbrl::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmTmbrl::contextMenuEvent(QContextMenuEvent* event) { PopupMenu2->popup(event->globalPos()); }
+
+bool TFrmTmbrl::eventFilter(QObject* watched, QEvent* event) {
+  // The window shows its controls' hints only in English, whatever text a
+  // handler has given them (the switch sets Japanese hints too).
+  if (event->type() == QEvent::ToolTip && LangNum == 0) return true;
+  return QWidget::eventFilter(watched, event);
+}
 
 }  // namespace tamberlo::window

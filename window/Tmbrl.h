@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/conditions.h"
+#include "lastaccess/last_access_setting.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -32,9 +33,6 @@ class QToolButton;
 
 namespace tamberlo::engine {
 class TOKRightDlg;
-}
-namespace tamberlo::lastaccess {
-class ILastAccessStore;
 }
 
 namespace tamberlo::window {
@@ -76,6 +74,9 @@ class TFrmTmbrl : public QWidget {
   // the same; the default keeps the window responsive at little cost.
   void SetWalkPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
   bool Running() const { return running_; }
+  // Stops the running walk as the abort does (after the current entry, with
+  // its end report), then runs |then| once the run has finished.
+  void StopRunThen(std::function<void()> then);
 
   // The close query (false keeps the window open) and the close sequence,
   // provided by the shell.
@@ -97,7 +98,12 @@ class TFrmTmbrl : public QWidget {
   std::uint32_t OrgNDisLAUpd = 0;
   std::uint32_t CrntNDisLAUpd = 0;
   bool OrgNDisLAUpdChgFlg = false;
+  // OrgNDisLAUpd came from a readable store or from the initial-value
+  // dialog; until then it is no value worth saving.
+  bool OrgNDisLAUpdKnownFlg = false;
   bool PCShutDownFlg = false;
+  // What this run wrote to the setting store.
+  lastaccess::StoreWrites NDisLAUpdWrites;
   QString MyAppDataPath, Application_Path, IniFilePath;
 
   // Controls, by their names.
@@ -147,6 +153,7 @@ class TFrmTmbrl : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Anchored {
@@ -184,6 +191,7 @@ class TFrmTmbrl : public QWidget {
   std::vector<Anchored> anchored_;
   bool running_ = false;
   bool closeRequested_ = false;
+  std::function<void()> afterRun_;
   bool minimumSet_ = false;
   int pumpIntervalMs_ = 10;
   QElapsedTimer pumpTimer_;

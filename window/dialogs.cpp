@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 // The notes live in a static library; their resources are registered by hand.
@@ -39,8 +40,8 @@ void CentreOnScreen(QWidget* box, QWidget* owner, bool fitToContents = true) {
   box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
 }
 
-int RunBox(QMessageBox& box, QWidget* owner) {
-  box.setWindowTitle(QApplication::applicationName());
+int RunBox(QMessageBox& box, QWidget* owner, const QString& title = QApplication::applicationName()) {
+  box.setWindowTitle(title);
   box.setTextFormat(Qt::PlainText);
   box.show();
   CentreOnScreen(&box, owner);
@@ -64,7 +65,11 @@ bool QtDialogs::Confirm(const QString& text) {
   QMessageBox box(QMessageBox::Question, QString(), Plain(text), QMessageBox::Yes | QMessageBox::No, owner_);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  return RunBox(box, owner_) != QMessageBox::No;
+  // The toolkit's own words, not the application title.
+  const bool japanese = langNum_ == 0;
+  box.button(QMessageBox::Yes)->setText(QString::fromUtf8(japanese ? "はい(&Y)" : "&Yes"));
+  box.button(QMessageBox::No)->setText(QString::fromUtf8(japanese ? "いいえ(&N)" : "&No"));
+  return RunBox(box, owner_, QString::fromUtf8(japanese ? "確認" : "Confirm")) != QMessageBox::No;
 }
 
 void QtDialogs::ShowError(const QString& text) {

@@ -46,6 +46,9 @@ void InstallNotesFiles(const QString& folder);
 class QtDialogs : public IDialogs {
  public:
   explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+  // The language of the boxes' own words (0 Japanese, else English); the
+  // program's forms take theirs at start.
+  void SetLangNum(int langNum) { langNum_ = langNum; }
   void ShowMessage(const QString& text) override;
   bool Confirm(const QString& text) override;
   void ShowError(const QString& text) override;
@@ -54,6 +57,7 @@ class QtDialogs : public IDialogs {
 
  private:
   QWidget* owner_;
+  int langNum_ = 0;
 };
 
 // Answers from a script and records what was asked; for tests.

@@ -72,6 +72,9 @@ FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
     connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, source] { Change(source); },
             Qt::QueuedConnection);
     connect(field, &QComboBox::activated, this, [this, source] { Change(source); }, Qt::QueuedConnection);
+    // Qt hides the list before it sets the picked index, so the close-up
+    // sees the previous one; the pick itself is taken when it is set.
+    connect(field, &QComboBox::activated, this, [this, source] { CloseUp(source); });
     if (auto* history = dynamic_cast<HistoryComboBox*>(field)) {
       history->onCloseUp = [this, source] { CloseUp(source); };
     }
@@ -114,17 +117,21 @@ bool FolderFields::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FolderFields::Change(bool source) {
-  const QString text = Field(source)->currentText();
-  QLabel* panel = w_.StatusPanels[1];
-  if (text.isEmpty() || NamesFolderOrEmpty(text)) {
-    // Tree Copy comes back as soon as both fields name folders (or are
-    // empty); the field's own notice goes with it.
-    if (panel->text() == QString::fromUtf8(NoticeFor(source))) panel->clear();
-    if (!w_.Running() && NamesFolderOrEmpty(Field(!source)->currentText())) w_.Button1->setEnabled(true);
+  if (NamesFolderOrEmpty(Field(source)->currentText())) {
+    TreeCopyBack(source);
     return;
   }
-  panel->setText(QString::fromUtf8(NoticeFor(source)));
+  w_.StatusPanels[1]->setText(QString::fromUtf8(NoticeFor(source)));
   w_.Button1->setEnabled(false);
+}
+
+void FolderFields::TreeCopyBack(bool source) {
+  // Tree Copy comes back as soon as both fields name folders (or are
+  // empty); the field's own notice goes with it.
+  if (!NamesFolderOrEmpty(Field(source)->currentText())) return;
+  QLabel* panel = w_.StatusPanels[1];
+  if (panel->text() == QString::fromUtf8(NoticeFor(source))) panel->clear();
+  if (!w_.Running() && NamesFolderOrEmpty(Field(!source)->currentText())) w_.Button1->setEnabled(true);
 }
 
 void FolderFields::CloseUp(bool source) {

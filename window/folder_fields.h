@@ -50,6 +50,10 @@ class FolderFields : public QObject {
   bool ComboBox1KeyPress(int key) { return KeyPress(true, key); }
   bool ComboBox2KeyPress(int key) { return KeyPress(false, key); }
   void AddToHistory(bool source);
+  // When the field names a folder (or is empty): its notice goes, and Tree
+  // Copy comes back if the other field names a folder too. No notice is
+  // ever shown from here (browsing runs no existence check).
+  void TreeCopyBack(bool source);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
