@@ -67,7 +67,8 @@ class CliSink : public engine::IWalkSink {
   }
   void Flushing() override {
     if (!progress_) return;
-    std::fprintf(progress_, "\r\033[K%s", lang_ == 0 ? "書き込みをデバイスに確定しています…" : "Flushing to the device…");
+    const std::string_view text = engine::MessageText(engine::Message::kFlushing, lang_);
+    std::fprintf(progress_, "\r\033[K%.*s", static_cast<int>(text.size()), text.data());
     std::fflush(progress_);
     shownProgress_ = true;
   }

@@ -53,6 +53,8 @@ Texts TextsOf(Message message) {
       return {"引き続きコピー処理あるいは\r\nチェックを実行しますか?", "Do you want to continue\r\ncopying or checking?"};
     case Message::kRestartAfterExit:
       return {"プログラムを終了後\r\nPCを再起動します", "Restart your PC\r\nafter exiting the program"};
+    case Message::kFlushing:
+      return {"書き込みをデバイスに確定しています…", "Flushing the copy to the device…"};
   }
   return {"", ""};
 }

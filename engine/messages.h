@@ -31,6 +31,8 @@ enum class Message {
   kContinueAfterCheck,
   kContinueCopyingOrChecking,
   kRestartAfterExit,
+  // While the destination is flushed to its device at the end of a copy.
+  kFlushing,
 };
 
 std::string_view MessageText(Message message, int langNum);

@@ -14,6 +14,7 @@
 #include "platform/stdio_guard.h"
 #include "shell/instance_lock.h"
 #include "shell/shell.h"
+#include "shell/termination.h"
 #include "window/Tmbrl.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   lastaccess::FileStore lastAccessStore;
   lastaccess::LogindRestarter restarter;
   window::TFrmTmbrl FrmTmbrl(dialogs, lastAccessStore);
+  // From here on a SIGTERM or SIGHUP waits for the message loop and closes
+  // the window there.
+  shell::TerminationSignals termination([&FrmTmbrl] { FrmTmbrl.close(); });
   lastaccess::AccessControl accessControl(FrmTmbrl, dialogs, lastAccessStore, restarter);
 
   shell::ShellEnvironment environment;

@@ -411,6 +411,30 @@ class ShellTest : public QObject {
     QCOMPARE(QString::fromUtf8(target, n < 0 ? 0 : n), QStringLiteral("/dev/null"));
   }
 
+  // SIGTERM and SIGHUP close the window through its close sequence: the
+  // settings file is written and the program ends normally.
+  void terminationSignalsCloseTheWindow() {
+    for (int signal : {SIGTERM, SIGHUP}) {
+      const std::string settingsFolder = *dir / "A/Vellmoor/Ostrel(x64)";
+      std::filesystem::remove_all(*dir / "A/Vellmoor");
+      std::filesystem::create_directories(settingsFolder);
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+      env.insert("XDG_RUNTIME_DIR", QString::fromStdString(*dir / "run"));
+      env.insert("XDG_CONFIG_HOME", QString::fromStdString(*dir / "A"));
+      QProcess program;
+      program.setProcessEnvironment(env);
+      program.start(QStringLiteral(TAMBERLO_PROGRAM), {});
+      QVERIFY(program.waitForStarted());
+      QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(*dir / "run/tamberlo.socket")), 10000);
+      ::kill(static_cast<pid_t>(program.processId()), signal);
+      QVERIFY(program.waitForFinished(10000));
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), 0);
+      QVERIFY(std::filesystem::exists(settingsFolder + "/tamberlo.ini"));
+    }
+  }
+
   void secondStartHandsOver() {
     const QString program = QStringLiteral(TAMBERLO_PROGRAM);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -129,6 +129,7 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   // between chunks as between entries (the walk still stops only between
   // entries, so OK in the stop dialog ends the run after this file).
   void BetweenChunks() override { w_.ProcessMessages(); }
+  void Flushing() override { w_.ShowFlushing(); }
   bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
   bool SkipExecutables() const override { return w_.CheckBox4->isChecked(); }
   bool SkipTemporaryNames() const override { return w_.CheckBox5->isChecked(); }
@@ -463,6 +464,13 @@ void TFrmTmbrl::SetRadioItemIndex(int index) {
 
 QString TFrmTmbrl::StatusPanelText(int panel) const { return StatusPanels[panel]->text(); }
 
+void TFrmTmbrl::ShowFlushing() {
+  if (!flushNoticeShown_) noticeBeforeFlush_ = StatusPanels[1]->text();
+  flushNoticeShown_ = true;
+  StatusPanels[1]->setText(Text(engine::Message::kFlushing, LangNum));
+  StatusPanels[1]->repaint();
+}
+
 engine::DateConditions TFrmTmbrl::Dates() const {
   // Kept current by the controls' change signals, so a change during a run
   // applies from the next file on without reading every control per file.
@@ -503,6 +511,10 @@ void TFrmTmbrl::Button1Click() {
   engine::CopySubTree(ToBytes(source), ToBytes(destination), bridge, bridge);
   ApplyPending(true);
   running_ = false;
+  if (flushNoticeShown_) {
+    StatusPanels[1]->setText(noticeBeforeFlush_);  // the field or access notice it stood in for
+    flushNoticeShown_ = false;
+  }
 
   if (!closeRequested_) {
     const bool check = JvCheckBox1->isChecked();

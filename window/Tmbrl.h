@@ -87,6 +87,9 @@ class TFrmTmbrl : public QWidget {
   int RadioItemIndex() const;
   void SetRadioItemIndex(int index);
   QString StatusPanelText(int panel) const;
+  // The copy is written and being flushed to the device (second panel,
+  // until the run ends).
+  void ShowFlushing();
   ProcessedListModel& ProcessedList() { return processed_; }
   FolderFields& Fields() { return *fields_; }
 
@@ -200,6 +203,8 @@ class TFrmTmbrl : public QWidget {
   mutable bool datesDirty_ = true;
   int appliedStatusFontSize_ = 0;
   bool panel0Pending_ = false;
+  bool flushNoticeShown_ = false;  // the second panel says the copy is being flushed
+  QString noticeBeforeFlush_;
   QString pendingCaption_;
   bool captionPending_ = false;
 };
