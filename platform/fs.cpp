@@ -403,6 +403,15 @@ int RenameNoReplace(int dir, const char* from, const char* to, CopyCache& cache)
   if (errno != ENOENT) return errno;
   return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
 }
+
+// Gives the unnamed file |fd| the name |to| in |dir|.
+int LinkUnnamed(int fd, int dir, const char* to, const CopyCache& cache) {
+  if (cache.isRoot && ::linkat(fd, "", dir, to, AT_EMPTY_PATH) == 0) return 0;
+  if (cache.isRoot && errno != ENOENT && errno != EPERM) return errno;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, path, dir, to, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
 }  // namespace
 
 int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
@@ -413,10 +422,19 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
   if (::fstat(src.Get(), &st) < 0) return errno;
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // no FIFOs or devices
 
-  // Every copy goes to a temporary name in the same folder first and takes
-  // the real name only when complete.
-  char tempName[64];
+  // Every copy is written where no one sees it and takes its real name only
+  // when complete: a new file as an unnamed file of the folder (O_TMPFILE,
+  // nothing is left behind if the process dies), linked in only where the
+  // name is free; otherwise under a temporary name that is renamed.
+  char tempName[64] = {};
   UniqueFd dst;
+  if (onlyNew && !cache.unnamedRefused) {
+    dst.Reset(::openat(dstDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 0777));
+    if (!dst.Valid()) {
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
+      cache.unnamedRefused = true;
+    }
+  }
   for (int attempt = 0; attempt < 100 && !dst.Valid(); ++attempt) {
     if (cache.pid == 0) cache.pid = static_cast<long>(::getpid());
     std::snprintf(tempName, sizeof tempName, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()),
@@ -428,6 +446,7 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
     if (!dst.Valid() && errno != EEXIST) return errno;
   }
   if (!dst.Valid()) return EEXIST;
+  const bool unnamed = tempName[0] == 0;
 
   int err = 0;
   // A source that changes while it is copied (a growing log) is copied once
@@ -455,6 +474,13 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
   if (!err && ::fstat(dst.Get(), &mine) < 0) err = errno;
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, cache);
   if (!err && written) *written = FileIdentity{mine.st_dev, mine.st_ino};
+  if (unnamed) {
+    // Linked in under its name only now; EEXIST when something stands there.
+    if (!err) err = LinkUnnamed(dst.Get(), dstDir, dstName, cache);
+    int fd = dst.Release();
+    if (::close(fd) < 0 && !err) err = errno;  // the name, once linked, holds a complete file
+    return err;
+  }
   int fd = dst.Release();
   if (::close(fd) < 0 && !err) err = errno;
   if (!err) {

@@ -178,6 +178,7 @@ struct CopyCache {
   // (fusefat) give a renamed file the time of the rename.
   bool stampAfterRename = false;
   bool noReplaceRefused = false;  // renameat2 RENAME_NOREPLACE is not offered
+  bool unnamedRefused = false;    // O_TMPFILE is not offered
   unsigned tempCounter = 0;
   long pid = 0;  // this process, for temporary names (a fork gets its own cache)
 };
@@ -188,9 +189,10 @@ struct CopyCache {
 // permission bits, extended attributes where the target accepts them, and
 // last-write and last-access times to the nanosecond; what the destination
 // cannot hold (owner, mode bits, attributes) is passed over. The copy is
-// written under a temporary name in the same folder and renamed into place
-// only when complete, so a real name never shows a partial file, even after
-// a crash. A source whose size or last-write time changes during its copy
+// written as an unnamed file of the folder (with |onlyNew|, where the file
+// system offers it) or under a temporary name in the same folder, and takes
+// its real name only when complete, so a real name never shows a partial
+// file, even after a crash. A source whose size or last-write time changes during its copy
 // is copied once more; if it changes again the copy fails with EBUSY.
 // |written| receives the identity of the new file. With |onlyNew|, the copy
 // takes the name only when nothing stands there (EEXIST otherwise). Returns
