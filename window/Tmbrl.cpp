@@ -36,6 +36,7 @@
 #include "engine/walker.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "version.h"
 #include "window/captions.h"
 #include "window/folder_fields.h"
 #include "window/results.h"
@@ -351,6 +352,9 @@ void TFrmTmbrl::CreateControls() {
     themeGroup_->addAction(Theme[i]);
     N3->addAction(Theme[i]);
   }
+  // The program's version, for reports: a line of the menu, not a command.
+  PopupMenu2->addSeparator();
+  PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
 }
 
 void TFrmTmbrl::BindHandlers() {
