@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
 
   shell::ShellEnvironment environment;
   environment.executablePath = program;
-  environment.candidates = shell::DefaultCandidates(QFileInfo(program).absolutePath().toStdString());
+  environment.candidates =
+      shell::DefaultCandidates(QFileInfo(program).absolutePath().toStdString(), TAMBERLO_INSTALLED_BINDIR);
   environment.languageOverrideFile = shell::LanguageOverrideStore::DefaultFile();
   environment.releaseLock = [&lock] { lock.Release(); };
   environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };

@@ -58,13 +58,15 @@ std::optional<std::string> ReadWhole(const std::string& path) {
 
 }  // namespace
 
-SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder) {
+SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder, const std::string& installedFolder) {
   SettingsFolderCandidates c;
   c.perUser = ConfigHome() + "/" + kVendorFolder;
   std::string dirs = std::getenv("XDG_CONFIG_DIRS") ? std::getenv("XDG_CONFIG_DIRS") : "";
   std::string first = dirs.substr(0, dirs.find(':'));
   c.systemWide = (first.empty() || first[0] != '/' ? std::string("/etc/xdg") : first) + "/" + kVendorFolder;
   c.besideProgram = executableFolder + (executableFolder.empty() || executableFolder.back() != '/' ? "/" : "") + "config";
+  std::error_code ec;
+  if (!installedFolder.empty() && fs::equivalent(executableFolder, installedFolder, ec)) c.besideProgram = c.perUser;
   return c;
 }
 

@@ -19,8 +19,12 @@ struct SettingsFolderCandidates {
 };
 
 // A from $XDG_CONFIG_HOME (else ~/.config), B from the first folder of
-// $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config.
-SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder);
+// $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config. A
+// program run from |installedFolder| (the folder "make install" puts the
+// programs in, e.g. /usr/bin) keeps no settings beside itself: its third
+// candidate is A, even for root, who could write there.
+SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder,
+                                           const std::string& installedFolder = {});
 
 // A when it exists, else B when it exists (neither is ever created), else
 // "config" beside the executable, created when missing. When that folder
