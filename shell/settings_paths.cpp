@@ -70,6 +70,11 @@ SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder, 
   return c;
 }
 
+bool IsInstalledProgramFolder(const std::string& executableFolder) {
+  struct stat st{};
+  return ::stat((executableFolder + "/../share/applications/tamberlo.desktop").c_str(), &st) == 0;
+}
+
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& c) {
   if (IsFolder(c.perUser)) return c.perUser;
   if (IsFolder(c.systemWide)) return c.systemWide;

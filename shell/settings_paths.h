@@ -20,9 +20,9 @@ struct SettingsFolderCandidates {
 
 // A from $XDG_CONFIG_HOME (else ~/.config), B from the first folder of
 // $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config. A
-// program run from |installedFolder| (the folder "make install" puts the
-// programs in, e.g. /usr/bin) keeps no settings beside itself: its third
-// candidate is A, even for root, who could write there.
+// program run from |installedFolder| (the folder an install put it in,
+// e.g. /usr/bin) keeps no settings beside itself: its third candidate is A,
+// even for root, who could write there.
 SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder,
                                            const std::string& installedFolder = {});
 
@@ -31,6 +31,10 @@ SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder,
 // cannot be created or written (a program installed under /usr/bin), A is
 // used and created, so settings are not silently lost.
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& candidates);
+
+// True when |executableFolder| is the programs' folder of an installed
+// Tamberlo: its share folder beside it holds Tamberlo's desktop entry.
+bool IsInstalledProgramFolder(const std::string& executableFolder);
 
 // The settings file: the folder, "/", the executable's file name with
 // ".ini" in place of its extension (added when it has none).

@@ -172,6 +172,9 @@ TEST(SettingsFolder, ChoiceTable) {
   EXPECT_EQ(ChooseSettingsFolder(installed), dir / "home/Vellmoor/Ostrel(x64)");
   EXPECT_FALSE(fs::exists(dir / "usr/bin/config"));
   EXPECT_EQ(DefaultCandidates(dir / "bin", dir / "usr/bin").besideProgram, dir / "bin/config");
+  EXPECT_FALSE(IsInstalledProgramFolder(dir / "usr/bin"));
+  WriteFile(dir / "usr/share/applications/tamberlo.desktop", "");
+  EXPECT_TRUE(IsInstalledProgramFolder(dir / "usr/bin"));
   for (auto [name, had, saved] : {std::tuple{"XDG_CONFIG_HOME", oldHome != nullptr, savedHome},
                                   std::tuple{"XDG_CONFIG_DIRS", oldDirs != nullptr, savedDirs}}) {
     if (had) ::setenv(name, saved.c_str(), 1);
