@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times tamberlo-cli against peer tools on trees made by make_tree.py, in the
+# Times tamberlo-cli against peer tools on trees made by bench/make_tree.py, in the
 # same run and on the same file system, and prints ratios (ours / peer).
 #
 # usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-L] [-m FILES] [-W FILES]
@@ -15,12 +15,12 @@
 #               (targets: <= 1.5 x the headless front end, gap <= 100 ms)
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
 # selected copy <= 1.0 x find|cpio -pdm; full copy <= 1.0 x cp -a;
-# large files within 1.1 x cp -a.
+# large files within 1.1 x cp -a. The counting walk of the progress line
+# is measured as a full copy with it against one without it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-make_tree=$root/../shared/bench/make_tree.py
-[[ -f $make_tree ]] || make_tree=/work/shared/bench/make_tree.py
+make_tree=$here/make_tree.py
 cli=$root/build/cli/tamberlo-cli
 
 RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0
@@ -37,12 +37,14 @@ OUT=$WORK/results
 rm -rf "$OUT" && mkdir -p "$OUT"
 DAY=2024-02-08
 
-tree() {  # tree NAME ARGS...: make it once per argument set
+tree() {  # tree NAME ARGS...: make it once per argument set and generator
   local dir=$WORK/$1 stamp=$WORK/$1.args; shift
-  if [[ ! -d $dir || "$(cat "$stamp" 2>/dev/null)" != "$*" ]]; then
+  local key
+  key="$* $(md5sum <"$make_tree")"
+  if [[ ! -d $dir || "$(cat "$stamp" 2>/dev/null)" != "$key" ]]; then
     rm -rf "$dir"
     python3 "$make_tree" "$dir" "$@" | tail -1 >&2
-    echo "$*" >"$stamp"
+    echo "$key" >"$stamp"
   fi
   echo "$dir"
 }
@@ -71,6 +73,10 @@ pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D" \
   "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D"
 pair "full copy vs cp -a" "rm -rf $D && mkdir $D" \
   "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D" "cp -a $S $D"
+# What the progress line's counting walk adds to a full copy (ratio - 1).
+pair "copy with counting vs without" "rm -rf $D && mkdir $D" \
+  "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D" \
+  "$cli --progress --no-count --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1"
 rm -rf "$D"
 
 if [[ $LARGE == 1 ]]; then
