@@ -17,12 +17,13 @@ fi
 deb=$(realpath "$(scripts/package.sh build)")
 work=$(mktemp -d)
 export DEBIAN_FRONTEND=noninteractive
+# Lock::Timeout: wait for an apt-get that another program is running.
 cleanup() {
-  apt-get purge -y -qq tamberlo >/dev/null 2>&1 || dpkg --purge tamberlo >/dev/null 2>&1 || true
+  apt-get purge -y -qq -o DPkg::Lock::Timeout=300 tamberlo >/dev/null 2>&1 || dpkg --purge tamberlo >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "$deb" >/dev/null
 
 [[ $(/usr/bin/tamberlo-cli --version) == "tamberlo-cli $(dpkg-deb -f "$deb" Version)" ]] ||
   { echo "package test: the installed tamberlo-cli reports another version" >&2; exit 1; }
