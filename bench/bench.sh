@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times tamberlo-cli against peer tools on trees made by make_tree.py, in the
+# Times tamberlo-cli against peer tools on trees made by bench/make_tree.py, in the
 # same run and on the same file system, and prints ratios (ours / peer).
 #
 # usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-L] [-m FILES] [-W FILES]
@@ -17,11 +17,12 @@
 # selected copy <= 0.5 x find|cpio -pdm; full copy <= 0.8 x cp -a;
 # large files within 1.1 x cp -a. A copy run flushes its destination before
 # it reports, so every peer copy is followed by sync -f on its destination.
+# The counting walk of the progress line is measured as a full copy with it
+# against one without it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-make_tree=$root/../shared/bench/make_tree.py
-[[ -f $make_tree ]] || make_tree=/work/shared/bench/make_tree.py
+make_tree=$here/make_tree.py
 cli=${TAMBERLO_CLI:-$root/build/cli/tamberlo-cli}  # TAMBERLO_CLI: another build to time
 
 RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0
@@ -38,12 +39,14 @@ OUT=$WORK/results
 rm -rf "$OUT" && mkdir -p "$OUT"
 DAY=2024-02-08
 
-tree() {  # tree NAME ARGS...: make it once per argument set
+tree() {  # tree NAME ARGS...: make it once per argument set and generator
   local dir=$WORK/$1 stamp=$WORK/$1.args; shift
-  if [[ ! -d $dir || "$(cat "$stamp" 2>/dev/null)" != "$*" ]]; then
+  local key
+  key="$* $(md5sum <"$make_tree")"
+  if [[ ! -d $dir || "$(cat "$stamp" 2>/dev/null)" != "$key" ]]; then
     rm -rf "$dir"
     python3 "$make_tree" "$dir" "$@" | tail -1 >&2
-    echo "$*" >"$stamp"
+    echo "$key" >"$stamp"
   fi
   echo "$dir"
 }
@@ -72,6 +75,10 @@ pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D" \
   "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
 pair "full copy vs cp -a" "rm -rf $D && mkdir $D" \
   "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D" "cp -a $S $D && sync -f $D"
+# What the progress line's counting walk adds to a full copy (ratio - 1).
+pair "copy with counting vs without" "rm -rf $D && mkdir $D" \
+  "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D" \
+  "$cli --progress --no-count --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1"
 rm -rf "$D"
 
 if [[ $LARGE == 1 ]]; then

@@ -10,25 +10,42 @@
 
 namespace tamberlo::cli {
 
+// The name output files take for standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
+// Whether the progress line is drawn: on a terminal only, or as forced.
+enum class ProgressMode { kAuto, kOn, kOff };
+
 struct Options {
   std::string source, destination;
   engine::FixedConditions conditions;
   int codePage = 0;  // 0: from the locale
   std::string listPath, problemsPath;
+  char listEnd = '\n';           // '\0' with --list0
+  bool makeDestination = false;  // --mkdir
+  ProgressMode progress = ProgressMode::kAuto;
+  bool count = true;  // the counting walk before a copy, for the progress total
   bool help = false;
+  bool version = false;
 };
 
-// The usage text printed by --help and after a usage error.
+// The usage text printed by --help.
 std::string_view UsageText();
 
-// Parses "YYYY-MM-DD" (a real day, 1601 or later) into midnight of that day.
+// The line that follows a usage error on standard error.
+inline constexpr std::string_view kTryHelp = "Try 'tamberlo-cli --help'.";
+
+// Parses a day into midnight of that day: "YYYY-MM-DD" (a real day, 1601 or
+// later), "today", or "Nd", the day N days before |today|.
+std::optional<platform::LocalDateTime> ParseDay(std::string_view text, const platform::LocalDateTime& today);
+// The same, relative to today's date in local time.
 std::optional<platform::LocalDateTime> ParseDay(std::string_view text);
 
 // 0 when the locale variables name Japanese, else 1.
 int DefaultLangNum();
 
-// Fills |out| from the arguments (without the program name). Returns an
-// error text for a usage error.
+// Fills |out| from the arguments (without the program name). Returns the
+// one-line text of a usage error.
 std::optional<std::string> ParseOptions(int argc, const char* const* argv, Options& out);
 
 }  // namespace tamberlo::cli

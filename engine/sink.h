@@ -21,13 +21,14 @@ class IWalkSink {
   // Let waiting work run (the window processes its messages; the abort
   // button and dialog run here).
   virtual void ProcessMessages() = 0;
-  // Called during long work inside one entry (between chunks of one file's
-  // data while it is copied, and while the destination is flushed), so that
-  // a front end can let its waiting work run there too. It must not expect
-  // the work to stop: the walk still stops only between entries.
+  // Called between chunks of one file's data while it is copied, so that a
+  // front end can let its waiting work run inside a large file too. It must
+  // not expect the file to stop: the walk still stops only between entries.
   virtual void BetweenChunks() {}
-  // The copy is written; the destination's file system is being flushed to
-  // the device. Called only when that takes more than a moment.
+  // The copy is written and the destination's file system is being flushed
+  // to the device: called when that has taken more than a moment, then again
+  // every few milliseconds until it is done (the front end can show that it
+  // is flushing and let its waiting work run).
   virtual void Flushing() {}
 };
 

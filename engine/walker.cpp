@@ -250,13 +250,8 @@ class Walker {
       const int fd = target.fd.Get();
       std::future<int> result = std::async(std::launch::async, [fd] { return platform::FlushFileSystem(fd); });
       const std::uint64_t start = platform::TickCountMs();
-      bool told = false;
       while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (!told && platform::TickCountMs() - start > 300) {
-          told = true;
-          sink_.Flushing();
-        }
-        sink_.BetweenChunks();
+        if (platform::TickCountMs() - start > 300) sink_.Flushing();
       }
       if (result.get() != 0) sink_.AddLongName(std::string(kFailureMark) + target.path);
     }

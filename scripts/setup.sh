@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tamberlo builds, tests and runs with.
+# Installs the Debian packages Tamberlo needs. Without arguments: what
+# building and running it needs. With --test: also what the test command
+# needs (GoogleTest, benchmark peers, fuzzing, packaging and checking tools).
 # Does nothing when everything is present. Needs root (or sudo) to install.
 set -euo pipefail
 
-PACKAGES=(
-  cmake g++ ninja-build pkg-config libicu-dev libgtest-dev tzdata
-  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-  fonts-ipafont-gothic xvfb xauth imagemagick hyperfine
-  e2fsprogs cpio rsync python3 time clang libclang-rt-14-dev
+RUN_PACKAGES=(
+  cmake g++ ninja-build pkg-config libicu-dev qt6-base-dev tzdata
+  qt6-translations-l10n fonts-ipafont-gothic
+)
+TEST_PACKAGES=(
+  libgtest-dev qt6-tools-dev qt6-l10n-tools xvfb xauth imagemagick
+  e2fsprogs python3 hyperfine cpio rsync time clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream groff-base
   exfat-fuse exfatprogs fusefat dosfstools fuse3 mount
 )
+
+PACKAGES=("${RUN_PACKAGES[@]}")
+case ${1:-} in
+  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

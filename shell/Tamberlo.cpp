@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
 
   shell::ShellEnvironment environment;
   environment.executablePath = program;
-  environment.candidates = shell::DefaultCandidates(QFileInfo(program).absolutePath().toStdString());
+  const std::string programFolder = QFileInfo(program).absolutePath().toStdString();
+  environment.candidates = shell::DefaultCandidates(
+      programFolder, shell::IsInstalledProgramFolder(programFolder) ? programFolder : std::string());
   environment.languageOverrideFile = shell::LanguageOverrideStore::DefaultFile();
   environment.releaseLock = [&lock] { lock.Release(); };
   environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };

@@ -68,7 +68,7 @@ std::optional<std::string> ReadWhole(const std::string& path) {
 
 }  // namespace
 
-SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder) {
+SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder, const std::string& installedFolder) {
   SettingsFolderCandidates c;
   c.perUser = ConfigHome() + "/" + kVendorFolder;
   std::string dirs = std::getenv("XDG_CONFIG_DIRS") ? std::getenv("XDG_CONFIG_DIRS") : "";
@@ -76,7 +76,14 @@ SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder) 
   c.systemWide = (first.empty() || first[0] != '/' ? std::string("/etc/xdg") : first) + "/" + kVendorFolder;
   c.besideProgram = executableFolder + (executableFolder.empty() || executableFolder.back() != '/' ? "/" : "") + "config";
   c.systemFolders = {"/usr", "/opt", "/bin", "/sbin", "/snap"};
+  std::error_code ec;
+  if (!installedFolder.empty() && fs::equivalent(executableFolder, installedFolder, ec)) c.besideProgram = c.perUser;
   return c;
+}
+
+bool IsInstalledProgramFolder(const std::string& executableFolder) {
+  struct stat st{};
+  return ::stat((executableFolder + "/../share/applications/tamberlo.desktop").c_str(), &st) == 0;
 }
 
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& c) {

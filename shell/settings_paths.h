@@ -23,8 +23,12 @@ struct SettingsFolderCandidates {
 
 // A from $XDG_CONFIG_HOME (else ~/.config), B from the first folder of
 // $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config; the
-// system folders /usr, /opt, /bin, /sbin and /snap.
-SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder);
+// system folders /usr, /opt, /bin, /sbin and /snap. A program run from
+// |installedFolder| (the folder an install put it in, wherever that is)
+// keeps no settings beside itself either: its third candidate is A, even
+// for root, who could write there.
+SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder,
+                                           const std::string& installedFolder = {});
 
 // A when it exists, else B when it exists (neither is ever created), else
 // "config" beside the executable, created when missing (a portable copy, a
@@ -32,6 +36,10 @@ SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder);
 // cannot be created or written, A is used and created instead, so an
 // installed program never writes beside itself and settings are not lost.
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& candidates);
+
+// True when |executableFolder| is the programs' folder of an installed
+// Tamberlo: its share folder beside it holds Tamberlo's desktop entry.
+bool IsInstalledProgramFolder(const std::string& executableFolder);
 
 // The settings file: the folder, "/", the executable's file name with
 // ".ini" in place of its extension (added when it has none).

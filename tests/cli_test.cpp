@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 
 #include "cli/options.h"
 #include "cli/run.h"
+#include "cli/progress.h"
 #include "platform/codepage.h"
+#include "version.h"
 #include "test_util.h"
 
 namespace tamberlo::cli {
@@ -64,6 +67,91 @@ TEST(CliOptions, UsageErrors) {
   Options o;
   EXPECT_FALSE(Parse({"--", "-S", "D"}, o));
   EXPECT_EQ(o.source, "-S");
+}
+
+// One table for the option forms: both spellings of a value, "--", "-" as
+// an operand, relative days, and the one-line message of each usage error.
+TEST(CliOptions, FormsAndErrors) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;  // nullptr: accepted
+    std::function<void(const Options&)> check;
+  } cases[] = {
+      {{"--list", "l.txt", "S", "D"}, nullptr, [](const Options& o) { EXPECT_EQ(o.listPath, "l.txt"); }},
+      {{"--list=l.txt", "S", "D"}, nullptr, [](const Options& o) { EXPECT_EQ(o.listPath, "l.txt"); }},
+      {{"--list0=-", "S", "D"}, nullptr,
+       [](const Options& o) {
+         EXPECT_EQ(o.listPath, "-");
+         EXPECT_EQ(o.listEnd, '\0');
+       }},
+      {{"--problems", "-", "S", "D"}, nullptr, [](const Options& o) { EXPECT_EQ(o.problemsPath, "-"); }},
+      {{"S", "D", "--any"}, nullptr, [](const Options& o) { EXPECT_EQ(o.conditions.dates.combineIndex, 1); }},
+      {{"--", "--any", "-"}, nullptr,
+       [](const Options& o) {
+         EXPECT_EQ(o.source, "--any");
+         EXPECT_EQ(o.destination, "-");
+         EXPECT_EQ(o.conditions.dates.combineIndex, 0);
+       }},
+      {{"--modified-since", "today", "S", "D"}, nullptr,
+       [](const Options& o) {
+         const platform::LocalDateTime now = platform::Today();
+         EXPECT_EQ(o.conditions.dates.modified.since.Fields(), platform::LocalDay(now.year, now.month, now.day).Fields());
+       }},
+      {{"--mkdir", "--no-count", "--no-progress", "S", "D"}, nullptr,
+       [](const Options& o) {
+         EXPECT_TRUE(o.makeDestination);
+         EXPECT_FALSE(o.count);
+         EXPECT_EQ(o.progress, ProgressMode::kOff);
+       }},
+      {{"--progress", "S", "D"}, nullptr, [](const Options& o) { EXPECT_EQ(o.progress, ProgressMode::kOn); }},
+      {{"-V"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.version); }},
+      {{"--version"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.version); }},
+      {{"-h"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.help); }},
+      {{"--frobnicate", "S", "D"}, "unknown option '--frobnicate'", nullptr},
+      {{"--frob=1", "S", "D"}, "unknown option '--frob'", nullptr},
+      {{"-x", "S", "D"}, "unknown option '-x'", nullptr},
+      {{"--any=yes", "S", "D"}, "option '--any' takes no value", nullptr},
+      {{"--s", "S", "D"}, "option '--s' is ambiguous", nullptr},
+      {{"S", "D", "--list"}, "option '--list' needs a value", nullptr},
+      {{"--modified-since", "7x", "S", "D"},
+       "--modified-since: '7x' is not a day (YYYY-MM-DD from 1601-01-01 on, today, or Nd)", nullptr},
+      {{"--lang", "fr", "S", "D"}, "--lang takes ja or en, not 'fr'", nullptr},
+      {{"--code-page=65001", "S", "D"}, "--code-page takes 932 or 1252, not '65001'", nullptr},
+      {{"--list", "a", "--list0", "b", "S", "D"}, "give --list or --list0, not both", nullptr},
+      {{"S"}, "give two folders: SOURCE DESTINATION", nullptr},
+      {{"S", "D", "E"}, "one folder too many: 'E'", nullptr},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    auto error = Parse(c.args, o);
+    if (c.error) {
+      EXPECT_EQ(error.value_or("(accepted)"), c.error) << c.args[0];
+    } else {
+      ASSERT_FALSE(error) << c.args[0] << ": " << *error;
+      c.check(o);
+    }
+  }
+}
+
+TEST(CliOptions, RelativeDays) {
+  const platform::LocalDateTime today = platform::LocalDay(2024, 3, 1);
+  struct Case {
+    const char* text;
+    int year, month, day;  // 0: refused
+  } cases[] = {
+      {"today", 2024, 3, 1}, {"0d", 2024, 3, 1},     {"1d", 2024, 2, 29},   {"7d", 2024, 2, 23},
+      {"366d", 2023, 3, 1},  {"d", 0, 0, 0},         {"-1d", 0, 0, 0},      {"7", 0, 0, 0},
+      {"7days", 0, 0, 0},    {"+7d", 0, 0, 0},       {"9999999d", 0, 0, 0}, {"Today", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto day = ParseDay(c.text, today);
+    if (c.year == 0) {
+      EXPECT_FALSE(day) << c.text;
+    } else {
+      ASSERT_TRUE(day) << c.text;
+      EXPECT_EQ(day->Fields(), platform::LocalDay(c.year, c.month, c.day).Fields()) << c.text;
+    }
+  }
 }
 
 struct Captured {
@@ -154,6 +242,228 @@ TEST(CliRun, InterruptAborts) {
   if (WEXITSTATUS(status) == kDone) GTEST_SKIP() << "the run finished before the signal arrived";
   EXPECT_EQ(WEXITSTATUS(status), kAborted);
   EXPECT_EQ(ReadFile(out).substr(0, 21), "Copy process aborted ");
+}
+
+TEST(CliRun, UsageErrorIsOneLineAndVersion) {
+  Captured bad = RunCli({"--frobnicate", "S", "D"});
+  EXPECT_EQ(bad.status, kUsage);
+  EXPECT_EQ(bad.err, "tamberlo-cli: unknown option '--frobnicate'\nTry 'tamberlo-cli --help'.\n");
+  EXPECT_EQ(bad.out, "");
+  Captured version = RunCli({"--version"});
+  EXPECT_EQ(version.status, kDone);
+  EXPECT_EQ(version.out, std::string("tamberlo-cli ") + kVersion + "\n");
+  Captured help = RunCli({"--help"});
+  EXPECT_EQ(help.out, UsageText());
+}
+
+// "-" sends a list to standard output; the reports then go to standard
+// error, so standard output holds the list alone. --list0 keeps a name with
+// a line break whole.
+TEST(CliRun, ListsOnStandardOutput) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src/two\nlines.txt", "x");
+  test::WriteFile(dir / "src/plain.txt", "yy");
+  fs::create_directories(dir / "dst");
+  const std::string src = dir / "src", dst = dir / "dst";
+  Captured nul = RunCli({"--lang", "en", "--check", "--modified-since", "2000-01-01", "--list0", "-", src.c_str(),
+                         dst.c_str()});
+  EXPECT_EQ(nul.status, kDone);
+  std::vector<std::string> names;
+  for (std::size_t at = 0, end; (end = nul.out.find('\0', at)) != std::string::npos; at = end + 1) {
+    names.push_back(nul.out.substr(at, end - at));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{src + "/plain.txt", src + "/two\nlines.txt"}));
+  EXPECT_EQ(nul.out.back(), '\0');
+  EXPECT_NE(nul.err.find("Check completed\nfiles: 2 / 0.00 (MB)\n"), std::string::npos);
+
+  ::symlink("nowhere", (dir / "src/dangling").c_str());
+  Captured problems =
+      RunCli({"--lang", "en", "--check", "--modified-since", "2000-01-01", "--problems", "-", src.c_str(), dst.c_str()});
+  EXPECT_EQ(problems.status, kDoneWithProblems);
+  EXPECT_EQ(problems.out, dst + "/dangling --- " + std::to_string(dst.size() + 9) + "\r\n");
+  EXPECT_NE(problems.err.find("1 problem, listed on standard output"), std::string::npos);
+}
+
+TEST(CliRun, MkdirCreatesTheDestination) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src/a.txt", "a");
+  const std::string src = dir / "src", deep = dir / "new/deeper/dst";
+  Captured without = RunCli({"--lang", "en", src.c_str(), deep.c_str()});
+  EXPECT_EQ(without.status, kUsage);
+  EXPECT_EQ(without.err, "There is no destination folder\n");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+
+  Captured with = RunCli({"--lang", "en", "--mkdir", "--modified-since", "2000-01-01", src.c_str(), deep.c_str()});
+  EXPECT_EQ(with.status, kDone);
+  EXPECT_EQ(ReadFile(deep + "/a.txt"), "a");
+  Captured again = RunCli({"--lang", "en", "--mkdir", src.c_str(), deep.c_str()});
+  EXPECT_EQ(again.status, kDone);
+
+  // Refused by the folder checks: what --mkdir made is taken away again.
+  const std::string inside = src + "/x/y";
+  Captured refused = RunCli({"--lang", "en", "--mkdir", src.c_str(), inside.c_str()});
+  EXPECT_EQ(refused.status, kUsage);
+  EXPECT_NE(refused.err.find("inside the source folder"), std::string::npos);
+  EXPECT_FALSE(fs::exists(src + "/x"));
+
+  test::WriteFile(dir / "file", "");
+  const std::string blocked = dir / "file/dst";
+  Captured cannot = RunCli({"--lang", "en", "--mkdir", src.c_str(), blocked.c_str()});
+  EXPECT_EQ(cannot.status, kUsage);
+  EXPECT_EQ(cannot.err.rfind("tamberlo-cli: cannot create " + blocked + ": ", 0), 0u) << cannot.err;
+}
+
+// Standard error is no terminal here: no progress unless forced; forced, the
+// counting walk draws first, and --no-count leaves it out. The summary
+// closes every run.
+TEST(CliRun, ProgressWhenForcedAndSummary) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src/a.bin", std::string(3000, 'a'));
+  test::WriteFile(dir / "src/b.bin", std::string(1000, 'b'));
+  fs::create_directories(dir / "dst");
+  const std::string src = dir / "src", dst = dir / "dst";
+  Captured quiet = RunCli({"--lang", "en", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
+  EXPECT_EQ(quiet.err.find('\r'), std::string::npos);
+  EXPECT_EQ(quiet.err.rfind("copied 2 files, 3.9 KiB in ", 0), 0u) << quiet.err;
+  EXPECT_NE(quiet.err.find("; no problems\n"), std::string::npos);
+
+  Captured counted =
+      RunCli({"--lang", "en", "--progress", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
+  EXPECT_EQ(counted.err.rfind("\rcounting: ", 0), 0u) << counted.err;
+  EXPECT_NE(counted.err.find("\r\033[Kcopied 2 files"), std::string::npos);
+  Captured uncounted = RunCli(
+      {"--lang", "en", "--progress", "--no-count", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
+  EXPECT_EQ(uncounted.err.find("counting"), std::string::npos);
+  EXPECT_EQ(uncounted.err.find('%'), std::string::npos);  // no total, no share
+  EXPECT_EQ(uncounted.err.rfind("\r1 files  ", 0), 0u) << uncounted.err;
+}
+
+TEST(CliProgress, Figures) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {GroupedNumber(0), "0"},
+      {GroupedNumber(999), "999"},
+      {GroupedNumber(1000), "1,000"},
+      {GroupedNumber(12345678), "12,345,678"},
+      {HumanBytes(0), "0 B"},
+      {HumanBytes(1023), "1023 B"},
+      {HumanBytes(1536), "1.5 KiB"},
+      {HumanBytes(1024.0 * 1024 * 1024 * 3), "3.0 GiB"},
+      {ClockDuration(0), "0:00"},
+      {ClockDuration(59.6), "1:00"},
+      {ClockDuration(754), "12:34"},
+      {ClockDuration(3723), "1:02:03"},
+      {FitPath("/a/b.txt", 20), "/a/b.txt"},
+      {FitPath("/folder/name.txt", 10), "\u2026/name.txt"},
+      {FitPath("/folder/name.txt", 9), "\u2026name.txt"},
+      // Wide characters take two columns: 7 columns hold "…" (1), "真" (2), ".jpg" (4).
+      {FitPath("/資料/写真.jpg", 7), "\u2026真.jpg"},
+      {FitPath("/two\nlines\t.txt", 40), "/two?lines?.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+  EXPECT_EQ(DisplayWidth("写真a\u0301"), 5);
+}
+
+TEST(CliProgress, Lines) {
+  ProgressState counting;
+  counting.files = 1234;
+  counting.bytes = 1536;
+  counting.current = "/src/a.txt";
+  ProgressState run;
+  run.haveTotal = true;
+  run.files = 1234;
+  run.totalFiles = 2900;
+  run.bytes = 10 << 20;
+  run.totalBytes = 40 << 20;
+  run.fraction = 0.42;
+  run.bytesPerSecond = 2 << 20;
+  run.secondsLeft = 75;
+  run.current = "/source/folder/写真.jpg";
+  ProgressState open = run;
+  open.haveTotal = false;
+  open.fraction = -1;
+  open.secondsLeft = -1;
+  ProgressState check = open;
+  check.check = true;
+  check.bytesPerSecond = 0;
+  check.counting = false;
+  const std::string figures = " 42%  1,234/2,900 files  10.0 MiB/40.0 MiB  2.0 MiB/s  1:15 left";
+  struct Case {
+    const ProgressState& state;
+    int columns;
+    std::string want;
+  } cases[] = {
+      {(counting.counting = true, counting), 80, "counting: 1,234 files, 1.5 KiB  /src/a.txt"},
+      {run, 100, figures + "  /source/folder/写真.jpg"},
+      {run, static_cast<int>(figures.size()) + 15, figures + "  \u2026er/写真.jpg"},
+      {run, static_cast<int>(figures.size()) + 10, figures},  // no room for a useful name
+      {run, 20, figures.substr(0, 19)},
+      {open, 80, "1,234 files  10.0 MiB  2.0 MiB/s  /source/folder/写真.jpg"},
+      {check, 80, "1,234 files  10.0 MiB selected  /source/folder/写真.jpg"},
+  };
+  for (const auto& c : cases) {
+    std::string line = FormatProgress(c.state, c.columns);
+    EXPECT_EQ(line, c.want) << c.columns;
+    EXPECT_LT(DisplayWidth(line), c.columns);
+  }
+}
+
+TEST(CliProgress, Summary) {
+  struct Case {
+    SummaryFacts facts;
+    const char* want;
+  } cases[] = {
+      {{false, false, 1234, 3 << 20, 0, 2.0, ""}, "copied 1,234 files, 3.0 MiB in 2.0 s (1.5 MiB/s); no problems"},
+      {{false, false, 1, 10, 1, 0.0, ""}, "copied 1 file, 10 B in 0.0 s; 1 problem (save them with --problems FILE)"},
+      {{false, true, 5, 10, 2, 1.0, "p.txt"}, "stopped after copying 5 files, 10 B in 1.0 s (10 B/s); 2 problems, listed in p.txt"},
+      {{true, false, 5, 2048, 3, 0.5, "-"}, "checked: 5 files, 2.0 KiB selected in 0.5 s; 3 problems, listed on standard output"},
+      {{true, true, 5, 2048, 0, 0.5, ""}, "check stopped after 5 files, 2.0 KiB selected in 0.5 s; no problems"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatSummary(c.facts), c.want);
+}
+
+// The meter on a clock of its own: at most one line per 100 ms, bytes
+// advanced inside a file by chunks, a time left from the recent rate.
+TEST(CliProgress, MeterRedrawsAndEstimates) {
+  std::uint64_t now = 0;
+  std::FILE* out = std::tmpfile();
+  ProgressMeter meter(out, [&] { return now; }, [] { return 200; });
+  meter.Counted("/s/a", 20u << 20);
+  meter.Counted("/s/b", 20u << 20);
+  meter.Tick();  // the first call draws
+  EXPECT_EQ(meter.Draws(), 1u);
+  now = 50;
+  meter.Tick();
+  EXPECT_EQ(meter.Draws(), 1u);
+  meter.Start(false, true);
+  EXPECT_EQ(meter.State().totalFiles, 2u);
+  EXPECT_EQ(meter.State().totalBytes, 40u << 20);
+  meter.FileStarted("/s/a", 20u << 20);
+  meter.ChunkDone();
+  EXPECT_EQ(meter.State().bytes, 8u << 20);
+  EXPECT_EQ(meter.Draws(), 1u);  // 50 ms after the last line
+  for (int i = 0; i < 5; ++i) meter.ChunkDone();
+  EXPECT_EQ(meter.State().bytes, 20u << 20);  // never past the file's size
+  now = 150;
+  meter.Tick();
+  EXPECT_EQ(meter.Draws(), 2u);
+  // Half the work in 2 s: about 2 s left.
+  now = 2050;
+  meter.FileStarted("/s/b", 20u << 20);
+  meter.Tick();
+  EXPECT_EQ(meter.Draws(), 3u);
+  EXPECT_NEAR(meter.State().fraction, 0.5, 0.01);
+  EXPECT_NEAR(meter.State().secondsLeft, 2.0, 0.1);
+  meter.Finish();
+  std::rewind(out);
+  std::string text(4096, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), out));
+  std::fclose(out);
+  EXPECT_EQ(text.rfind("\rcounting: 2 files, 40.0 MiB  /s/b\033[K", 0), 0u);
+  EXPECT_NE(text.find("\r 50%  2/2 files  20.0 MiB/40.0 MiB  "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
 }
 
 }  // namespace

@@ -181,6 +181,25 @@ TEST(SettingsFolder, ChoiceTable) {
   WriteFile(dir / "file", "not a folder");
   EXPECT_EQ(ChooseSettingsFolder(blocked), blocked.perUser);
   EXPECT_TRUE(fs::is_directory(blocked.perUser));
+  // A program in the installed programs' folder: never "config" beside it.
+  fs::create_directories(dir / "usr/bin");
+  const char* oldHome = std::getenv("XDG_CONFIG_HOME");
+  const char* oldDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string savedHome = oldHome ? oldHome : "", savedDirs = oldDirs ? oldDirs : "";
+  ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS", (dir / "etc").c_str(), 1);
+  SettingsFolderCandidates installed = DefaultCandidates(dir / "usr/bin", dir / "usr/bin/");
+  EXPECT_EQ(ChooseSettingsFolder(installed), dir / "home/Vellmoor/Ostrel(x64)");
+  EXPECT_FALSE(fs::exists(dir / "usr/bin/config"));
+  EXPECT_EQ(DefaultCandidates(dir / "bin", dir / "usr/bin").besideProgram, dir / "bin/config");
+  EXPECT_FALSE(IsInstalledProgramFolder(dir / "usr/bin"));
+  WriteFile(dir / "usr/share/applications/tamberlo.desktop", "");
+  EXPECT_TRUE(IsInstalledProgramFolder(dir / "usr/bin"));
+  for (auto [name, had, saved] : {std::tuple{"XDG_CONFIG_HOME", oldHome != nullptr, savedHome},
+                                  std::tuple{"XDG_CONFIG_DIRS", oldDirs != nullptr, savedDirs}}) {
+    if (had) ::setenv(name, saved.c_str(), 1);
+    else ::unsetenv(name);
+  }
   EXPECT_EQ(IniFilePathFor("/s", "tamberlo"), "/s/tamberlo.ini");
 }
 

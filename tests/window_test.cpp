@@ -16,6 +16,7 @@
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
 #include "test_util.h"
+#include "version.h"
 #include "window/Tmbrl.h"
 
 using namespace tamberlo;
@@ -415,7 +416,10 @@ class WindowTest : public QObject {
     QApplication::sendEvent(w->Label2, &onLabel);
     QTRY_VERIFY(w->PopupMenu2->isVisible());
     w->PopupMenu2->hide();
-    QCOMPARE(w->PopupMenu2->actions().size(), 4);  // LANG0, LANG1, N2, N3
+    // LANG0, LANG1, N2, N3, a separator and the version line
+    QCOMPARE(w->PopupMenu2->actions().size(), 6);
+    QCOMPARE(w->PopupMenu2->actions().last()->text(), QStringLiteral("Tamberlo ") + QLatin1String(kVersion));
+    QVERIFY(!w->PopupMenu2->actions().last()->isEnabled());
     QCOMPARE(w->N3->actions().size(), 6);
     emit w->CheckBox1->customContextMenuRequested(QPoint(2, 2));
     QTRY_VERIFY(w->PopupMenu1->isVisible());

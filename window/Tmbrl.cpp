@@ -37,6 +37,7 @@
 #include "engine/walker.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "version.h"
 #include "window/captions.h"
 #include "window/folder_fields.h"
 #include "window/results.h"
@@ -129,7 +130,10 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   // between chunks as between entries (the walk still stops only between
   // entries, so OK in the stop dialog ends the run after this file).
   void BetweenChunks() override { w_.ProcessMessages(); }
-  void Flushing() override { w_.ShowFlushing(); }
+  void Flushing() override {
+    w_.ShowFlushing();
+    w_.ProcessMessages();
+  }
   bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
   bool SkipExecutables() const override { return w_.CheckBox4->isChecked(); }
   bool SkipTemporaryNames() const override { return w_.CheckBox5->isChecked(); }
@@ -374,6 +378,9 @@ void TFrmTmbrl::CreateControls() {
     themeGroup_->addAction(Theme[i]);
     N3->addAction(Theme[i]);
   }
+  // The program's version, for reports: a line of the menu, not a command.
+  PopupMenu2->addSeparator();
+  PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
 }
 
 void TFrmTmbrl::BindHandlers() {
@@ -465,7 +472,8 @@ void TFrmTmbrl::SetRadioItemIndex(int index) {
 QString TFrmTmbrl::StatusPanelText(int panel) const { return StatusPanels[panel]->text(); }
 
 void TFrmTmbrl::ShowFlushing() {
-  if (!flushNoticeShown_) noticeBeforeFlush_ = StatusPanels[1]->text();
+  if (flushNoticeShown_) return;
+  noticeBeforeFlush_ = StatusPanels[1]->text();
   flushNoticeShown_ = true;
   StatusPanels[1]->setText(Text(engine::Message::kFlushing, LangNum));
   StatusPanels[1]->repaint();

@@ -1,0 +1,266 @@
+#include "cli/progress.h"
+
+#include <sys/ioctl.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+
+namespace tamberlo::cli {
+namespace {
+
+// Each file weighs as this many bytes more in the share of the work done
+// and the time left: with many small files the time goes to opening,
+// creating and stamping them, not to their bytes.
+constexpr double kFileWork = 64 * 1024;
+
+// Columns of one code point.
+int CodePointWidth(UChar32 c) {
+  if (c < 0x20 || c == 0x7F) return 1;  // shown as '?'
+  const auto category = u_charType(c);
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || c == 0x200B) return 0;
+  const int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+  return eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+struct CodePoint {
+  std::int32_t begin, end;
+  int width;
+};
+
+// The code points of valid UTF-8 |text| with their widths.
+std::vector<CodePoint> CodePoints(std::string_view text) {
+  std::vector<CodePoint> points;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t begin = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    points.push_back({begin, i, c < 0 ? 1 : CodePointWidth(c)});
+  }
+  return points;
+}
+
+}  // namespace
+
+std::string GroupedNumber(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string HumanBytes(double bytes) {
+  static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+  int unit = 0;
+  while (bytes >= 1024 && unit < 5) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  if (unit == 0) std::snprintf(text, sizeof text, "%.0f B", bytes);
+  else std::snprintf(text, sizeof text, "%.1f %s", bytes, units[unit]);
+  return text;
+}
+
+std::string ClockDuration(double seconds) {
+  const auto whole = static_cast<long long>(std::max(0.0, std::round(seconds)));
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+int DisplayWidth(std::string_view utf8) {
+  int width = 0;
+  for (const CodePoint& p : CodePoints(utf8)) width += p.width;
+  return width;
+}
+
+std::string FitPath(std::string_view text, int columns) {
+  std::string shown = platform::DisplayText(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  if (columns <= 0) return {};
+  std::vector<CodePoint> points = CodePoints(shown);
+  int width = 0;
+  for (const CodePoint& p : points) width += p.width;
+  if (width <= columns) return shown;
+  // Keep the longest tail that fits after "…" (one column).
+  int room = columns - 1;
+  std::size_t from = points.size();
+  while (from > 0 && points[from - 1].width <= room) {
+    room -= points[from - 1].width;
+    --from;
+  }
+  return "\u2026" + (from < points.size() ? shown.substr(static_cast<std::size_t>(points[from].begin)) : "");
+}
+
+std::string FormatProgress(const ProgressState& s, int columns) {
+  std::string line;
+  if (s.counting) {
+    line = "counting: " + GroupedNumber(s.files) + " files, " + HumanBytes(static_cast<double>(s.bytes));
+  } else {
+    if (s.fraction >= 0) {
+      char percent[8];
+      std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(std::min(s.fraction, 1.0) * 100));
+      line = std::string(percent) + "  ";
+    }
+    line += GroupedNumber(s.files);
+    if (s.haveTotal) line += "/" + GroupedNumber(s.totalFiles);
+    line += " files  " + HumanBytes(static_cast<double>(s.bytes));
+    if (s.haveTotal) line += "/" + HumanBytes(static_cast<double>(s.totalBytes));
+    if (s.check) line += " selected";
+    if (s.bytesPerSecond > 0) line += "  " + HumanBytes(s.bytesPerSecond) + "/s";
+    if (s.secondsLeft >= 0) line += "  " + ClockDuration(s.secondsLeft) + " left";
+  }
+  const int room = columns - 1;
+  if (static_cast<int>(line.size()) > room) {  // the figures are ASCII
+    line.resize(static_cast<std::size_t>(std::max(room, 0)));
+    return line;
+  }
+  // The file in hand takes what is left, when that is enough to be useful.
+  const int left = room - static_cast<int>(line.size()) - 2;
+  if (!s.current.empty() && left >= 12) line += "  " + FitPath(s.current, left);
+  return line;
+}
+
+std::string FormatSummary(const SummaryFacts& f) {
+  std::string line = f.check ? "checked: " : f.aborted ? "stopped after copying " : "copied ";
+  if (f.check && f.aborted) line = "check stopped after ";
+  line += GroupedNumber(f.files) + (f.files == 1 ? " file, " : " files, ") + HumanBytes(static_cast<double>(f.bytes));
+  if (f.check) line += " selected";
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " in %.1f s", f.seconds);
+  line += tail;
+  if (!f.check && f.seconds > 0) line += " (" + HumanBytes(static_cast<double>(f.bytes) / f.seconds) + "/s)";
+  if (f.problems == 0) return line + "; no problems";
+  line += "; " + GroupedNumber(f.problems) + (f.problems == 1 ? " problem" : " problems");
+  if (f.problemsPath.empty()) return line + " (save them with --problems FILE)";
+  if (f.problemsPath == "-") return line + ", listed on standard output";
+  return line + ", listed in " + platform::DisplayText(f.problemsPath);
+}
+
+ProgressMeter::ProgressMeter(std::FILE* out, Clock clock, Width width)
+    : out_(out), clock_(std::move(clock)), width_(std::move(width)) {
+  state_.counting = true;
+}
+
+void ProgressMeter::Counted(std::string_view path, std::uint64_t size) {
+  ++state_.files;
+  state_.bytes += size;
+  state_.current.assign(path);
+}
+
+void ProgressMeter::Start(bool check, bool haveTotal) {
+  state_.counting = false;
+  state_.check = check;
+  state_.haveTotal = haveTotal;
+  state_.totalFiles = haveTotal ? state_.files : 0;
+  state_.totalBytes = haveTotal ? state_.bytes : 0;
+  state_.files = state_.bytes = 0;
+  state_.current.clear();
+  completeBytes_ = currentSize_ = currentDone_ = 0;
+  startMs_ = clock_();
+  sampleMs_[0] = sampleMs_[1] = startMs_;
+  sampleWork_[0] = sampleWork_[1] = sampleBytes_[0] = sampleBytes_[1] = 0;
+}
+
+void ProgressMeter::FileStarted(std::string_view path, std::uint64_t size) {
+  completeBytes_ += currentSize_;
+  currentSize_ = size;
+  // A capacity check reads no data: the file counts whole at once.
+  currentDone_ = state_.check ? size : 0;
+  ++state_.files;
+  state_.bytes = completeBytes_ + currentDone_;
+  state_.current.assign(path);
+}
+
+void ProgressMeter::ChunkDone() {
+  currentDone_ = std::min(currentSize_, currentDone_ + kChunkBytes);
+  state_.bytes = completeBytes_ + currentDone_;
+  Tick();
+}
+
+void ProgressMeter::Tick() {
+  if (!out_) return;
+  const std::uint64_t now = clock_();
+  if (drawn_ && now - lastDrawMs_ < kRedrawMs) return;
+  Draw(now);
+}
+
+void ProgressMeter::Draw(std::uint64_t now) {
+  if (!state_.counting) {
+    // Work done: bytes, and each file begun counts as kFileWork more.
+    const double work = static_cast<double>(state_.bytes) + kFileWork * static_cast<double>(state_.files);
+    if (state_.haveTotal) {
+      const double total =
+          static_cast<double>(state_.totalBytes) + kFileWork * static_cast<double>(state_.totalFiles);
+      state_.fraction = total > 0 ? std::min(1.0, work / total) : 1.0;
+    }
+    // Rates over the last few seconds: from the older sample to now; the
+    // newer sample becomes the older one every 2.5 s.
+    if (now - sampleMs_[1] >= 2500) {
+      sampleMs_[0] = sampleMs_[1];
+      sampleWork_[0] = sampleWork_[1];
+      sampleBytes_[0] = sampleBytes_[1];
+      sampleMs_[1] = now;
+      sampleWork_[1] = work;
+      sampleBytes_[1] = static_cast<double>(state_.bytes);
+    }
+    const double span = static_cast<double>(now - sampleMs_[0]) / 1000.0;
+    if (now - startMs_ >= 1000 && span > 0) {
+      state_.bytesPerSecond = (static_cast<double>(state_.bytes) - sampleBytes_[0]) / span;
+      const double workRate = (work - sampleWork_[0]) / span;
+      if (state_.haveTotal && workRate > 0) {
+        const double total =
+            static_cast<double>(state_.totalBytes) + kFileWork * static_cast<double>(state_.totalFiles);
+        state_.secondsLeft = std::max(0.0, total - work) / workRate;
+      }
+    }
+  }
+  std::string line = FormatProgress(state_, width_());
+  std::fprintf(out_, "\r%s\033[K", line.c_str());
+  std::fflush(out_);
+  lastDrawMs_ = now;
+  drawn_ = true;
+  ++draws_;
+}
+
+void ProgressMeter::Say(std::string_view text) {
+  if (!out_ || text == said_) return;
+  said_.assign(text);
+  std::fprintf(out_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+  std::fflush(out_);
+  drawn_ = true;
+}
+
+void ProgressMeter::Finish() {
+  if (!drawn_ || !out_) return;
+  std::fputs("\r\033[K", out_);
+  std::fflush(out_);
+  drawn_ = false;
+}
+
+int TerminalColumns(std::FILE* file) {
+  winsize size{};
+  if (::ioctl(::fileno(file), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    if (int n = std::atoi(columns); n > 0) return n;
+  }
+  return 80;
+}
+
+}  // namespace tamberlo::cli
