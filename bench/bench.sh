@@ -16,7 +16,8 @@
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
 # selected copy <= 0.5 x find|cpio -pdm; full copy <= 0.8 x cp -a;
 # large files within 1.1 x cp -a. A copy run flushes its destination before
-# it reports, so every peer copy is followed by sync -f on its destination.
+# it reports, so every peer copy is followed by sync -f on its destination,
+# and every copy starts after a sync (no run pays for the last one's removal).
 # The counting walk of the progress line is measured as a full copy with it
 # against one without it.
 set -euo pipefail
@@ -70,21 +71,21 @@ echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs; $(stat -f 
 pair "capacity check vs find -newermt" "" \
   "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
   "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
-pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D" \
-  "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D" \
+pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D && sync" \
+  "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D && sync" \
   "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
-pair "full copy vs cp -a" "rm -rf $D && mkdir $D" \
-  "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D" "cp -a $S $D && sync -f $D"
+pair "full copy vs cp -a" "rm -rf $D && mkdir $D && sync" \
+  "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D && sync" "cp -a $S $D && sync -f $D"
 # What the progress line's counting walk adds to a full copy (ratio - 1).
-pair "copy with counting vs without" "rm -rf $D && mkdir $D" \
-  "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D" \
+pair "copy with counting vs without" "rm -rf $D && mkdir $D && sync" \
+  "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D && sync" \
   "$cli --progress --no-count --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1"
 rm -rf "$D"
 
 if [[ $LARGE == 1 ]]; then
   L=$(tree large --folders 1 --files 0 --large 4 --large-size 256M)
-  pair "large files (4 x 256 MiB) vs cp -a" "rm -rf $D && mkdir $D" \
-    "$cli --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D" "cp -a $L $D && sync -f $D"
+  pair "large files (4 x 256 MiB) vs cp -a" "rm -rf $D && mkdir $D && sync" \
+    "$cli --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D && sync" "cp -a $L $D && sync -f $D"
   rm -rf "$D"
 fi
 

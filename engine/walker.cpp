@@ -206,14 +206,15 @@ class Walker {
     return true;
   }
 
-  int CopyInto(Level& level, int srcFd, const char* name, const std::string& target) {
+  int CopyInto(Level& level, int srcFd, const char* name, const std::string& target,
+               const platform::FileAttributes& source) {
     int destinationFd = EnsureDestination(level);
     if (destinationFd < 0) return ENOENT;
     FileIdentity written;
     if (level.destinationMade && !level.names) {
       // In a folder this run made, whatever stands under a name is this
       // run's own: the copy takes the name only when it is free.
-      int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written, true);
+      int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written, true, &source);
       if (!err) writtenFiles_.insert(written);
       return err;
     }
@@ -226,7 +227,7 @@ class Walker {
       if (probe.isRegular && !probe.writable) return EACCES;
     }
     cache_.stampAfterRename = level.names != nullptr;  // file systems in user space
-    int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written);
+    int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written, false, &source);
     if (!err) {
       if (level.names) level.names->written.insert(target);
       else writtenFiles_.insert(written);
@@ -402,7 +403,7 @@ class Walker {
     std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
 
     if (!conditions_.CapacityCheck()) {
-      int err = S_ISREG(attributes.mode) ? CopyInto(level, srcFd, name, destinationName)
+      int err = S_ISREG(attributes.mode) ? CopyInto(level, srcFd, name, destinationName, attributes)
                                          : EINVAL;  // FIFOs, sockets and devices are never opened
       if (err) sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, nameView));
     }

@@ -213,7 +213,22 @@ int CopyMetadata(int src, int dst, const struct stat& st, const struct stat& now
 }
 
 bool SameContentState(const struct stat& a, const struct stat& b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+struct stat StatOf(const FileAttributes& a) {
+  struct stat st{};
+  st.st_dev = a.device;
+  st.st_ino = a.inode;
+  st.st_mode = a.mode;
+  st.st_uid = a.owner;
+  st.st_gid = a.group;
+  st.st_size = static_cast<off_t>(a.size);
+  st.st_blocks = static_cast<blkcnt_t>(a.blocks);
+  st.st_atim = timespec{static_cast<time_t>(a.lastAccess.sec), static_cast<long>(a.lastAccess.nsec)};
+  st.st_mtim = timespec{static_cast<time_t>(a.lastWrite.sec), static_cast<long>(a.lastWrite.nsec)};
+  return st;
 }
 
 // Temporary names: ".tmbrl~PID~N.tmp".
@@ -242,10 +257,11 @@ long TempNameProcess(std::string_view name) {
 
 int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out) {
   struct statx sx{};
-  unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE | STATX_ATIME |
-                  STATX_MTIME | STATX_BTIME;
+  unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE | STATX_BLOCKS |
+                  STATX_ATIME | STATX_MTIME | STATX_BTIME;
   if (::statx(dirFd, name, 0, mask, &sx) < 0) return errno;
   out.size = sx.stx_size;
+  out.blocks = sx.stx_blocks;
   out.lastAccess = FromStatx(sx.stx_atime);
   out.lastWrite = FromStatx(sx.stx_mtime);
   out.hasCreation = (sx.stx_mask & STATX_BTIME) != 0;
@@ -415,11 +431,12 @@ int LinkUnnamed(int fd, int dir, const char* to, const CopyCache& cache) {
 }  // namespace
 
 int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
-               FileIdentity* written, bool onlyNew) {
+               FileIdentity* written, bool onlyNew, const FileAttributes* known) {
   UniqueFd src(OpenNoAtime(srcDir, srcName, O_RDONLY | O_NONBLOCK));
   if (!src.Valid()) return errno;
   struct stat st{};
-  if (::fstat(src.Get(), &st) < 0) return errno;
+  if (known) st = StatOf(*known);
+  else if (::fstat(src.Get(), &st) < 0) return errno;
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // no FIFOs or devices
 
   // Every copy is written where no one sees it and takes its real name only
@@ -457,6 +474,10 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
     struct stat after{};
     if (::fstat(src.Get(), &after) < 0) {
       err = errno;
+      break;
+    }
+    if (!S_ISREG(after.st_mode)) {
+      err = EINVAL;  // what was opened is not the file the walk saw
       break;
     }
     if (SameContentState(st, after)) break;

@@ -56,6 +56,7 @@ struct FileAttributes {
   gid_t group = 0;
   dev_t device = 0;
   ino_t inode = 0;
+  std::uint64_t blocks = 0;  // 512-byte blocks allocated
 };
 
 // Which file an entry is, as the file system numbers it.
@@ -195,10 +196,13 @@ struct CopyCache {
 // file, even after a crash. A source whose size or last-write time changes during its copy
 // is copied once more; if it changes again the copy fails with EBUSY.
 // |written| receives the identity of the new file. With |onlyNew|, the copy
-// takes the name only when nothing stands there (EEXIST otherwise). Returns
-// 0 or an errno value; on failure nothing of the copy is left behind.
+// takes the name only when nothing stands there (EEXIST otherwise). |known|:
+// the source's attributes as the walk read them, which spares reading them
+// again (a source found different after its copy is copied again anyway).
+// Returns 0 or an errno value; on failure nothing of the copy is left
+// behind.
 int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
-               FileIdentity* written = nullptr, bool onlyNew = false);
+               FileIdentity* written = nullptr, bool onlyNew = false, const FileAttributes* known = nullptr);
 
 // Sets last-access and last-write time of an open file or folder; a null
 // pointer leaves that time unchanged. Returns 0 or an errno value.
