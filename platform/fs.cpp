@@ -283,7 +283,7 @@ int ProbeEntryAt(int dirFd, const char* name, EntryProbe& out) {
   out.isDirectory = S_ISDIR(st.st_mode);
   out.isRegular = S_ISREG(st.st_mode);
   out.identity = FileIdentity{st.st_dev, st.st_ino};
-  if (out.isRegular && ::geteuid() != 0 && (st.st_mode & 0222) != 0222) {
+  if (out.isRegular && (st.st_mode & 0222) != 0222 && ::geteuid() != 0) {
     out.writable = ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
   }
   return 0;
