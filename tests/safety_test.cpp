@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "engine/walker.h"
@@ -339,6 +340,63 @@ TEST_F(SafetyTest, FoldersKeepTheirModesAndReadOnlyOnesStayWritableForTheCopy) {
   EXPECT_EQ(test::Stat(dst + "/readonly").st_mode & 07777, 0555u);
   EXPECT_EQ(ReadFile(dst + "/readonly/a.txt"), "a");
   ::chmod((dst + "/readonly").c_str(), 0755);
+}
+
+// A device that fails its write-back: an ext4 image on a loop device whose
+// backing file lies on a tmpfs too small for it. Writes succeed into the
+// page cache; the flush before the end report meets the I/O errors.
+class FailingDevice {
+ public:
+  explicit FailingDevice(const std::string& work) : backing_(work + "/backing"), mount_(work + "/device") {
+    if (::geteuid() != 0) {
+      why_ = "mounting needs root";
+      return;
+    }
+    fs::create_directories(backing_);
+    fs::create_directories(mount_);
+    if (!Run("mount -t tmpfs -o size=24m tmpfs '" + backing_ + "'")) {
+      why_ = "no tmpfs could be mounted";
+      return;
+    }
+    tmpfs_ = true;
+    const std::string image = backing_ + "/ext4.img";
+    if (!Run("truncate -s 200M '" + image + "' && mkfs.ext4 -q '" + image + "' >/dev/null 2>&1")) {
+      why_ = "mkfs.ext4 failed (e2fsprogs)";
+      return;
+    }
+    if (std::FILE* p = ::popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r")) {
+      char buffer[128] = {};
+      if (std::fgets(buffer, sizeof buffer, p)) loop_ = std::string(buffer, std::strcspn(buffer, "\n"));
+      ::pclose(p);
+    }
+    mounted_ = !loop_.empty() && Run("mount -o errors=continue '" + loop_ + "' '" + mount_ + "' 2>/dev/null");
+    if (!mounted_) why_ = "no loop device could be mounted";
+  }
+  ~FailingDevice() {
+    if (mounted_) Run("umount '" + mount_ + "'");
+    if (!loop_.empty()) Run("losetup -d '" + loop_ + "'");
+    if (tmpfs_) Run("umount '" + backing_ + "'");
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  const std::string& Path() const { return mount_; }
+
+ private:
+  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+  std::string backing_, mount_, loop_, why_;
+  bool tmpfs_ = false, mounted_ = false;
+};
+
+// The copy is only done when it is on the device: a write-back error met by
+// the flush before the end report is a failure line naming the destination.
+TEST_F(SafetyTest, AFlushThatFailsIsAProblem) {
+  FailingDevice device(dir.path());
+  if (!device.Mounted()) GTEST_SKIP() << "no failing device: " << device.Why();
+  dst = device.Path() + "/dst";
+  fs::create_directories(dst);
+  NewFile(src + "/big.bin", std::string(60 << 20, 'x'));  // far more than the backing store holds
+  Walk();
+  EXPECT_EQ(sink.longNames, std::vector<std::string>{"【S】" + dst});
 }
 
 // As root, mirrored folders keep their owner and group too.
