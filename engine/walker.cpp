@@ -137,20 +137,24 @@ class Walker {
 
   // Makes sure the level's destination folder exists (with its missing
   // parents) and is open. Folders below the top are opened without
-  // following links: a link, or a file, standing where a folder goes gets
-  // the folder's failure line, and nothing of its subtree is written there.
-  // Returns its descriptor or -1.
+  // following links: a link, or a file, standing where a folder goes fails
+  // it, and nothing of its subtree is written there. Returns its descriptor
+  // or -1.
   int EnsureDestination(Level& level) {
     if (level.destination.Valid()) return level.destination.Get();
     if (level.destinationFailed) return -1;
     bool created = false;
     int fd;
+    // A folder that cannot be made or opened gets its failure line (once;
+    // the folders below it fail with it and say nothing more), so a mirror
+    // with folders missing is never reported as complete.
     if (!level.parent) {
       fd = platform::OpenDirPath(*level.topDestination);
+      if (fd < 0) FolderLine(level, WithoutSlash(level.S));
     } else {
       int parentFd = EnsureDestination(*level.parent);
       fd = parentFd < 0 ? -ENOENT : platform::MakeAndOpenDestinationDirAt(parentFd, level.name, created);
-      if (fd == -ENOTDIR) FolderLine(level, std::string_view(level.S).substr(0, level.S.size() - 1));
+      if (parentFd >= 0 && fd < 0) FolderLine(level, WithoutSlash(level.S));
     }
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0) {

@@ -114,13 +114,15 @@ TEST_F(FaultTest, ImmutableDestinationFolder) {
   WriteFile(src + "/sub/a.txt", "new a");
   WriteFile(src + "/sub/b.txt", "new b");
   WriteFile(src + "/other/c.txt", "c");
+  fs::create_directories(src + "/sub/empty/deeper");  // no files: only its folder line can tell
   WriteFile(dst + "/sub/a.txt", "old a");
   if (std::system(("chattr +i '" + dst + "/sub' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not available";
   Walk();
   std::system(("chattr -i '" + dst + "/sub'").c_str());
   std::vector<std::string> lines = sink.longNames;
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"【S】" + src + "/sub/a.txt", "【S】" + src + "/sub/b.txt"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"【S】" + src + "/sub/a.txt", "【S】" + src + "/sub/b.txt",
+                                             "【S】" + src + "/sub/empty"}));
   EXPECT_EQ(ReadFile(dst + "/sub/a.txt"), "old a");
   EXPECT_FALSE(fs::exists(dst + "/sub/b.txt"));
   EXPECT_EQ(ReadFile(dst + "/other/c.txt"), "c");
