@@ -323,17 +323,6 @@ bool IsExistingFolder(const std::string& path) {
   return fd.Valid();
 }
 
-int MakeDirAt(int dirFd, const char* name) {
-  if (::mkdirat(dirFd, name, 0777) == 0) return 0;
-  int err = errno;
-  if (err == EEXIST) {
-    struct stat st{};
-    if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return ENOTDIR;
-  }
-  return err;
-}
-
 int MakeAndOpenDestinationDirAt(int dirFd, const char* name, bool& created) {
   created = ::mkdirat(dirFd, name, 0700) == 0;
   if (!created && errno != EEXIST) return -errno;
@@ -347,8 +336,6 @@ bool IdentitiesAreStable(int fd) {
   if (::fstatfs(fd, &sf) < 0) return true;
   return sf.f_type != FUSE_SUPER_MAGIC;
 }
-
-bool IsTemporaryName(std::string_view name) { return TempNameProcess(name) > 0; }
 
 int SweepFolder(int dirFd, std::vector<std::string>* names) {
   int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

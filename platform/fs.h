@@ -101,10 +101,6 @@ int OpenDirPath(const std::string& path);
 // length. An empty path is not a folder.
 bool IsExistingFolder(const std::string& path);
 
-// Creates folder |name| in |dirFd|. An existing folder counts as success.
-// Returns 0 or an errno value.
-int MakeDirAt(int dirFd, const char* name);
-
 // Makes folder |name| in |dirFd| when missing and opens it without following
 // a link: whatever stands there that is not a real folder (a link, a file)
 // fails with ENOTDIR. |created| tells whether this call made it. Returns the
@@ -122,9 +118,6 @@ bool IdentitiesAreStable(int fd);
 // gone). When |names| is given, it receives every other name. Returns 0 or
 // an errno value.
 int SweepFolder(int dirFd, std::vector<std::string>* names);
-
-// True for a name of the program's temporary-file pattern.
-bool IsTemporaryName(std::string_view name);
 
 // Gives an open folder the owner (as root) and the permission bits of a
 // source folder. What the file system cannot hold is passed over.
