@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 class FaultTest : public test::TreeFixture {
  protected:
   FaultTest() : TreeFixture(platform::LocalDay(2000, 1, 1)) {}
-  // Nothing with the temporary prefix of a replacement is left anywhere.
-  bool NoTemporaryFiles() const {
-    for (const auto& e : fs::recursive_directory_iterator(dst)) {
-      if (e.path().filename().string().rfind(".tmbrl~", 0) == 0) return false;
-    }
-    return true;
-  }
 };
 
 TEST_F(FaultTest, SourceFileVanishesBeforeItsCopy) {
@@ -126,7 +119,7 @@ TEST_F(FaultTest, ImmutableDestinationFolder) {
   EXPECT_EQ(ReadFile(dst + "/sub/a.txt"), "old a");
   EXPECT_FALSE(fs::exists(dst + "/sub/b.txt"));
   EXPECT_EQ(ReadFile(dst + "/other/c.txt"), "c");
-  EXPECT_TRUE(NoTemporaryFiles());
+  EXPECT_TRUE(test::NoTemporaryFiles(dst));
 }
 
 TEST_F(FaultTest, BindMountLoopEnds) {

@@ -11,11 +11,10 @@
 #include <algorithm>
 #include <map>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 
 #include "engine/walker.h"
-#include "fuse_media.h"
+#include "test_media.h"
 #include "platform/codepage.h"
 #include "test_util.h"
 #include "tree_fixture.h"
@@ -51,12 +50,6 @@ class SafetyTest : public test::TreeFixture {
       if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = ReadFile(e.path());
     }
     return out;
-  }
-  bool NoTemporaryFiles(const std::string& root) const {
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (e.path().filename().string().rfind(".tmbrl~", 0) == 0) return false;
-    }
-    return true;
   }
 };
 
@@ -118,7 +111,7 @@ TEST_F(SafetyTest, NamesTheDestinationTakesForOneNeverReplaceEachOther) {
       }
       EXPECT_EQ(stored.size(), c.files.size() - c.failures);
       if (!c.exactNames.empty()) EXPECT_EQ(test::ListTree(dst), c.exactNames);
-      EXPECT_TRUE(NoTemporaryFiles(dst));
+      EXPECT_TRUE(test::NoTemporaryFiles(dst));
     }
   }
 }
@@ -230,7 +223,7 @@ TEST_F(SafetyTest, AKilledRunLeavesNoPartialFileUnderARealName) {
     EXPECT_EQ(ReadFile(dst + "/1-replaced.bin").size() == big.size() ? big : std::string("old content"),
               ReadFile(dst + "/1-replaced.bin"));
     EXPECT_TRUE(!fs::exists(dst + "/2-new.bin") || ReadFile(dst + "/2-new.bin") == big);
-    EXPECT_FALSE(NoTemporaryFiles(dst)) << "the killed run should have left its temporary file";
+    EXPECT_FALSE(test::NoTemporaryFiles(dst)) << "the killed run should have left its temporary file";
 
     Rewalk();
     EXPECT_TRUE(sink.longNames.empty());
@@ -307,7 +300,7 @@ TEST_F(SafetyTest, ASourceChangingDuringItsCopy) {
       EXPECT_EQ(appending.longNames, std::vector<std::string>{"【S】" + path});
       EXPECT_FALSE(fs::exists(dst + "/log.txt"));
     }
-    EXPECT_TRUE(NoTemporaryFiles(dst));
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
   }
 }
 
@@ -342,55 +335,10 @@ TEST_F(SafetyTest, FoldersKeepTheirModesAndReadOnlyOnesStayWritableForTheCopy) {
   ::chmod((dst + "/readonly").c_str(), 0755);
 }
 
-// A device that fails its write-back: an ext4 image on a loop device whose
-// backing file lies on a tmpfs too small for it. Writes succeed into the
-// page cache; the flush before the end report meets the I/O errors.
-class FailingDevice {
- public:
-  explicit FailingDevice(const std::string& work) : backing_(work + "/backing"), mount_(work + "/device") {
-    if (::geteuid() != 0) {
-      why_ = "mounting needs root";
-      return;
-    }
-    fs::create_directories(backing_);
-    fs::create_directories(mount_);
-    if (!Run("mount -t tmpfs -o size=24m tmpfs '" + backing_ + "'")) {
-      why_ = "no tmpfs could be mounted";
-      return;
-    }
-    tmpfs_ = true;
-    const std::string image = backing_ + "/ext4.img";
-    if (!Run("truncate -s 200M '" + image + "' && mkfs.ext4 -q '" + image + "' >/dev/null 2>&1")) {
-      why_ = "mkfs.ext4 failed (e2fsprogs)";
-      return;
-    }
-    if (std::FILE* p = ::popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r")) {
-      char buffer[128] = {};
-      if (std::fgets(buffer, sizeof buffer, p)) loop_ = std::string(buffer, std::strcspn(buffer, "\n"));
-      ::pclose(p);
-    }
-    mounted_ = !loop_.empty() && Run("mount -o errors=continue '" + loop_ + "' '" + mount_ + "' 2>/dev/null");
-    if (!mounted_) why_ = "no loop device could be mounted";
-  }
-  ~FailingDevice() {
-    if (mounted_) Run("umount '" + mount_ + "'");
-    if (!loop_.empty()) Run("losetup -d '" + loop_ + "'");
-    if (tmpfs_) Run("umount '" + backing_ + "'");
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
-  const std::string& Path() const { return mount_; }
-
- private:
-  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
-  std::string backing_, mount_, loop_, why_;
-  bool tmpfs_ = false, mounted_ = false;
-};
-
 // The copy is only done when it is on the device: a write-back error met by
 // the flush before the end report is a failure line naming the destination.
 TEST_F(SafetyTest, AFlushThatFailsIsAProblem) {
-  FailingDevice device(dir.path());
+  test::FailingDevice device(dir.path());
   if (!device.Mounted()) GTEST_SKIP() << "no failing device: " << device.Why();
   dst = device.Path() + "/dst";
   fs::create_directories(dst);

@@ -117,6 +117,14 @@ inline std::vector<std::string> ListTree(const std::string& root) {
   return out;
 }
 
+// True when nothing below |root| carries the copy's temporary-name prefix.
+inline bool NoTemporaryFiles(const std::string& root) {
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.path().filename().string().rfind(".tmbrl~", 0) == 0) return false;
+  }
+  return true;
+}
+
 // Records what a walk reports; can raise AbortFlag after N processed entries.
 class RecordingSink : public engine::IWalkSink {
  public:
