@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/whole_file.h"
+
 namespace tamberlo::lastaccess {
 
 FileStore::FileStore(std::string root) : root_(std::move(root)) {}
@@ -57,14 +59,8 @@ WriteOutcome FileStore::Write(std::uint32_t value) {
 
   char text[16];
   std::snprintf(text, sizeof text, "%08X\n", value);
-  const std::string temp = ValuePath() + ".tmp~";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = fd < 0 ? errno : 0;
-  if (!err && ::write(fd, text, 9) != 9) err = errno ? errno : EIO;
-  if (fd >= 0 && ::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), ValuePath().c_str()) != 0) err = errno;
+  int err = platform::WriteWholeFile(ValuePath(), std::string_view(text, 9));
   if (err) {
-    ::unlink(temp.c_str());
     out.kind = WriteOutcome::kError;
     out.error = std::string(kValueName) + ": " + std::strerror(err);
     return out;

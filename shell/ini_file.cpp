@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 
 namespace tamberlo::shell {
 namespace {
@@ -205,19 +206,8 @@ void IniFile::Store() {
       break;
     }
   }
-  std::string temp = path_ + ".tmp~";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = fd < 0 ? errno : 0;
-  for (std::size_t done = 0; !err && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (fd >= 0 && ::close(fd) < 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), path_.c_str()) < 0) err = errno;
+  int err = platform::WriteWholeFile(path_, bytes);
   if (err) {
-    ::unlink(temp.c_str());
     throw IniWriteError("Cannot write \"" + path_ + "\": " + std::strerror(err));
   }
 }

@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 
 namespace tamberlo::shell {
 namespace {
@@ -40,23 +41,7 @@ std::string ConfigHome() {
   return std::string(home && *home ? home : "/") + "/.config";
 }
 
-// Writes |bytes| to |path| through a temporary file and a rename.
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".tmp~";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
+bool WriteWhole(const std::string& path, const std::string& bytes) { return platform::WriteWholeFile(path, bytes) == 0; }
 
 std::optional<std::string> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

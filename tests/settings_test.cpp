@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/codepage.h"
+#include "platform/whole_file.h"
 #include "shell/ini_file.h"
 #include "shell/settings_paths.h"
 #include "test_util.h"
@@ -61,7 +62,7 @@ TEST(IniFile, WritesInPlaceAndKeepsEveryOtherLine) {
   ini.WriteString("Condition", "SFolder", "/data");
   EXPECT_EQ(ReadFile(path),
             "; keep me\r\n[Window]\r\nLEFT=300\r\nOther=x\r\nTop=40\r\n\r\n[Extra]\r\nZ=9\r\n[Condition]\r\nSFolder=/data\r\n");
-  EXPECT_FALSE(fs::exists(path + ".tmp~"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST(IniFile, EncodingOfTheFile) {
@@ -268,6 +269,27 @@ TEST(LanguageOverride, WinsOnlyWithExactCodes) {
   EXPECT_EQ(ReadLanguageOverride(0, store, "/opt/t/tamberlo"), 0);  // lower case is ignored
   EXPECT_EQ(ReadLanguageOverride(2, store, "/opt/t/tamberlo"), 2);
   EXPECT_EQ(store.Read("/other/tamberlo"), "JPN");
+}
+
+// The one writer of whole small files: replaced whole, never through a link.
+TEST(WholeFile, ReplacesWholeAndNeverWritesThroughALink) {
+  test::TempDir dir;
+  const std::string path = dir / "s.ini", victim = dir / "victim";
+  WriteFile(path, "old content that is longer");
+  EXPECT_EQ(platform::WriteWholeFile(path, "new"), 0);
+  EXPECT_EQ(ReadFile(path), "new");
+
+  WriteFile(victim, "keep");
+  fs::remove(path);
+  fs::create_symlink(victim, path);
+  EXPECT_EQ(platform::WriteWholeFile(path, "evil"), ELOOP);
+  EXPECT_EQ(ReadFile(victim), "keep");
+  EXPECT_TRUE(fs::is_symlink(path));
+
+  fs::remove(path);
+  fs::create_directory(path);  // the rename cannot replace a folder
+  EXPECT_NE(platform::WriteWholeFile(path, "x"), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no temporary left
 }
 
 }  // namespace

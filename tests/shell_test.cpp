@@ -344,12 +344,13 @@ class ShellTest : public QObject {
   void failedWriteStillCloses() {
     Start();
     w->show();
-    std::filesystem::create_directories(settings + "/tamberlo.ini.tmp~");  // the new file cannot be made
+    std::filesystem::remove(settings + "/tamberlo.ini");
+    std::filesystem::create_directories(settings + "/tamberlo.ini");  // a folder the file cannot replace
     w->close();
     QVERIFY(!w->isVisible());
     QCOMPARE(dialogs->errors.size(), 1);
     QVERIFY(!std::filesystem::exists(settings + "/$SrcPathLst.Txt"));  // the sequence ended there
-    std::filesystem::remove(settings + "/tamberlo.ini.tmp~");
+    std::filesystem::remove_all(settings + "/tamberlo.ini");
   }
 
   void leftEdgeCorrection() {

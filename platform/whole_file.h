@@ -1,0 +1,23 @@
+// Small files read and written whole: settings, histories, lists, the
+// last-access store.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tamberlo::platform {
+
+// Writes |bytes| as the whole new content of |path|. The data goes to a
+// temporary file of a unique name, created exclusively (never through a
+// link) in the same folder, is flushed to the device, and only then is
+// renamed over |path|; a crash leaves the old file or the new one, never a
+// mix. A link standing at |path| is not followed and not replaced: the write
+// fails with ELOOP. The new file gets permission bits |mode| (less the
+// umask). Returns 0 or an errno value; on failure the temporary file is
+// removed and |path| is untouched.
+int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+
+// Reads the whole of |path| into |out|. Returns 0 or an errno value.
+int ReadWholeFile(const std::string& path, std::string& out);
+
+}  // namespace tamberlo::platform
