@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
 
 #include "engine/OK_Close.h"
 #include "lastaccess/Org_SWSet.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
       lock.HandOver();  // a running instance shows itself; this one ends quietly
       return 0;
     case shell::InstanceLock::Result::kFailed: {
+      // The box has only the fixed text; standard error says why.
+      std::fprintf(stderr, "%s: %s\n", QFile::encodeName(QFileInfo(program).fileName()).constData(),
+                   lock.Why().toLocal8Bit().constData());
       window::QtDialogs dialogs;
       dialogs.ShowMessage(QString::fromUtf8("プログラムを起動できません。"));
       return 1;

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ class ShellTest : public QObject {
     settings = *dir / "A/Vellmoor/Ostrel(x64)";
     std::filesystem::create_directories(settings);
     std::filesystem::create_directories(*dir / "bin");
+    ::mkdir((*dir / "run").c_str(), 0700);  // a private runtime folder, as the login manager makes it
     store = std::make_unique<lastaccess::UnavailableStore>();
     relaunches = releases = 0;
   }
@@ -387,6 +389,89 @@ class ShellTest : public QObject {
     QCOMPARE(lock.Acquire(), shell::InstanceLock::Result::kAcquired);
     shell::InstanceLock other("other-name", runtime);  // another file name runs side by side
     QCOMPARE(other.Acquire(), shell::InstanceLock::Result::kAcquired);
+  }
+
+  // Another local user who made the lock's folder first (in /tmp, where
+  // anyone can) gets nothing from it: the lock fails and says why, and no
+  // file is created or opened through a link they planted.
+  void lockFolderPreparedByAnotherUser() {
+    if (::geteuid() != 0) QSKIP("needs root to play another user");
+    const std::string shared = *dir / "tmp", folder = shared + "/tamberlo-0", victim = *dir / "made-through-link";
+    ::mkdir(shared.c_str(), 0700);
+    ::chmod(shared.c_str(), 01777);  // like /tmp
+    ::chmod(dir->path().c_str(), 0755);
+    struct Case {
+      const char* name;
+      std::function<void()> mine;    // prepared by this user first
+      std::function<void()> theirs;  // then by the other user
+      const char* why;
+    };
+    const Case cases[] = {
+        {"their folder, open to all, a link planted", nullptr,
+         [&] {
+           ::mkdir(folder.c_str(), 0777);
+           ::chmod(folder.c_str(), 0777);
+           (void)!::symlink(victim.c_str(), (folder + "/tamberlo.lock").c_str());
+         },
+         "belongs to user 65534"},
+        {"their private folder", nullptr, [&] { ::mkdir(folder.c_str(), 0700); }, "belongs to user 65534"},
+        {"a link to their folder", nullptr,
+         [&] {
+           ::mkdir((shared + "/theirs").c_str(), 0777);
+           (void)!::symlink((shared + "/theirs").c_str(), folder.c_str());
+         },
+         "is a link"},
+        {"their file in the folder's place", nullptr, [&] { test::WriteFile(folder, "x"); }, "Not a directory"},
+        {"my folder open to all, a link planted",
+         [&] {
+           ::mkdir(folder.c_str(), 0700);
+           ::chmod(folder.c_str(), 0777);
+         },
+         [&] { (void)!::symlink(victim.c_str(), (folder + "/tamberlo.lock").c_str()); }, "mode 0777"},
+    };
+    for (const Case& c : cases) {
+      if (c.mine) c.mine();
+      QVERIFY2(test::AsAnotherUser(c.theirs), c.name);
+      shell::InstanceLock lock("tamberlo", QString::fromStdString(folder));
+      QVERIFY2(lock.Acquire() == shell::InstanceLock::Result::kFailed, c.name);
+      QVERIFY2(lock.Why().contains(QString::fromUtf8(c.why)), qPrintable(QString::fromUtf8(c.name) + ": " + lock.Why()));
+      QVERIFY2(!std::filesystem::exists(victim), c.name);
+      std::filesystem::remove_all(folder);
+      std::filesystem::remove_all(shared + "/theirs");
+    }
+    // Nothing there: the folder is made private and the lock taken.
+    shell::InstanceLock lock("tamberlo", QString::fromStdString(folder));
+    QCOMPARE(lock.Acquire(), shell::InstanceLock::Result::kAcquired);
+    struct stat st{};
+    QCOMPARE(::lstat(folder.c_str(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, 0700u);
+    QCOMPARE(::lstat((folder + "/tamberlo.lock").c_str(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+  }
+
+  // The program refuses to start in a lock folder others can reach: the
+  // fixed message in a box, the reason on standard error.
+  void refusedStartSaysWhy() {
+    const std::string runtime = *dir / "open-run", victim = *dir / "made-through-link";
+    ::mkdir(runtime.c_str(), 0700);
+    ::chmod(runtime.c_str(), 0777);
+    QCOMPARE(::symlink(victim.c_str(), (runtime + "/tamberlo.lock").c_str()), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(*dir / "A"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TAMBERLO_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("mode 0777"), 10000);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(err.contains(QFile::encodeName(QString::fromStdString(runtime))), err.constData());
+    QVERIFY(!std::filesystem::exists(victim));
+    QVERIFY(!std::filesystem::exists(runtime + "/tamberlo.socket"));
   }
 
   // Started with standard output closed, the window program finds it open
