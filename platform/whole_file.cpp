@@ -41,11 +41,26 @@ int CreateUniqueBeside(const std::string& path, unsigned mode, std::string& temp
   return -EEXIST;
 }
 
+// Flushes the folder holding |path|, so that a rename into it survives a
+// crash too.
+void FlushFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
   struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return ELOOP;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    // A file of ours that was made more private than |mode| stays so.
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) mode &= st.st_mode & 0777;
+  }
 
   std::string temp;
   int fd = CreateUniqueBeside(path, mode, temp);
@@ -59,12 +74,22 @@ int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mod
   if (!err && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) err = ELOOP;
   if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
   if (err) ::unlink(temp.c_str());
+  else FlushFolderOf(path);
   return err;
 }
 
 int ReadWholeFile(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never through a link, and never a pipe or a device: in a folder others
+  // can write, such a name could lead to another user's file, block the
+  // read for ever or never end it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return err;
+  }
   out.clear();
   char buffer[65536];
   int err = 0;

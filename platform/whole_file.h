@@ -13,11 +13,13 @@ namespace tamberlo::platform {
 // renamed over |path|; a crash leaves the old file or the new one, never a
 // mix. A link standing at |path| is not followed and not replaced: the write
 // fails with ELOOP. The new file gets permission bits |mode| (less the
-// umask). Returns 0 or an errno value; on failure the temporary file is
+// umask), and no more than a file of this user it replaces had. Returns 0 or an errno value; on failure the temporary file is
 // removed and |path| is untouched.
 int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 
-// Reads the whole of |path| into |out|. Returns 0 or an errno value.
+// Reads the whole of |path| into |out|. Only a regular file is read: a
+// link at |path| fails with ELOOP, a pipe or device with EINVAL. Returns 0
+// or an errno value.
 int ReadWholeFile(const std::string& path, std::string& out);
 
 }  // namespace tamberlo::platform

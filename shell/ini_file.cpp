@@ -56,11 +56,9 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::ostringstream s;
-  s << in.rdbuf();
-  Load(s.str());
+  std::string bytes;
+  if (platform::ReadWholeFile(path_, bytes) != 0) return;
+  Load(bytes);
 }
 
 IniFile::IniFile(std::string path, std::string_view contents) : path_(std::move(path)) {

@@ -44,11 +44,9 @@ std::string ConfigHome() {
 bool WriteWhole(const std::string& path, const std::string& bytes) { return platform::WriteWholeFile(path, bytes) == 0; }
 
 std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  if (platform::ReadWholeFile(path, bytes) != 0) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace

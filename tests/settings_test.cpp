@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/whole_file.h"
@@ -290,6 +292,92 @@ TEST(WholeFile, ReplacesWholeAndNeverWritesThroughALink) {
   fs::create_directory(path);  // the rename cannot replace a folder
   EXPECT_NE(platform::WriteWholeFile(path, "x"), 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no temporary left
+}
+
+// Reads |path| in a child that an alarm ends after five seconds: true when
+// the read came back (whatever it gave) and left |out| its bytes.
+bool ReadReturns(const std::string& path, std::string& out, int& err) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return false;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(5);
+    std::string bytes;
+    int e = platform::ReadWholeFile(path, bytes);
+    bytes.insert(0, std::to_string(e) + ":");
+    (void)!::write(pipeFds[1], bytes.data(), bytes.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || got.find(':') == std::string::npos) return false;
+  err = std::stoi(got.substr(0, got.find(':')));
+  out = got.substr(got.find(':') + 1);
+  return true;
+}
+
+// A settings folder that another user can write to (a portable copy on a
+// shared drive, a system-wide folder opened by mistake): what they plant
+// there never makes a save write elsewhere, nor a read take another file,
+// block or run without end.
+TEST(WholeFile, AnotherUsersPlantsInASharedSettingsFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string shared = dir / "shared", secret = dir / "secret", victim = dir / "victim";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 0777);
+  WriteFile(secret, "root:$6$hash:19000::::::\n");
+  ::chmod(secret.c_str(), 0600);
+  WriteFile(victim, "keep");
+  ASSERT_TRUE(test::AsAnotherUser([&] {
+    (void)!::symlink(victim.c_str(), (shared + "/tamberlo.ini").c_str());
+    // The fixed temporary names of old: a save must not write through them.
+    (void)!::symlink(victim.c_str(), (shared + "/other.ini.tmp~").c_str());
+    (void)!::symlink(victim.c_str(), (shared + "/other.ini.tmp").c_str());
+    (void)!::symlink(secret.c_str(), (shared + "/$SrcPathLst.Txt").c_str());
+    (void)!::symlink("/dev/zero", (shared + "/$DstPathLst.Txt").c_str());
+    (void)!::mkfifo((shared + "/fifo.ini").c_str(), 0666);
+  }));
+
+  EXPECT_EQ(platform::WriteWholeFile(shared + "/tamberlo.ini", "[Condition]\r\n"), ELOOP);
+  EXPECT_EQ(platform::WriteWholeFile(shared + "/other.ini", "[Condition]\r\n"), 0);
+  EXPECT_EQ(ReadFile(victim), "keep");
+  EXPECT_EQ(ReadFile(shared + "/other.ini"), "[Condition]\r\n");
+
+  struct Case {
+    const char* name;
+    int err;
+  };
+  for (const Case& c : {Case{"tamberlo.ini", ELOOP}, Case{"$SrcPathLst.Txt", ELOOP}, Case{"$DstPathLst.Txt", ELOOP},
+                        Case{"fifo.ini", EINVAL}}) {
+    std::string bytes;
+    int err = 0;
+    ASSERT_TRUE(ReadReturns(shared + "/" + c.name, bytes, err)) << c.name << ": the read did not come back";
+    EXPECT_EQ(err, c.err) << c.name;
+    EXPECT_EQ(bytes, "") << c.name;
+  }
+  // Through the readers of the settings: nothing of the secret comes in.
+  EXPECT_FALSE(ReadHistoryFile(shared + "/$SrcPathLst.Txt"));
+  EXPECT_EQ(IniFile(shared + "/tamberlo.ini").ReadString("Condition", "SFolder", "none"), "none");
+}
+
+// A settings file made private by its owner stays private when replaced.
+TEST(WholeFile, KeepsAPrivateFilePrivate) {
+  test::TempDir dir;
+  const std::string path = dir / "tamberlo.ini";
+  WriteFile(path, "old");
+  ::chmod(path.c_str(), 0600);
+  ASSERT_EQ(platform::WriteWholeFile(path, "new"), 0);
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFile(path), "new");
 }
 
 }  // namespace

@@ -355,6 +355,25 @@ class ShellTest : public QObject {
     std::filesystem::remove_all(settings + "/tamberlo.ini");
   }
 
+  // A history file planted as a link to a file the user may read (the
+  // settings folder is one others can write to): nothing of that file
+  // becomes an entry or a folder field, so nothing of it is saved in the
+  // settings file at close.
+  void plantedHistoryLinkBringsNothingIn() {
+    const std::string secret = *dir / "secret";
+    test::WriteFile(secret, "root:$6$hash:19000::::::\r\n");
+    std::filesystem::create_symlink(secret, settings + "/$SrcPathLst.Txt");
+    Start();
+    QCOMPARE(w->ComboBox1->count(), 0);
+    QCOMPARE(w->ComboBox1->currentText(), QString());
+    w->show();
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY2(Ini().find("root:") == std::string::npos, Ini().c_str());
+    QCOMPARE(test::ReadFile(secret), std::string("root:$6$hash:19000::::::\r\n"));
+    QVERIFY(std::filesystem::is_symlink(settings + "/$SrcPathLst.Txt"));
+  }
+
   void leftEdgeCorrection() {
     QCOMPARE(shell::CorrectedLeft(-3000, 640, 0, 1920), 0);
     QCOMPARE(shell::CorrectedLeft(1500, 640, 0, 1920), 1280);

@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text_file.h"
+#include "platform/whole_file.h"
 
 namespace tamberlo::window {
 
@@ -45,14 +46,12 @@ std::string EncodeLongNameList(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
+  std::string bytes;
+  if (int err = platform::ReadWholeFile(path, bytes)) {
+    error = std::strerror(err);
     return std::nullopt;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return platform::SplitLines(platform::DecodeTextFile(s.str(), true).utf8);
+  return platform::SplitLines(platform::DecodeTextFile(bytes, true).utf8);
 }
 
 int StatusFontSizeFor(int logicalDpiX) { return logicalDpiX > 120 ? 8 : 11; }
