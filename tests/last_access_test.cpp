@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "lastaccess/file_store.h"
 #include "lastaccess/last_access_setting.h"
 #include "test_util.h"
@@ -88,6 +91,71 @@ TEST(FileStore, Outcomes) {
   WriteOutcome failed = store.Write(1);
   EXPECT_EQ(failed.kind, WriteOutcome::kError);
   EXPECT_NE(failed.error.find("NtfsDisableLastAccessUpdate"), std::string::npos);
+}
+
+// A store that others could have written is not used: reads say "not
+// available", writes open nothing, and the reason is reported once.
+TEST(FileStore, OneOthersCouldWriteIsNotAvailable) {
+  test::TempDir dir;
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::string path;  // relative to the store's root ("" the root itself)
+    mode_t mode;       // 0: leave the mode
+    uid_t owner;       // -1: leave the owner
+    const char* why;
+  };
+  const std::string key = "SYSTEM/CurrentControlSet/Control/FileSystem";
+  std::vector<Case> cases = {
+      {"key folder writable by all", key, 0777, static_cast<uid_t>(-1), "mode 0777"},
+      {"key folder writable by its group", key, 0775, static_cast<uid_t>(-1), "mode 0775"},
+      {"a folder above the key writable by all", "SYSTEM", 01777, static_cast<uid_t>(-1), "mode 1777"},
+      {"the root folder writable by all", "", 0777, static_cast<uid_t>(-1), "mode 0777"},
+      {"value writable by all", key + "/NtfsDisableLastAccessUpdate", 0666, static_cast<uid_t>(-1), "mode 0666"},
+  };
+  if (root) {
+    cases.push_back({"key folder of another user", key, 0, 65534, "belongs to user 65534, not to root"});
+    cases.push_back({"value of another user", key + "/NtfsDisableLastAccessUpdate", 0, 65534, "belongs to user 65534"});
+  }
+  for (const Case& c : cases) {
+    const std::string storeRoot = dir / c.name;
+    std::vector<std::string> reports;
+    FileStore store(storeRoot, [&](const std::string& why) { reports.push_back(why); });
+    std::filesystem::create_directories(store.KeyFolder());
+    std::string folder = storeRoot;  // modes as an administrator's umask makes them
+    for (const char* part : {"", "/SYSTEM", "/CurrentControlSet", "/Control", "/FileSystem"}) {
+      ::chmod((folder += part).c_str(), 0755);
+    }
+    test::WriteFile(store.ValuePath(), "80000001\n");
+    ::chmod(store.ValuePath().c_str(), 0644);
+    ASSERT_EQ(store.Read().kind, ReadOutcome::kValue) << c.name;  // trusted as made
+
+    const std::string target = c.path.empty() ? storeRoot : storeRoot + "/" + c.path;
+    if (c.mode) {
+      ASSERT_EQ(::chmod(target.c_str(), c.mode), 0) << c.name;
+    }
+    if (c.owner != static_cast<uid_t>(-1)) {
+      ASSERT_EQ(::chown(target.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    EXPECT_EQ(store.Read().kind, ReadOutcome::kNotAvailable) << c.name;
+    EXPECT_EQ(store.Write(0x80000000u).kind, WriteOutcome::kNotOpened) << c.name;
+    EXPECT_EQ(test::ReadFile(store.ValuePath()), "80000001\n") << c.name;
+    ASSERT_EQ(reports.size(), 1u) << c.name;  // once, however often it is asked
+    EXPECT_NE(reports[0].find(c.why), std::string::npos) << c.name << ": " << reports[0];
+    EXPECT_NE(reports[0].find(target), std::string::npos) << c.name << ": " << reports[0];
+  }
+
+  // A link in the value's place is not followed.
+  std::vector<std::string> reports;
+  FileStore store(dir / "linked", [&](const std::string& why) { reports.push_back(why); });
+  std::filesystem::create_directories(store.KeyFolder());
+  test::WriteFile(dir / "elsewhere", "80000001\n");
+  std::filesystem::create_symlink(dir / "elsewhere", store.ValuePath());
+  EXPECT_EQ(store.Read().kind, ReadOutcome::kNotAvailable);
+  EXPECT_EQ(store.Write(0x80000000u).kind, WriteOutcome::kNotOpened);
+  EXPECT_EQ(test::ReadFile(dir / "elsewhere"), "80000001\n");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("is a link"), std::string::npos) << reports[0];
 }
 
 }  // namespace
