@@ -432,8 +432,13 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
   // name is free; otherwise under a temporary name that is renamed.
   char tempName[64] = {};
   UniqueFd dst;
+  // Created with no more than the source's owner bits: until owner and
+  // group are set, the group and others of the new file (root's, or the
+  // folder's with set-group-ID) are not the source's. The full mode comes
+  // after them, in CopyMetadata.
+  const mode_t createMode = st.st_mode & 0700;
   if (onlyNew && !cache.unnamedRefused) {
-    dst.Reset(::openat(dstDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 0777));
+    dst.Reset(::openat(dstDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
     if (!dst.Valid()) {
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
       cache.unnamedRefused = true;
@@ -444,9 +449,7 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
     std::snprintf(tempName, sizeof tempName, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()),
                   kTempPrefix.data(), cache.pid, ++cache.tempCounter, static_cast<int>(kTempSuffix.size()),
                   kTempSuffix.data());
-    // Created with no more than the source's permission bits (the umask may
-    // take some away; they are set exactly afterwards where they differ).
-    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
+    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
     if (!dst.Valid() && errno != EEXIST) return errno;
   }
   if (!dst.Valid()) return EEXIST;

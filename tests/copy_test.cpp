@@ -145,5 +145,63 @@ TEST(CopyFileAt, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(fs::exists(dir / "copy"));
 }
 
+// The modes of the file being written in |dst|: its temporary name, or an
+// unnamed file (O_TMPFILE) this process holds open there.
+struct WrittenModes {
+  std::string dst;
+  std::vector<mode_t> seen;
+  static void Look(void* context) {
+    auto* self = static_cast<WrittenModes*>(context);
+    struct stat folder = test::Stat(self->dst), st{};
+    for (const auto& e : fs::directory_iterator(self->dst)) {
+      if (e.path().filename().string().rfind(".tmbrl~", 0) == 0 && ::lstat(e.path().c_str(), &st) == 0) {
+        self->seen.push_back(st.st_mode);
+      }
+    }
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      if (::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0 && st.st_dev == folder.st_dev) {
+        self->seen.push_back(st.st_mode);
+      }
+    }
+  }
+};
+
+// A copy is never more readable than its source: while it is written it
+// has no permission bits for group or others (its group is root's, or the
+// folder's where new files take that, not yet the source's), and it takes
+// the source's mode only after owner and group. As root a 0640 file of
+// group shadow stays that.
+TEST(CopyFileAt, NeverMoreReadableThanItsSource) {
+  test::TempDir dir;
+  const bool root = ::geteuid() == 0;
+  const gid_t shadow = 42;
+  WriteFile(dir / "src/shadow", std::string(1 << 20, 's'));
+  ::chmod((dir / "src/shadow").c_str(), 0640);
+  fs::create_directories(dir / "dst");
+  if (root) {
+    ASSERT_EQ(::chown((dir / "src/shadow").c_str(), 0, shadow), 0);
+    ASSERT_EQ(::chown((dir / "dst").c_str(), 0, 65534), 0);
+  }
+  ::chmod((dir / "dst").c_str(), 02775);  // new files take the folder's group
+  UniqueFd srcDir(OpenDirPath(dir / "src")), dstDir(OpenDirPath(dir / "dst"));
+  for (bool onlyNew : {true, false}) {  // an unnamed new file, a temporary name
+    WrittenModes watch{dir / "dst", {}};
+    CopyCache cache;
+    cache.isRoot = root;
+    cache.betweenChunks = WrittenModes::Look;
+    cache.betweenChunksContext = &watch;
+    fs::remove(dir / "dst/shadow");
+    ASSERT_EQ(CopyFileAt(srcDir.Get(), "shadow", dstDir.Get(), "shadow", cache, nullptr, onlyNew), 0);
+    ASSERT_FALSE(watch.seen.empty()) << onlyNew;
+    for (mode_t mode : watch.seen) EXPECT_EQ(mode & 077, 0u) << std::oct << mode << " onlyNew " << onlyNew;
+    struct stat st = test::Stat(dir / "dst/shadow");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 0u);
+      EXPECT_EQ(st.st_gid, shadow);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tamberlo::platform
