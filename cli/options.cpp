@@ -5,6 +5,7 @@
 #include <chrono>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -82,6 +83,14 @@ std::string LongOptionProblem(const char* arg) {
   if (prefixOf > 1) return "option '" + spelled + "' is ambiguous";
   if (match) return "option '--" + std::string(match->name) + "' takes no value";
   return "unknown option '" + spelled + "'";
+}
+
+// An argument taken for an option that names something on disk: a folder
+// whose name begins with '-'. Says how to give it.
+std::string NameHint(const char* word) {
+  std::error_code ec;
+  if (!word || !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) return {};
+  return std::string("; to name '") + word + "', put -- before the folders (-- " + word + ")";
 }
 
 }  // namespace
@@ -226,10 +235,18 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
         else err = "--code-page takes 932 or 1252, not '" + value + "'";
         break;
       case ':': err = "option '" + given + "' needs a value"; break;
-      default:  // '?'
-        if (given.rfind("--", 0) == 0) err = LongOptionProblem(args[optind - 1]);
-        else err = "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+      default: {  // '?'
+        // The word the option came from: getopt_long has stepped past it
+        // unless the option was not its last letter.
+        const char* word = args[optind - 1];
+        if (given.rfind("--", 0) == 0) {
+          err = LongOptionProblem(word) + NameHint(word);
+          break;
+        }
+        if (optind < count && args[optind][0] == '-' && std::strchr(args[optind] + 1, optopt)) word = args[optind];
+        err = "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'" + NameHint(word);
         break;
+      }
     }
     if (err) return err;
   }

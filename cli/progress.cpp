@@ -19,9 +19,12 @@ namespace {
 // creating and stamping them, not to their bytes.
 constexpr double kFileWork = 64 * 1024;
 
+// Characters a terminal acts on instead of showing: C0, DEL and C1.
+bool IsControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 // Columns of one code point.
 int CodePointWidth(UChar32 c) {
-  if (c < 0x20 || c == 0x7F) return 1;  // shown as '?'
+  if (IsControl(c)) return 1;  // shown as '?'
   const auto category = u_charType(c);
   if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || c == 0x200B) return 0;
   const int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
@@ -31,6 +34,7 @@ int CodePointWidth(UChar32 c) {
 struct CodePoint {
   std::int32_t begin, end;
   int width;
+  UChar32 c;  // below 0: a malformed sequence
 };
 
 // The code points of valid UTF-8 |text| with their widths.
@@ -42,9 +46,24 @@ std::vector<CodePoint> CodePoints(std::string_view text) {
     const std::int32_t begin = i;
     UChar32 c;
     U8_NEXT(s, i, length, c);
-    points.push_back({begin, i, c < 0 ? 1 : CodePointWidth(c)});
+    points.push_back({begin, i, c < 0 ? 1 : CodePointWidth(c), c});
   }
   return points;
+}
+
+// |text| as UTF-8 with every control character replaced by what |shown|
+// makes of it.
+template <typename Shown>
+std::string WithoutControls(std::string_view text, Shown shown) {
+  const std::string utf8 = platform::DisplayText(text);
+  std::string out;
+  out.reserve(utf8.size());
+  for (const CodePoint& p : CodePoints(utf8)) {
+    if (p.c < 0) out += "\uFFFD";  // never a lone byte a terminal could take for C1
+    else if (IsControl(p.c)) out += shown(p.c);
+    else out.append(utf8, static_cast<std::size_t>(p.begin), static_cast<std::size_t>(p.end - p.begin));
+  }
+  return out;
 }
 
 }  // namespace
@@ -88,11 +107,20 @@ int DisplayWidth(std::string_view utf8) {
   return width;
 }
 
+std::string TerminalText(std::string_view text) {
+  return WithoutControls(text, [](UChar32 c) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
+    return std::string(escape);
+  });
+}
+
+std::string ForStream(std::FILE* file, std::string_view text) {
+  return ::isatty(::fileno(file)) ? TerminalText(text) : std::string(text);
+}
+
 std::string FitPath(std::string_view text, int columns) {
-  std::string shown = platform::DisplayText(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  const std::string shown = WithoutControls(text, [](UChar32) { return std::string("?"); });
   if (columns <= 0) return {};
   std::vector<CodePoint> points = CodePoints(shown);
   int width = 0;
@@ -150,7 +178,7 @@ std::string FormatSummary(const SummaryFacts& f) {
   line += "; " + GroupedNumber(f.problems) + (f.problems == 1 ? " problem" : " problems");
   if (f.problemsPath.empty()) return line + " (save them with --problems FILE)";
   if (f.problemsPath == "-") return line + ", listed on standard output";
-  return line + ", listed in " + platform::DisplayText(f.problemsPath);
+  return line + ", listed in " + TerminalText(f.problemsPath);
 }
 
 ProgressMeter::ProgressMeter(std::FILE* out, Clock clock, Width width)

@@ -31,9 +31,18 @@ std::string ClockDuration(double seconds);
 // Columns |utf8| takes on a terminal: wide East Asian characters take two,
 // combining marks none.
 int DisplayWidth(std::string_view utf8);
+// |text| (bytes of a path or a line naming one) as it may be written to a
+// terminal: UTF-8 (names in the legacy code page decoded), each control
+// character (C0, DEL and C1) written as an escape ("\x1B", "\u009B"), so
+// that no name can move the cursor, clear the screen or retitle the
+// terminal. Files and pipes get the bytes themselves.
+std::string TerminalText(std::string_view text);
+// TerminalText when |file| is a terminal, else |text| itself.
+std::string ForStream(std::FILE* file, std::string_view text);
 // |text| (bytes of a path) made fit for one terminal line of at most
-// |columns| columns: shown as UTF-8, control characters as '?', and when it
-// is too wide, its beginning replaced by "…" so the file's name stays.
+// |columns| columns: shown as UTF-8, control characters (C0, DEL, C1) as
+// '?', and when it is too wide, its beginning replaced by "…" so the file's
+// name stays.
 std::string FitPath(std::string_view text, int columns);
 
 // One progress line, at most |columns| - 1 columns wide (the last column is

@@ -34,18 +34,25 @@ std::string Lines(std::string_view text) {
   return out;
 }
 
+bool IsTerminal(std::FILE* file) { return file && ::isatty(::fileno(file)); }
+
 // Receives the walk: the processed list, the long-name list and the
-// progress meter.
+// progress meter. A list written to a file or a pipe holds the bytes
+// themselves; one written to a terminal is shown as text with its control
+// characters escaped (a crafted name must not act on the terminal).
 class CliSink : public engine::IWalkSink {
  public:
   CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang)
-      : list_(list), listEnd_(listEnd), problems_(problems), meter_(meter), lang_(lang) {}
+      : list_(list), listEnd_(listEnd), problems_(problems), meter_(meter), lang_(lang),
+        listShown_(IsTerminal(list)), problemsShown_(IsTerminal(problems)) {}
 
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total_ += size;
     ++files_;
     if (list_) {
-      std::fwrite(path.data(), 1, path.size(), list_);
+      const std::string shown = listShown_ ? TerminalText(path) : std::string();
+      const std::string_view line = listShown_ ? std::string_view(shown) : path;
+      std::fwrite(line.data(), 1, line.size(), list_);
       std::fputc(listEnd_, list_);
     }
     meter_.FileStarted(path, size);
@@ -53,9 +60,8 @@ class CliSink : public engine::IWalkSink {
   void AddLongName(std::string_view line) override {
     ++longNames_;
     if (problems_) {
-      std::string legacy = platform::ToLegacy(line);
-      legacy.append("\r\n");
-      std::fwrite(legacy.data(), 1, legacy.size(), problems_);
+      std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : platform::ToLegacy(line) + "\r\n";
+      std::fwrite(bytes.data(), 1, bytes.size(), problems_);
     }
   }
   void SetCaption(std::string_view) override {}
@@ -73,6 +79,7 @@ class CliSink : public engine::IWalkSink {
   std::FILE* problems_;
   ProgressMeter& meter_;
   int lang_;
+  bool listShown_, problemsShown_;
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
 };
 
@@ -117,7 +124,10 @@ class Output {
     ok = (owned_ ? std::fclose(file_) : std::fflush(file_)) == 0 && ok;
     file_ = nullptr;
     owned_ = false;
-    if (!ok) std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
+    if (!ok) {
+      const int reason = errno;  // before isatty, which sets it
+      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
+    }
     return ok;
   }
 
@@ -160,7 +170,7 @@ class MadeDestination {
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
   if (auto problem = ParseOptions(argc, argv, options)) {
-    std::fprintf(err, "tamberlo-cli: %s\n%.*s\n", problem->c_str(), static_cast<int>(kTryHelp.size()),
+    std::fprintf(err, "tamberlo-cli: %s\n%.*s\n", ForStream(err, *problem).c_str(), static_cast<int>(kTryHelp.size()),
                  kTryHelp.data());
     return kUsage;
   }
@@ -181,7 +191,8 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   MadeDestination made;
   if (options.makeDestination) {
     if (auto reason = made.Make(options.destination)) {
-      std::fprintf(err, "tamberlo-cli: cannot create %s: %s\n", options.destination.c_str(), reason->c_str());
+      std::fprintf(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
+                   reason->c_str());
       return kUsage;
     }
   }
@@ -194,7 +205,8 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Output list, problems;
   for (auto [output, path] : {std::pair{&list, &options.listPath}, std::pair{&problems, &options.problemsPath}}) {
     if (!output->Open(*path, out)) {
-      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", path->c_str(), std::strerror(errno));
+      const int reason = errno;  // before isatty, which sets it
+      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, *path).c_str(), std::strerror(reason));
       return kUsage;
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -285,6 +286,96 @@ TEST(CliRun, ListsOnStandardOutput) {
   EXPECT_NE(problems.err.find("1 problem, listed on standard output"), std::string::npos);
 }
 
+// Runs the program with standard output and error on a pseudo-terminal of
+// 200 columns; returns what the terminal received.
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
+  winsize size{};
+  size.ws_col = 200;
+  size.ws_row = 40;
+  int terminal = -1;
+  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>("tamberlo-cli")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TAMBERLO_CLI, argv.data());
+    ::_exit(99);
+  }
+  std::string got;
+  char buffer[4096];
+  for (;;) {  // until EIO: the program has ended and closed the terminal
+    ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  return got;
+}
+
+// A crafted name (an OSC that retitles the terminal, a bell, a screen clear,
+// a C1 control sequence introducer) acts on no terminal: the progress line,
+// the lists and the messages written to one show it escaped; lists written
+// to files keep its bytes exactly.
+TEST(CliRun, CraftedNamesAreEscapedOnATerminalAndKeptInFiles) {
+  test::TempDir dir;
+  const std::string evil = "evil\x1b]0;pwned\x07\x1b[2J\xc2\x9b" "31m.txt";
+  const std::string escaped = "evil\\x1B]0;pwned\\x07\\x1B[2J\\u009B31m.txt";
+  test::WriteFile(dir / ("src/" + evil), "x");
+  ::symlink("nowhere", (dir / ("src/" + evil + ".link")).c_str());  // an unreadable line naming it
+  fs::create_directories(dir / "dst");
+  const std::string src = dir / "src", dst = dir / "dst", list = dir / "list.txt";
+  const std::string problems = dir / "p\x1b]0;title\x07.txt";
+  auto actsOnTheTerminal = [](const std::string& shown) {
+    for (const char* sequence : {"\x07", "\x1b]", "\x1b[2J", "\xc2\x9b"}) {
+      if (shown.find(sequence) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (const char* mode : {"--check", "--mkdir"}) {  // a capacity check, a copy
+    int status = 0;
+    std::string shown = RunOnTerminal({"--lang", "en", mode, "--progress", "--modified-since", "2000-01-01", "--list",
+                                       "-", "--problems", "-", src, dst},
+                                      status);
+    EXPECT_EQ(WEXITSTATUS(status), kDoneWithProblems) << mode << shown;
+    EXPECT_FALSE(actsOnTheTerminal(shown)) << mode << shown;
+    EXPECT_NE(shown.find(src + "/" + escaped + "\r\n"), std::string::npos) << mode << shown;  // the list
+    EXPECT_NE(shown.find(dst + "/" + escaped + ".link --- "), std::string::npos) << mode << shown;  // the problems
+
+    shown = RunOnTerminal({"--lang", "en", mode, "--modified-since", "2000-01-01", "--list", list, "--problems",
+                           problems, src, dst},
+                          status);
+    EXPECT_FALSE(actsOnTheTerminal(shown)) << mode << shown;
+    EXPECT_NE(shown.find("listed in " + dir.path() + "/p\\x1B]0;title\\x07.txt"), std::string::npos) << shown;
+    EXPECT_EQ(ReadFile(list), src + "/" + evil + "\n");
+    EXPECT_NE(ReadFile(problems).find("evil\x1b]0;pwned\x07\x1b[2J"), std::string::npos);
+  }
+
+  int status = 0;
+  std::string shown = RunOnTerminal({"--lang", "en", "--frob\x1b]0;x\x07", src, dst}, status);
+  EXPECT_EQ(WEXITSTATUS(status), kUsage);
+  EXPECT_NE(shown.find("unknown option '--frob\\x1B]0;x\\x07'"), std::string::npos) << shown;
+}
+
+// A folder whose name begins with '-' is given after "--"; without it, the
+// usage error says so.
+TEST(CliRun, FoldersBeginningWithADash) {
+  test::TempDir dir;
+  test::WriteFile(dir / "-src/a.txt", "a");
+  fs::create_directories(dir / "-dst");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  Captured taken = RunCli({"--lang", "en", "-src", "-dst"});
+  Captured given = RunCli({"--lang", "en", "--modified-since", "2000-01-01", "--", "-src", "-dst"});
+  fs::current_path(before);
+  EXPECT_EQ(taken.status, kUsage);
+  EXPECT_EQ(taken.err, "tamberlo-cli: unknown option '-s'; to name '-src', put -- before the folders (-- -src)\n"
+                       "Try 'tamberlo-cli --help'.\n");
+  EXPECT_EQ(given.status, kDone) << given.err;
+  EXPECT_EQ(ReadFile(dir / "-dst/a.txt"), "a");
+}
+
 TEST(CliRun, MkdirCreatesTheDestination) {
   test::TempDir dir;
   test::WriteFile(dir / "src/a.txt", "a");
@@ -361,6 +452,7 @@ TEST(CliProgress, Figures) {
       // Wide characters take two columns: 7 columns hold "…" (1), "真" (2), ".jpg" (4).
       {FitPath("/資料/写真.jpg", 7), "\u2026真.jpg"},
       {FitPath("/two\nlines\t.txt", 40), "/two?lines?.txt"},
+      {FitPath("/c1\xc2\x9b" "31m\x7f.txt", 40), "/c1?31m?.txt"},  // C1 and DEL too
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(DisplayWidth("写真a\u0301"), 5);
