@@ -202,6 +202,10 @@ int CopyMetadata(int src, int dst, const struct stat& st, const struct stat& now
   if (cache.isRoot && (now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
     if (::fchown(dst, st.st_uid, st.st_gid) < 0 && !CannotHold(errno)) return errno;
   }
+  // An access ACL the new file took from its folder's default ACL could
+  // grant more than the source's mode: it goes (the source's own ACL, if
+  // any, comes back with the attributes below).
+  (void)::fremovexattr(dst, "system.posix_acl_access");
   // fchown clears set-user-ID and set-group-ID bits: set the mode after it.
   if ((now.st_mode & 07777) != (st.st_mode & 07777) || (cache.isRoot && (st.st_mode & 06000))) {
     if (::fchmod(dst, st.st_mode & 07777) < 0 && !CannotHold(errno)) return errno;

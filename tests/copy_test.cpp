@@ -5,6 +5,8 @@
 #include <sys/mount.h>
 #include <sys/xattr.h>
 
+#include <cstring>
+
 #include "engine/walker.h"
 #include "platform/fs.h"
 #include "test_util.h"
@@ -200,6 +202,42 @@ TEST(CopyFileAt, NeverMoreReadableThanItsSource) {
       EXPECT_EQ(st.st_uid, 0u);
       EXPECT_EQ(st.st_gid, shadow);
     }
+  }
+}
+
+// A destination folder whose default ACL grants another user access gives
+// that access to no copy: the copy has the source's mode, and no ACL the
+// source does not have.
+TEST(CopyFileAt, NoAccessFromTheDestinationsDefaultAcl) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  WriteFile(dir / "src/shadow", "secret");
+  ::chmod((dir / "src/shadow").c_str(), 0640);
+  fs::create_directories(dir / "dst");
+  // Default ACL: owner rwx, user nobody rwx, group r-x, mask rwx, others none.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  struct {
+    std::uint32_t version = 2;
+    Entry entries[5] = {{0x01, 7, ~0u}, {0x02, 7, 65534}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 0, ~0u}};
+  } acl;
+  if (::setxattr((dir / "dst").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) != 0) {
+    GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+  }
+  UniqueFd srcDir(OpenDirPath(dir / "src")), dstDir(OpenDirPath(dir / "dst"));
+  for (bool onlyNew : {true, false}) {
+    fs::remove(dir / "dst/shadow");
+    CopyCache cache;
+    cache.isRoot = true;
+    ASSERT_EQ(CopyFileAt(srcDir.Get(), "shadow", dstDir.Get(), "shadow", cache, nullptr, onlyNew), 0);
+    EXPECT_EQ(test::Stat(dir / "dst/shadow").st_mode & 07777, 0640u);
+    const std::string copy = dir / "dst/shadow";
+    EXPECT_TRUE(test::AsAnotherUser([&] {
+      if (::open(copy.c_str(), O_RDONLY) >= 0) ::_exit(1);
+    })) << "nobody could read the copy, onlyNew " << onlyNew;
   }
 }
 
