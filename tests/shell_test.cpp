@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -467,6 +469,33 @@ class ShellTest : public QObject {
     QCOMPARE(st.st_mode & 07777, 0700u);
     QCOMPARE(::lstat((folder + "/tamberlo.lock").c_str(), &st), 0);
     QVERIFY(S_ISREG(st.st_mode));
+  }
+
+  // Run with another user's runtime folder in its environment (su, sudo
+  // without a fresh login), the program leaves that folder alone and takes
+  // its lock in /tmp/tamberlo-UID. /tmp is a tmpfs of the test's own.
+  void runtimeFolderOfAnotherUserIsNotUsed() {
+    if (::geteuid() != 0) QSKIP("needs root to play another user");
+    pid_t child = ::fork();
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+        ::_exit(77);
+      }
+      ::mkdir("/tmp/run-1000", 0700);
+      (void)!::chown("/tmp/run-1000", 65534, 65534);
+      ::setenv("XDG_RUNTIME_DIR", "/tmp/run-1000", 1);
+      shell::InstanceLock lock("tamberlo");
+      const bool ok = lock.LockPath() == QStringLiteral("/tmp/tamberlo-0/tamberlo.lock") &&
+                      lock.Acquire() == shell::InstanceLock::Result::kAcquired &&
+                      !std::filesystem::exists("/tmp/run-1000/tamberlo.lock");
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) QSKIP("no mount namespace here");
+    QCOMPARE(WEXITSTATUS(status), 0);
   }
 
   // The program refuses to start in a lock folder others can reach: the
