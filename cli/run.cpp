@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/whole_file.h"
 #include "version.h"
 
 namespace tamberlo::cli {
@@ -108,7 +109,13 @@ class Output {
       file_ = standardOutput;
       return true;
     }
-    file_ = std::fopen(path.c_str(), "wb");
+    const int fd = platform::OpenOutputFile(path);
+    if (fd < 0) {
+      errno = -fd;
+      return false;
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) ::close(fd);
     owned_ = file_ != nullptr;
     return file_ != nullptr;
   }

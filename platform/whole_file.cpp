@@ -78,6 +78,12 @@ int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mod
   return err;
 }
 
+int OpenOutputFile(const std::string& path) {
+  const int follow = path.rfind("/dev/", 0) == 0 ? 0 : O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | follow, 0666);
+  return fd < 0 ? -errno : fd;
+}
+
 int ReadWholeFile(const std::string& path, std::string& out) {
   // Never through a link, and never a pipe or a device: in a folder others
   // can write, such a name could lead to another user's file, block the

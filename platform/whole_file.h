@@ -17,6 +17,13 @@ namespace tamberlo::platform {
 // removed and |path| is untouched.
 int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 
+// Opens |path| for writing a list from its start, created (mode 0666 less
+// the umask) or truncated. A link at |path| is not followed (ELOOP): in a
+// folder others can write, it could lead the write to any file the caller
+// may write. Names under /dev/ are the exception (/dev/stdout, /dev/fd/N
+// are links by nature). Returns the descriptor or -errno.
+int OpenOutputFile(const std::string& path);
+
 // Reads the whole of |path| into |out|. Only a regular file is read: a
 // link at |path| fails with ELOOP, a pipe or device with EINVAL. Returns 0
 // or an errno value.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "cli/options.h"
@@ -356,6 +357,38 @@ TEST(CliRun, CraftedNamesAreEscapedOnATerminalAndKeptInFiles) {
   std::string shown = RunOnTerminal({"--lang", "en", "--frob\x1b]0;x\x07", src, dst}, status);
   EXPECT_EQ(WEXITSTATUS(status), kUsage);
   EXPECT_NE(shown.find("unknown option '--frob\\x1B]0;x\\x07'"), std::string::npos) << shown;
+}
+
+// A list written into a folder others can write to never goes through a
+// link planted there; /dev/stdout (a link by nature) still serves.
+TEST(CliRun, ListFilesAreNeverWrittenThroughALink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  test::WriteFile(dir / "src/a.txt", "a");
+  fs::create_directories(dir / "dst");
+  fs::create_directories(dir / "shared");
+  ::chmod((dir / "shared").c_str(), 0777);
+  const std::string victim = dir / "victim", src = dir / "src", dst = dir / "dst";
+  const std::string list = dir / "shared/list.txt", problems = dir / "shared/problems.txt";
+  test::WriteFile(victim, "keep");
+  ASSERT_TRUE(test::AsAnotherUser([&] {
+    (void)!::symlink(victim.c_str(), list.c_str());
+    (void)!::symlink(victim.c_str(), problems.c_str());
+  }));
+  for (const char* option : {"--list", "--problems"}) {
+    const std::string& path = std::string(option) == "--list" ? list : problems;
+    Captured run = RunCli({"--lang", "en", "--check", option, path.c_str(), src.c_str(), dst.c_str()});
+    EXPECT_EQ(run.status, kUsage) << option;
+    EXPECT_EQ(run.err, "tamberlo-cli: cannot write " + path + ": " + std::strerror(ELOOP) + "\n") << option;
+    EXPECT_EQ(ReadFile(victim), "keep") << option;
+  }
+  int status = 0;
+  const std::string shown = RunOnTerminal({"--lang", "en", "--check", "--modified-since", "2000-01-01", "--list",
+                                           "/dev/stdout", src, dst},
+                                          status);
+  EXPECT_EQ(WEXITSTATUS(status), kDone);
+  EXPECT_NE(shown.find(src + "/a.txt\r\n"), std::string::npos) << shown;
 }
 
 // A folder whose name begins with '-' is given after "--"; without it, the
