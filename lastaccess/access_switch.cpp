@@ -7,41 +7,18 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 
+#include "app/texts.h"
 #include "lastaccess/Org_SWSet.h"
+#include "window/captions.h"
 #include "window/Tmbrl.h"
 #include "window/dialogs.h"
 
 namespace tamberlo::lastaccess {
 namespace {
 
-struct Texts {
-  const char* japanese;
-  const char* english;
-  QString For(int lang) const { return QString::fromUtf8(lang == 0 ? japanese : english); }
-};
-
-constexpr Texts kBlockedCaption{"アクセス制御OFF", "AC OFF"};
-constexpr Texts kBlockedHint{"アクセス制御が無効です", "Access control is disabled"};
-constexpr Texts kReadyCaption{"アクセス制御ON", "AC ON"};
-constexpr Texts kReadyHint{"アクセス制御が有効です", "Access control is enabled"};
-constexpr Texts kBlockedMessage{
-    "アクセス制御が有効になっています\r\nアクセス日判定コピーはできません\r\n\r\n"
-    "※一旦アクセス制御を無効にして判定コピーします\r\n※コピー後アクセス制御を有効に戻します",
-    "Access control is enabled\r\nAccess date judgment copying is not possible.\r\n\r\n"
-    "※Disable access control once and copy the judgment.\r\n※Re-enable access control after copying"};
-constexpr Texts kReadyMessage{
-    "アクセス制御が無効になっています\r\nアクセス日判定コピーが可能です\r\n\r\n※判定コピーが差分コピーになるか環境に依存します",
-    "Access control is disabled\r\nAccess date judgment copy is possible\r\n\r\n"
-    "※Whether the judgment copy becomes a differential copy \r\n  depends on the environment."};
-constexpr Texts kAccessNote{" ※プログラムを強制終了したときは、ファイルアクセスのレジストリを必ず確認してください",
-                            " ※When you force quit a program, be sure to check the file access registry."};
-constexpr Texts kSwitchQuestion{
-    "ONにしました PCの再起動後、有効になります\r\nプログラムを終了し、PCを再起動します\r\n\r\nこのまま処理を続けますか？",
-    "It to ON. It will take effect after restarting the PC. \r\nExit the program and restart the PC.\r\n\r\n"
-    "Do you want to continue processing?"};
-constexpr Texts kUndoNotice{"元の状態に戻しました", "restored to original state"};
+using window::Tr;
+namespace texts = app::texts;
 
 bool WriteToStandardOutput(const std::string& line) {
   std::string text = line + "\n";
@@ -50,10 +27,10 @@ bool WriteToStandardOutput(const std::string& line) {
 
 }  // namespace
 
-AccessControl::AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, ILastAccessStore& store,
-                             IRestarter& restarter, Hooks hooks)
-    : w_(window), dialogs_(dialogs), store_(store), restarter_(restarter), hooks_(std::move(hooks)) {
-  if (!hooks_.pause) hooks_.pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+AccessControl::AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, IRestarter& restarter,
+                             Hooks hooks)
+    : w_(window), dialogs_(dialogs), restarter_(restarter), hooks_(std::move(hooks)) {
+  if (hooks_.pause) w_.LastAccess.pause = hooks_.pause;
   if (!hooks_.writeLine) hooks_.writeLine = WriteToStandardOutput;
   BindHandlers();
 }
@@ -67,51 +44,30 @@ void AccessControl::BindHandlers() {
   QObject::connect(w_.N1, &QAction::triggered, &w_, [this] { N1Click(); });
 }
 
-void AccessControl::Pause(int milliseconds) { hooks_.pause(milliseconds); }
-
-bool AccessControl::Write(std::uint32_t& value) {
-  try {
-    WriteLastAccessSetting(store_, value, &w_.NDisLAUpdWrites);
-    return true;
-  } catch (const SettingError& e) {
-    dialogs_.ShowError(QString::fromStdString(e.what()));
-    return false;
-  }
-}
-
 void AccessControl::RefreshAccessControlState(bool announce) {
-  ReadOutcome read = store_.Read();
-  if (read.kind == ReadOutcome::kNotAvailable) return;
-  if (read.kind == ReadOutcome::kError) {
-    dialogs_.ShowError(QString::fromStdString(read.error));
-    return;
-  }
-  if (w_.OrgNDisLAUpdChgFlg) {
-    w_.OrgNDisLAUpd = read.value;
-    w_.OrgNDisLAUpdKnownFlg = true;
-  }
-  if (!announce) w_.CrntNDisLAUpd = read.value;
+  const app::AccessClass found = w_.LastAccess.Refresh(announce);
+  if (found == app::AccessClass::kNotAvailable || found == app::AccessClass::kError) return;
   const int lang = w_.LangNum;
   QLabel* note = w_.StatusPanels[1];
-  if (IsBlockedClass(read.value)) {
-    if (announce) dialogs_.ShowMessage(kBlockedMessage.For(lang));
-    w_.Button5->setText(kBlockedCaption.For(lang));
-    if (lang != 0) w_.Button5->setToolTip(kBlockedHint.For(lang));
+  if (found == app::AccessClass::kBlocked) {
+    if (announce) dialogs_.ShowMessage(Tr(texts::kBlockedMessage, lang));
+    w_.Button5->setText(Tr(texts::kBlockedCaption, lang));
+    if (lang != 0) w_.Button5->setToolTip(Tr(texts::kBlockedHint, lang));
     if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
     w_.JvCheckBox1->setEnabled(false);
     if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
     if (!note->text().isEmpty()) note->clear();
   } else {
     if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-    if (announce) dialogs_.ShowMessage(kReadyMessage.For(lang));
-    w_.Button5->setText(kReadyCaption.For(lang));
-    if (lang != 0) w_.Button5->setToolTip(kReadyHint.For(lang));
+    if (announce) dialogs_.ShowMessage(Tr(texts::kReadyMessage, lang));
+    w_.Button5->setText(Tr(texts::kReadyCaption, lang));
+    if (lang != 0) w_.Button5->setToolTip(Tr(texts::kReadyHint, lang));
     w_.JvCheckBox1->setEnabled(true);
     if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
     if (!w_.DateTimePicker1->isEnabled()) w_.DateTimePicker1->setEnabled(true);
     if (note->text().isEmpty()) {
       w_.ApplyStatusFont();
-      note->setText(kAccessNote.For(lang));
+      note->setText(Tr(texts::kAccessNote, lang));
     }
   }
 }
@@ -129,40 +85,26 @@ void AccessControl::CheckBox2Click() { w_.DateTimePicker2->setEnabled(w_.CheckBo
 
 void AccessControl::CheckBox3Click() { w_.DateTimePicker3->setEnabled(w_.CheckBox3->isChecked()); }
 
-AccessControl::Answer AccessControl::SwitchTo(std::uint32_t value) {
-  if (!Write(value)) return Answer::kFailed;
-  Pause(500);
-  return dialogs_.Confirm(kSwitchQuestion.For(w_.LangNum)) ? Answer::kYes : Answer::kNo;
-}
-
-bool AccessControl::UndoSwitch() {
-  if (!Write(w_.CrntNDisLAUpd)) return false;  // the field itself: a 0 becomes 0x80000000
-  Pause(500);
-  dialogs_.ShowMessage(kUndoNotice.For(w_.LangNum));
-  return true;
-}
-
 void AccessControl::Button5Click() {
   const int lang = w_.LangNum;
-  auto setLook = [&](const Texts& caption, const Texts& hint) {
-    w_.Button5->setText(caption.For(lang));
-    w_.Button5->setToolTip(hint.For(lang));
+  auto setLook = [&](const app::Text& caption, const app::Text& hint) {
+    w_.Button5->setText(Tr(caption, lang));
+    w_.Button5->setToolTip(Tr(hint, lang));
   };
-  if (w_.Button5->text() == kBlockedCaption.For(lang)) {
+  if (w_.Button5->text() == Tr(texts::kBlockedCaption, lang)) {
     // Towards the ready class.
-    w_.Button5->setToolTip(kBlockedHint.For(lang));
+    w_.Button5->setToolTip(Tr(texts::kBlockedHint, lang));
     w_.JvCheckBox1->setEnabled(true);
-    switch (SwitchTo(0x80000001u)) {
-      case Answer::kFailed:
+    switch (w_.LastAccess.Switch(0x80000001u, lang)) {
+      case app::SwitchAnswer::kFailed:
+      case app::SwitchAnswer::kUndoFailed:
         return;
-      case Answer::kYes:
-        setLook(kReadyCaption, kReadyHint);
-        w_.PCShutDownFlg = true;
+      case app::SwitchAnswer::kYes:
+        setLook(texts::kReadyCaption, texts::kReadyHint);
         w_.close();
         return;
-      case Answer::kNo:
-        if (!UndoSwitch()) return;
-        setLook(kBlockedCaption, kBlockedHint);
+      case app::SwitchAnswer::kNo:
+        setLook(texts::kBlockedCaption, texts::kBlockedHint);
         if (w_.JvCheckBox1->isEnabled()) {
           if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
           w_.JvCheckBox1->setEnabled(false);
@@ -173,17 +115,17 @@ void AccessControl::Button5Click() {
   // Towards the blocked class.
   w_.JvCheckBox1->setEnabled(false);
   if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-  switch (SwitchTo(0x80000000u)) {
-    case Answer::kFailed:
+  switch (w_.LastAccess.Switch(0x80000000u, lang)) {
+    case app::SwitchAnswer::kFailed:
+    case app::SwitchAnswer::kUndoFailed:
       return;
-    case Answer::kYes:
+    case app::SwitchAnswer::kYes:
       if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
-      setLook(kBlockedCaption, kBlockedHint);
-      w_.PCShutDownFlg = true;
+      setLook(texts::kBlockedCaption, texts::kBlockedHint);
       w_.close();
       return;
-    case Answer::kNo:
-      if (UndoSwitch()) setLook(kReadyCaption, kReadyHint);
+    case app::SwitchAnswer::kNo:
+      setLook(texts::kReadyCaption, texts::kReadyHint);
       return;
   }
 }
@@ -203,15 +145,9 @@ void AccessControl::N1Click() {
 }
 
 bool AccessControl::FormCloseQuery() {
-  if (w_.OrgNDisLAUpd != w_.CrntNDisLAUpd) {
-    std::uint32_t value = w_.OrgNDisLAUpd;
-    // A store that cannot be written (a folder in the value's place, a full
-    // file system) is shown like a failed settings write, and the window
-    // still closes: it must never become impossible to close.
-    if (!Write(value)) return true;
-    w_.PCShutDownFlg = true;
-    Pause(500);
-  }
+  // A failed write is shown and the window still closes: it must never
+  // become impossible to close.
+  w_.LastAccess.CloseQuery();
   return true;
 }
 

@@ -29,8 +29,8 @@ class AccessControl : public IAccessControl {
     std::function<bool(const std::string& line)> writeLine;
   };
 
-  AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, ILastAccessStore& store,
-                IRestarter& restarter, Hooks hooks = {});
+  // The store is the window's (its LastAccess state reads and writes it).
+  AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, IRestarter& restarter, Hooks hooks = {});
 
   void SetInitialValueDialog(TFrmOrgSet* dialog) { orgSet_ = dialog; }
 
@@ -45,21 +45,10 @@ class AccessControl : public IAccessControl {
   void N1Click();
 
  private:
-  enum class Answer { kFailed, kYes, kNo };
-
   void BindHandlers();
-  void Pause(int milliseconds);
-  // Writes |value|, waits, asks the switch confirmation.
-  Answer SwitchTo(std::uint32_t value);
-  // Writes the start value back, waits, shows the undo notice. False when
-  // the write failed (the error was shown).
-  bool UndoSwitch();
-  // WriteLastAccessSetting; false (error shown) when the store failed.
-  bool Write(std::uint32_t& value);
 
   window::TFrmTmbrl& w_;
   window::IDialogs& dialogs_;
-  ILastAccessStore& store_;
   IRestarter& restarter_;
   Hooks hooks_;
   TFrmOrgSet* orgSet_ = nullptr;

@@ -50,14 +50,14 @@ int main(int argc, char** argv) {
   // From here on a SIGTERM or SIGHUP waits for the message loop and closes
   // the window there.
   shell::TerminationSignals termination([&FrmTmbrl] { FrmTmbrl.close(); });
-  lastaccess::AccessControl accessControl(FrmTmbrl, dialogs, lastAccessStore, restarter);
+  lastaccess::AccessControl accessControl(FrmTmbrl, dialogs, restarter);
 
   shell::ShellEnvironment environment;
   environment.executablePath = program;
   const std::string programFolder = QFileInfo(program).absolutePath().toStdString();
-  environment.candidates = shell::DefaultCandidates(
-      programFolder, shell::IsInstalledProgramFolder(programFolder) ? programFolder : std::string());
-  environment.languageOverrideFile = shell::LanguageOverrideStore::DefaultFile();
+  environment.candidates = app::DefaultCandidates(
+      programFolder, app::IsInstalledProgramFolder(programFolder) ? programFolder : std::string());
+  environment.languageOverrideFile = app::LanguageOverrideStore::DefaultFile();
   environment.releaseLock = [&lock] { lock.Release(); };
   environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };
   shell::Shell shell(FrmTmbrl, dialogs, accessControl, environment);

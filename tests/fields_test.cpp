@@ -15,6 +15,7 @@
 
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "scripted_dialogs.h"
 #include "test_util.h"
 #include "window/Tmbrl.h"
 #include "window/folder_fields.h"

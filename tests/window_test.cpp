@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "engine/OK_Close.h"
+#include "scripted_dialogs.h"
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
@@ -272,19 +273,19 @@ class WindowTest : public QObject {
     w->CheckBox1->setChecked(true);
     w->DateTimePicker1->setDate(QDate(2000, 1, 1));
     w->JvCheckBox1->setChecked(capacity);
-    w->OrgNDisLAUpd = initial;
-    w->CrntNDisLAUpd = 0x80000001u;
+    w->LastAccess.OrgNDisLAUpd = initial;
+    w->LastAccess.CrntNDisLAUpd = 0x80000001u;
     dialogs->confirmAnswers = {answer};
     Run();
     QCOMPARE(dialogs->confirmations.size(), 1);
     QCOMPARE(dialogs->confirmations[0], capacity ? U("引き続きコピー処理を\r\n実行しますか?")
                                                  : U("引き続きコピー処理あるいは\r\nチェックを実行しますか?"));
-    QCOMPARE(w->PCShutDownFlg, restore);
+    QCOMPARE(w->LastAccess.PCShutDownFlg, restore);
     if (restore) {
       QCOMPARE(store->writes, (std::vector<std::uint32_t>{initial == 0 ? 0x80000000u : initial}));
-      QCOMPARE(w->OrgNDisLAUpd, initial);  // a copy was written, not the field
+      QCOMPARE(w->LastAccess.OrgNDisLAUpd, initial);  // a copy was written, not the field
       QCOMPARE(dialogs->messages.last(), U("プログラムを終了後\r\nPCを再起動します"));
-      QCOMPARE(w->CrntNDisLAUpd, 0x80000001u);
+      QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000001u);
     } else {
       QVERIFY(store->writes.empty());
       QCOMPARE(dialogs->messages.size(), 1);

@@ -21,21 +21,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
-#include <QThread>
+#include <cstring>
 #include <QToolButton>
 
+#include "app/long_name_list.h"
+#include "app/tree_copy.h"
 #include "engine/OK_Close.h"
 #include "engine/abort_flag.h"
-#include "engine/copy_run.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
 #include "engine/walker.h"
-#include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
 #include "version.h"
 #include "window/captions.h"
@@ -56,10 +55,6 @@ constexpr qint64 kRefreshMs = 100;
 
 QString FromBytes(std::string_view bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
 std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString Text(engine::Message message, int lang) {
-  std::string_view t = engine::MessageText(message, lang);
-  return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-}
 
 platform::LocalDateTime DayOf(const QDate& date) {
   return platform::LocalDay(date.year(), date.month(), date.day());
@@ -145,11 +140,48 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   TFrmTmbrl& w_;
 };
 
+// What the Tree Copy command shows, on this window's controls.
+class TreeCopyView : public app::ITreeCopyView {
+ public:
+  explicit TreeCopyView(TFrmTmbrl& w) : w_(w) {}
+  void BeginCommand() override {
+    w_.Button6->setEnabled(true);
+    w_.Button6->show();
+    w_.TotalSizeNum = 0;
+    if (w_.Memo1->isVisible()) w_.HideLongNameList();
+    w_.Memo1->clear();
+  }
+  void ShowCheckFailure(std::string_view text) override {
+    w_.dialogs_.ShowMessage(Tr(text));
+    w_.Button6->setEnabled(false);
+  }
+  bool BeginWalk() override {
+    w_.Button1->setEnabled(false);
+    w_.BitBtn1->setEnabled(false);
+    w_.processed_.Clear();
+    w_.running_ = true;
+    w_.pumpTimer_.start();
+    return true;
+  }
+  void EndWalk() override { w_.EndWalk(); }
+  bool CloseRequested() const override { return w_.closeRequested_; }
+  bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
+  bool AccessDateTicked() const override { return w_.CheckBox1->isChecked(); }
+  bool LongNameListEmpty() const override { return w_.Memo1->document()->isEmpty(); }
+  void ShowEndReport(std::string_view text) override { w_.dialogs_.ShowMessage(Tr(text)); }
+  void SetIdleCaption(std::string_view caption) override { w_.setWindowTitle(Tr(caption)); }
+  void FinishRun() override { w_.FinishRun(); }
+
+ private:
+  TFrmTmbrl& w_;
+};
+
 TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
+      LastAccess(lastAccessStore, ask_),
       dialogs_(dialogs),
-      lastAccessStore_(lastAccessStore),
+      ask_(dialogs),
       processed_(this) {
   setObjectName("FrmTmbrl");
   QFont font(QStringLiteral("Meiryo UI"));
@@ -407,44 +439,44 @@ void TFrmTmbrl::BindHandlers() {
 
 void TFrmTmbrl::SetLangNum(int langNum) {
   LangNum = langNum;
-  using namespace captions;
-  setWindowTitle(kWindow.For(langNum));
-  Label2->setText(kLabel2.For(langNum));
-  Button5->setText(kButton5.For(langNum));
-  Button2->setText(kButton2.For(langNum));
-  Button3->setText((Memo1->isVisible() ? kButton3Back : kButton3List).For(langNum));
-  Button4->setText(kButton4.For(langNum));
-  BitBtn1->setText(kBitBtn1.For(langNum));
-  Label3->setText(kLabel3.For(langNum));
-  Label1->setText(kLabel1.For(langNum));
-  SpeedButton1->setText(kSpeedBelow.For(langNum));
-  SpeedButton2->setText(kSpeedBelow.For(langNum));
-  SpeedButton3->setText(kSpeedAll.For(langNum));
-  SpeedButton4->setText(kSpeedAll.For(langNum));
-  JvCheckBox1->setText(kJvCheckBox1.For(langNum));
-  JvRadioGroup1->setTitle(kJvRadioGroup1.For(langNum));
-  RadioItems[0]->setText(kAnd.For(langNum));
-  RadioItems[1]->setText(kOr.For(langNum));
-  CheckBox4->setText(kCheckBox4.For(langNum));
-  CheckBox6->setText(kCheckBox6.For(langNum));
-  CheckBox5->setText(kCheckBox5.For(langNum));
-  Button1->setText(kButton1.For(langNum));
-  Button6->setText(kButton6.For(langNum));
-  CheckBox1->setText(kCheckBox1.For(langNum));
-  CheckBox2->setText(kCheckBox2.For(langNum));
-  CheckBox3->setText(kCheckBox3.For(langNum));
-  N1->setText(kN1.For(langNum));
-  LANG0->setText(kLANG0.For(langNum));
-  LANG1->setText(kLANG1.For(langNum));
+  using namespace app::texts;
+  setWindowTitle(Tr(kWindow, langNum));
+  Label2->setText(Tr(kLabel2, langNum));
+  Button5->setText(Tr(kBlockedCaption, langNum));
+  Button2->setText(Tr(kButton2, langNum));
+  Button3->setText(Tr(Memo1->isVisible() ? kButton3Back : kButton3List, langNum));
+  Button4->setText(Tr(kButton4, langNum));
+  BitBtn1->setText(Tr(kBitBtn1, langNum));
+  Label3->setText(Tr(kLabel3, langNum));
+  Label1->setText(Tr(kLabel1, langNum));
+  SpeedButton1->setText(Tr(kSpeedBelow, langNum));
+  SpeedButton2->setText(Tr(kSpeedBelow, langNum));
+  SpeedButton3->setText(Tr(kSpeedAll, langNum));
+  SpeedButton4->setText(Tr(kSpeedAll, langNum));
+  JvCheckBox1->setText(Tr(kJvCheckBox1, langNum));
+  JvRadioGroup1->setTitle(Tr(kJvRadioGroup1, langNum));
+  RadioItems[0]->setText(Tr(kAnd, langNum));
+  RadioItems[1]->setText(Tr(kOr, langNum));
+  CheckBox4->setText(Tr(kCheckBox4, langNum));
+  CheckBox6->setText(Tr(kCheckBox6, langNum));
+  CheckBox5->setText(Tr(kCheckBox5, langNum));
+  Button1->setText(Tr(kButton1, langNum));
+  Button6->setText(Tr(kButton6, langNum));
+  CheckBox1->setText(Tr(kCheckBox1, langNum));
+  CheckBox2->setText(Tr(kCheckBox2, langNum));
+  CheckBox3->setText(Tr(kCheckBox3, langNum));
+  N1->setText(Tr(kN1, langNum));
+  LANG0->setText(Tr(kLANG0, langNum));
+  LANG1->setText(Tr(kLANG1, langNum));
   LANG0->setChecked(langNum == 0);
   LANG1->setChecked(langNum == 1);
-  N3->setTitle(kN3.For(langNum));
-  for (int i = 0; i < 6; ++i) Theme[i]->setText(kTheme[i].For(langNum));
+  N3->setTitle(Tr(kN3, langNum));
+  for (int i = 0; i < 6; ++i) Theme[i]->setText(Tr(kTheme[i], langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
-  Button5->setToolTip(hints ? kButton5Hint.For(langNum) : QString());
-  JvCheckBox1->setToolTip(hints ? kJvCheckBox1Hint.For(langNum) : QString());
+  Button5->setToolTip(hints ? Tr(kBlockedHint, langNum) : QString());
+  JvCheckBox1->setToolTip(hints ? Tr(kJvCheckBox1Hint, langNum) : QString());
 }
 
 void TFrmTmbrl::FitCaptions() {
@@ -454,6 +486,56 @@ void TFrmTmbrl::FitCaptions() {
 void TFrmTmbrl::SetAbortDialog(engine::TOKRightDlg* dialog) {
   abortDialog_ = dialog;
   if (abortDialog_) abortDialog_->onAbortConfirmed = [this] { BitBtn1->setEnabled(true); };
+}
+
+QString StoredDateFormat() {
+  QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  if (!format.contains(QLatin1Char('y'))) format = QStringLiteral("yyyy/MM/dd");
+  return format;
+}
+
+void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
+  ComboBox1->setEditText(QString::fromStdString(settings.sourceFolder));
+  ComboBox2->setEditText(QString::fromStdString(settings.destinationFolder));
+  SetRadioItemIndex(settings.mode);
+  // Setting a box runs its click reaction when its state changes.
+  QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
+  for (std::size_t i = 0; i < settings.boxes.size(); ++i) boxes[i]->setChecked(settings.boxes[i]);
+  if (!settings.createDate) return;  // the reading stopped before the dates
+
+  const QString format = StoredDateFormat();
+  const QLocale locale = QLocale::system();
+  const QDate today = QDate::currentDate();
+  auto readDate = [&](const std::optional<std::string>& stored, QDate fallback) {
+    const QDate d = locale.toDate(QString::fromStdString(stored.value_or(std::string())), format);
+    return d.isValid() ? d : fallback;
+  };
+  DateTimePicker3->setDate(readDate(settings.createDate, QDate(today.year() - 1, 1, 1)));
+  DateTimePicker2->setDate(readDate(settings.modifyDate, DateTimePicker3->date().addMonths(6)));
+  DateTimePicker1->setDate(readDate(settings.accessDate, today.addMonths(-3)));
+}
+
+app::Settings TFrmTmbrl::CollectSettings() const {
+  app::Settings s;
+  s.left = x();
+  s.top = y();
+  s.width = width();
+  s.height = height();
+  s.theme = StyleNum;
+  s.lang = LangNum;
+  s.sourceFolder = ComboBox1->currentText().toStdString();
+  s.destinationFolder = ComboBox2->currentText().toStdString();
+  s.mode = RadioItemIndex();
+  const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
+  for (std::size_t i = 0; i < s.boxes.size(); ++i) s.boxes[i] = boxes[i]->isChecked();
+  s.initialValue = LastAccess.OrgNDisLAUpd;
+  const QString format = StoredDateFormat();
+  const QLocale locale = QLocale::system();
+  s.createDate = locale.toString(DateTimePicker3->date(), format).toStdString();
+  s.modifyDate = locale.toString(DateTimePicker2->date(), format).toStdString();
+  s.accessDate = locale.toString(DateTimePicker1->date(), format).toStdString();
+  return s;
 }
 
 int TFrmTmbrl::RadioItemIndex() const { return radioGroup_->checkedId(); }
@@ -475,7 +557,7 @@ void TFrmTmbrl::ShowFlushing() {
   if (flushNoticeShown_) return;
   noticeBeforeFlush_ = StatusPanels[1]->text();
   flushNoticeShown_ = true;
-  StatusPanels[1]->setText(Text(engine::Message::kFlushing, LangNum));
+  StatusPanels[1]->setText(Tr(engine::MessageText(engine::Message::kFlushing, LangNum)));
   StatusPanels[1]->repaint();
 }
 
@@ -495,58 +577,19 @@ engine::DateConditions TFrmTmbrl::Dates() const {
 // ---- The Tree Copy command ----
 
 void TFrmTmbrl::Button1Click() {
-  engine::AbortFlag.store(false);
-  Button6->setEnabled(true);
-  Button6->show();
-  TotalSizeNum = 0;
-  if (Memo1->isVisible()) HideLongNameList();
-  Memo1->clear();
-
-  const QString source = ComboBox1->currentText(), destination = ComboBox2->currentText();
-  if (auto failed = engine::CheckFolderFields(ToBytes(source), ToBytes(destination))) {
-    dialogs_.ShowMessage(Text(*failed, LangNum));
-    Button6->setEnabled(false);
-    return;
-  }
-
-  Button1->setEnabled(false);
-  BitBtn1->setEnabled(false);
-  processed_.Clear();
-
-  running_ = true;
-  pumpTimer_.start();
   WalkBridge bridge(*this);
-  engine::CopySubTree(ToBytes(source), ToBytes(destination), bridge, bridge);
+  TreeCopyView view(*this);
+  app::RunTreeCopy({ToBytes(ComboBox1->currentText()), ToBytes(ComboBox2->currentText())}, view, bridge,
+                   bridge, ask_, LastAccess);
+}
+
+void TFrmTmbrl::EndWalk() {
   ApplyPending(true);
   running_ = false;
   if (flushNoticeShown_) {
     StatusPanels[1]->setText(noticeBeforeFlush_);  // the field or access notice it stood in for
     flushNoticeShown_ = false;
   }
-
-  if (!closeRequested_) {
-    const bool check = JvCheckBox1->isChecked();
-    const bool aborted = engine::AbortFlag.load();
-    const bool listed = !Memo1->document()->isEmpty();
-    dialogs_.ShowMessage(Text(engine::EndReport(check, aborted, listed), LangNum));
-    setWindowTitle(QString::fromUtf8(engine::kMainCaption.data(), engine::kMainCaption.size()));
-    if (CheckBox1->isChecked() && !dialogs_.Confirm(Text(engine::ContinueQuestion(check), LangNum))) {
-      if (OrgNDisLAUpd != CrntNDisLAUpd) {
-        std::uint32_t value = OrgNDisLAUpd;
-        try {
-          lastaccess::WriteLastAccessSetting(lastAccessStore_, value, &NDisLAUpdWrites);
-          PCShutDownFlg = true;
-          QThread::msleep(500);
-          dialogs_.ShowMessage(Text(engine::Message::kRestartAfterExit, LangNum));
-        } catch (const lastaccess::SettingError& e) {
-          dialogs_.ShowError(QString::fromStdString(e.what()));
-        }
-      }
-    }
-  } else {
-    setWindowTitle(QString::fromUtf8(engine::kMainCaption.data(), engine::kMainCaption.size()));
-  }
-  FinishRun();
 }
 
 void TFrmTmbrl::FinishRun() {
@@ -574,10 +617,7 @@ void TFrmTmbrl::StopRunThen(std::function<void()> then) {
 }
 
 void TFrmTmbrl::Button6Click() {
-  try {
-    if (abortDialog_) abortDialog_->ShowOver(this);
-  } catch (...) {
-  }
+  if (abortDialog_) abortDialog_->ShowOver(this);
   DelayWithMessages(200);
   repaint();
   DelayWithMessages(200);
@@ -667,10 +707,10 @@ void TFrmTmbrl::ApplyStatusFont() {
 void TFrmTmbrl::Button3Click() {
   Memo1->setVisible(!Memo1->isVisible());
   if (Memo1->isVisible()) {
-    Button3->setText(captions::kButton3Back.For(LangNum));
+    Button3->setText(Tr(app::texts::kButton3Back, LangNum));
     Button4->show();
   } else {
-    Button3->setText(captions::kButton3List.For(LangNum));
+    Button3->setText(Tr(app::texts::kButton3List, LangNum));
     JvListBox1->show();
     Button4->hide();
   }
@@ -681,7 +721,7 @@ void TFrmTmbrl::HideLongNameList() {
   if (!Memo1->isVisible()) return;
   Memo1->hide();
   Button4->hide();
-  Button3->setText(captions::kButton3List.For(LangNum));
+  Button3->setText(Tr(app::texts::kButton3List, LangNum));
   FitCaptions();
 }
 
@@ -690,18 +730,15 @@ void TFrmTmbrl::Button4Click() {
   request.startFolder = ComboBox2->currentText().isEmpty() ? MyAppDataPath + QStringLiteral("/")
                                                            : ComboBox2->currentText();
   request.defaultSuffix = QStringLiteral("txt");
-  request.filter = captions::kSaveFilter.For(LangNum);
+  request.filter = Tr(app::texts::kSaveFilter, LangNum);
   std::optional<QString> chosen = dialogs_.AskSaveFile(request);
   if (!chosen) return;
 
-  const std::string bytes = EncodeLongNameList(Memo1->toPlainText().toStdString());
   // A complete new file replaces the old one only when everything is written.
-  QSaveFile file(*chosen);
-  bool ok = file.open(QIODevice::WriteOnly) &&
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-            file.commit();
-  if (!ok) {
-    dialogs_.ShowError(captions::kCannotCreate.For(LangNum).arg(QDir::toNativeSeparators(*chosen), file.errorString()));
+  const int error = app::SaveLongNameList(ToBytes(*chosen), app::EncodeLongNameList(Memo1->toPlainText().toStdString()));
+  if (error != 0) {
+    dialogs_.ShowError(Tr(app::texts::kCannotCreate, LangNum)
+                           .arg(QDir::toNativeSeparators(*chosen), QString::fromLocal8Bit(std::strerror(error))));
   }
 }
 
@@ -716,7 +753,7 @@ void TFrmTmbrl::Button2Click() {
     std::string reason;
     auto lines = ReadNotesFile(QFile::encodeName(path).toStdString(), reason);
     if (!lines) {
-      dialogs_.ShowError(captions::kCannotOpen.For(LangNum).arg(QDir::toNativeSeparators(path),
+      dialogs_.ShowError(Tr(app::texts::kCannotOpen, LangNum).arg(QDir::toNativeSeparators(path),
                                                                  QString::fromLocal8Bit(reason.c_str())));
       return;  // ClickCount stays: the next click tries again
     }
@@ -731,8 +768,8 @@ void TFrmTmbrl::Button2Click() {
 
 // ---- Folder browsing ----
 
-void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const char* english) {
-  const QString title = QString::fromUtf8(LangNum == 0 ? japanese : english);
+void TFrmTmbrl::Browse(QComboBox* field, bool below, const app::Text& title_) {
+  const QString title = Tr(title_, LangNum);
   const QString start = below ? field->currentText() : QString();
   if (std::optional<QString> chosen = dialogs_.ChooseFolder(title, start)) {
     {
@@ -743,25 +780,10 @@ void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const
   }
 }
 
-void TFrmTmbrl::SpeedButton1Click() {
-  Browse(ComboBox1, true,
-         "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送元のフォルダーを選択してくさい",
-         "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the source folder");
-}
-
-void TFrmTmbrl::SpeedButton2Click() {
-  Browse(ComboBox2, true,
-         "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送先のフォルダーを選択してくさい",
-         "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the destination folder");
-}
-
-void TFrmTmbrl::SpeedButton3Click() {
-  Browse(ComboBox1, false, "転送元のフォルダーを選択してくさい", "Please select transfer source folder");
-}
-
-void TFrmTmbrl::SpeedButton4Click() {
-  Browse(ComboBox2, false, "転送先のフォルダーを選択してくさい", "Please select destination folder");
-}
+void TFrmTmbrl::SpeedButton1Click() { Browse(ComboBox1, true, app::texts::kBrowseSourceBelow); }
+void TFrmTmbrl::SpeedButton2Click() { Browse(ComboBox2, true, app::texts::kBrowseDestinationBelow); }
+void TFrmTmbrl::SpeedButton3Click() { Browse(ComboBox1, false, app::texts::kBrowseSourceAll); }
+void TFrmTmbrl::SpeedButton4Click() { Browse(ComboBox2, false, app::texts::kBrowseDestinationAll); }
 
 // ---- Window events ----
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/conditions.h"
-#include "lastaccess/last_access_setting.h"
+#include "app/last_access.h"
+#include "app/settings.h"
+#include "app/texts.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -39,6 +41,10 @@ namespace tamberlo::window {
 
 class WalkBridge;
 class FolderFields;
+
+// The short date format of the user's locale, with a four-digit year: the
+// form of the dates in the settings file.
+QString StoredDateFormat();
 
 // Point size of the status bar font (set by FormResize from the screen's
 // pixels per inch).
@@ -83,6 +89,14 @@ class TFrmTmbrl : public QWidget {
   std::function<bool()> closeQuery;
   std::function<void()> closeHandler;
 
+  // The settings the controls hold: the folder texts, the and/or choice,
+  // the six boxes (each box that changes runs its click reaction) and the
+  // three dates (their defaults where a stored one is empty or unreadable;
+  // none when the reading stopped before them).
+  void ApplySettings(const app::Settings& settings);
+  // Everything the close sequence writes, from the window and its controls.
+  app::Settings CollectSettings() const;
+
   // JvRadioGroup1's item index: 0 "and function", 1 "or function", -1 none.
   int RadioItemIndex() const;
   void SetRadioItemIndex(int index);
@@ -98,15 +112,9 @@ class TFrmTmbrl : public QWidget {
   int StyleNum = 0;
   std::int64_t TotalSizeNum = 0;
   std::int32_t ClickCount = 0;
-  std::uint32_t OrgNDisLAUpd = 0;
-  std::uint32_t CrntNDisLAUpd = 0;
-  bool OrgNDisLAUpdChgFlg = false;
-  // OrgNDisLAUpd came from a readable store or from the initial-value
-  // dialog; until then it is no value worth saving.
-  bool OrgNDisLAUpdKnownFlg = false;
-  bool PCShutDownFlg = false;
-  // What this run wrote to the setting store.
-  lastaccess::StoreWrites NDisLAUpdWrites;
+  // The last-access state (OrgNDisLAUpd, CrntNDisLAUpd, their flags,
+  // PCShutDownFlg) and its decisions.
+  app::LastAccessState LastAccess;
   QString MyAppDataPath, Application_Path, IniFilePath;
 
   // Controls, by their names.
@@ -175,9 +183,11 @@ class TFrmTmbrl : public QWidget {
   void ApplyPending(bool final);
   void WriteFigures();
   void FinishRun();
-  void Browse(QComboBox* field, bool below, const char* japanese, const char* english);
+  void EndWalk();
+  void Browse(QComboBox* field, bool below, const app::Text& title);
 
-  friend class WalkBridge;  // the walk's sink and conditions, over this window
+  friend class WalkBridge;    // the walk's sink and conditions, over this window
+  friend class TreeCopyView;  // what the Tree Copy command shows
   void AddProcessed(std::string_view sourcePath, std::uint64_t size);
   void AddLongName(std::string_view line);
   void SetCaption(std::string_view caption);
@@ -185,8 +195,8 @@ class TFrmTmbrl : public QWidget {
   engine::DateConditions Dates() const;
 
   IDialogs& dialogs_;
+  DialogsAsk ask_;
   FolderFields* fields_ = nullptr;
-  lastaccess::ILastAccessStore& lastAccessStore_;
   engine::TOKRightDlg* abortDialog_ = nullptr;
   ProcessedListModel processed_;
   QButtonGroup* radioGroup_;

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/codepage.h"
 #include "platform/text_file.h"
 
 namespace tamberlo::window {
@@ -27,21 +26,6 @@ std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBy
   text += number;
   text += "(MB)";
   return text;
-}
-
-std::string EncodeLongNameList(std::string_view text) {
-  std::string out;
-  if (text.empty()) return out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    out += platform::ToLegacy(line);
-    out += "\r\n";
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return out;
 }
 
 std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, std::string& error) {

@@ -1,5 +1,5 @@
-// Window-free parts of the result area: the status figures, the saved form
-// of the long-name list, the status font size.
+// Window-free parts of the result area: the status figures, the notes
+// file, the status font size.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,6 @@ namespace tamberlo::window {
 // the count, " / ", the mebibytes as "%-10.2f" with |decimalPoint|, "(MB)".
 // Nothing when the total is 0.0 MB (the panel keeps its text then).
 std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBytes, char decimalPoint);
-
-// The long-name list as saved: every line in the legacy code page followed
-// by CR LF, no byte-order mark. |text| is UTF-8 with "\n" between lines.
-std::string EncodeLongNameList(std::string_view text);
 
 // The lines of a notes file: a byte-order mark selects UTF-8 or UTF-16
 // (LE or BE); a file without one is in the legacy code page. Lines end at
