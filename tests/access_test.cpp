@@ -333,7 +333,8 @@ class AccessTest : public QObject {
     QCOMPARE(dialogs->messages, QStringList{U("プログラムの終了後\r\nPCを再起動します")});
 
     w->N1->trigger();
-    for (const char* bad : {"", "xyz", "-1", "100000000", " 1"}) {
+    // Which texts are numbers is the layer's (LastAccessTest.InitialValueDialogOk).
+    for (const char* bad : {"xyz"}) {
       orgSet->ComboBox1->setEditText(bad);
       orgSet->BitBtn1->click();
       QVERIFY(orgSet->isVisible());  // stays open, nothing changed
@@ -359,30 +360,7 @@ class AccessTest : public QObject {
     QCOMPARE(dialogs->messages.last(), U("Restart PC\r\nafter the program finishesす"));
   }
 
-  void closeQuery_data() {
-    QTest::addColumn<unsigned>("initial");
-    QTest::addColumn<unsigned>("start");
-    QTest::addColumn<bool>("writes");
-    QTest::newRow("equal") << 0x80000001u << 0x80000001u << false;
-    QTest::newRow("differs") << 0x80000002u << 0x80000001u << true;
-    QTest::newRow("initial 0") << 0u << 0x80000001u << true;
-  }
-  void closeQuery() {
-    QFETCH(unsigned, initial);
-    QFETCH(unsigned, start);
-    QFETCH(bool, writes);
-    Make();
-    w->LastAccess.OrgNDisLAUpd = initial;
-    w->LastAccess.CrntNDisLAUpd = start;
-    QVERIFY(access->FormCloseQuery());
-    QCOMPARE(w->LastAccess.PCShutDownFlg, writes);
-    QCOMPARE(store->writes.size(), writes ? std::size_t{1} : std::size_t{0});
-    if (writes) {
-      QCOMPARE(store->writes[0], initial == 0 ? 0x80000000u : initial);
-      QCOMPARE(w->LastAccess.OrgNDisLAUpd, initial);  // a copy was written
-    }
-  }
-
+  // The close query's table is the layer's (LastAccessTest.CloseQuery...).
   // A store that cannot be written must not keep the window open: the error
   // is shown and the window closes, every time.
   void closeQueryWriteErrorIsShownAndTheWindowCloses() {

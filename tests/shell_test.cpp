@@ -168,8 +168,7 @@ class ShellTest : public QObject {
     QTest::addColumn<unsigned>("value");
     QTest::addColumn<bool>("error");
     QTest::newRow("missing") << "" << true << 0u << false;
-    QTest::newRow("empty") << "NDisLAUpd=\r\n" << true << 0u << false;
-    QTest::newRow("99999999") << "NDisLAUpd=99999999\r\n" << true << 0u << false;
+    // The other stored forms are the layer's (SettingsValue.ReadTable).
     QTest::newRow("80000002") << "NDisLAUpd=80000002\r\n" << false << 0x80000002u << false;
     QTest::newRow("junk") << "NDisLAUpd=ZZ\r\n" << false << 0u << true;
   }

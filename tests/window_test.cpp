@@ -260,10 +260,10 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<unsigned>("initial");
     QTest::addColumn<bool>("restore");
+    // The window's boxes reach the question; the whole table is the
+    // layer's (TreeCopyTest.ContinueQuestion...).
     QTest::newRow("check, yes") << true << true << 0x80000001u << false;
     QTest::newRow("copy, no, differs") << false << false << 0x80000000u << true;
-    QTest::newRow("copy, no, equal") << false << false << 0x80000001u << false;
-    QTest::newRow("check, no, initial 0") << true << false << 0u << true;
   }
   void continueQuestion() {
     QFETCH(bool, capacity);
