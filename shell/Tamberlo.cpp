@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "engine/OK_Close.h"
-#include "lastaccess/Org_SWSet.h"
-#include "lastaccess/access_switch.h"
+#include "window/OK_Close.h"
+#include "window/Org_SWSet.h"
+#include "window/access_switch.h"
 #include "lastaccess/file_store.h"
 #include "lastaccess/restart.h"
 #include "platform/fs.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   // From here on a SIGTERM or SIGHUP waits for the message loop and closes
   // the window there.
   shell::TerminationSignals termination([&FrmTmbrl] { FrmTmbrl.close(); });
-  lastaccess::AccessControl accessControl(FrmTmbrl, dialogs, restarter);
+  window::AccessControl accessControl(FrmTmbrl, dialogs, restarter);
 
   shell::ShellEnvironment environment;
   environment.executablePath = program;
@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
   shell.FormCreate();
   dialogs.SetLangNum(FrmTmbrl.LangNum);
 
-  engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
+  window::TOKRightDlg OKRightDlg(&FrmTmbrl);
   OKRightDlg.SetLangNum(FrmTmbrl.LangNum);
   FrmTmbrl.SetAbortDialog(&OKRightDlg);
-  lastaccess::TFrmOrgSet FrmOrgSet(FrmTmbrl, dialogs, &FrmTmbrl);
+  window::TFrmOrgSet FrmOrgSet(FrmTmbrl, dialogs, &FrmTmbrl);
   FrmOrgSet.SetLangNum(FrmTmbrl.LangNum);
   accessControl.SetInitialValueDialog(&FrmOrgSet);
 

@@ -11,8 +11,8 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "lastaccess/Org_SWSet.h"
-#include "lastaccess/access_switch.h"
+#include "window/Org_SWSet.h"
+#include "window/access_switch.h"
 #include "platform/codepage.h"
 #include "scripted_dialogs.h"
 #include "shell/shell.h"
@@ -72,8 +72,8 @@ class AccessTest : public QObject {
   std::unique_ptr<FakeStore> store;
   std::unique_ptr<FakeRestarter> restarter;
   std::unique_ptr<window::TFrmTmbrl> w;
-  std::unique_ptr<lastaccess::AccessControl> access;
-  std::unique_ptr<lastaccess::TFrmOrgSet> orgSet;
+  std::unique_ptr<window::AccessControl> access;
+  std::unique_ptr<window::TFrmOrgSet> orgSet;
   std::vector<int> pauses;
   QStringList lines;
   bool stdoutWorks = true;
@@ -85,14 +85,14 @@ class AccessTest : public QObject {
     dialogs = std::make_unique<window::ScriptedDialogs>();
     w = std::make_unique<window::TFrmTmbrl>(*dialogs, *store);
     w->SetLangNum(lang);
-    lastaccess::AccessControl::Hooks hooks;
+    window::AccessControl::Hooks hooks;
     hooks.pause = [this](int ms) { pauses.push_back(ms); };
     hooks.writeLine = [this](const std::string& line) {
       if (stdoutWorks) lines << QString::fromStdString(line);
       return stdoutWorks;
     };
-    access = std::make_unique<lastaccess::AccessControl>(*w, *dialogs, *restarter, hooks);
-    orgSet = std::make_unique<lastaccess::TFrmOrgSet>(*w, *dialogs);
+    access = std::make_unique<window::AccessControl>(*w, *dialogs, *restarter, hooks);
+    orgSet = std::make_unique<window::TFrmOrgSet>(*w, *dialogs);
     access->SetInitialValueDialog(orgSet.get());
     w->show();
   }

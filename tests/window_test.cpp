@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "engine/OK_Close.h"
+#include "window/OK_Close.h"
 #include "scripted_dialogs.h"
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
@@ -47,7 +47,7 @@ class WindowTest : public QObject {
   window::ScriptedDialogs* dialogs = nullptr;
   FakeStore* store = nullptr;
   TFrmTmbrl* w = nullptr;
-  engine::TOKRightDlg* okRight = nullptr;
+  window::TOKRightDlg* okRight = nullptr;
   QString src, dst;
 
   void Run() {
@@ -75,7 +75,7 @@ class WindowTest : public QObject {
     dialogs = new window::ScriptedDialogs;
     store = new FakeStore;
     w = new TFrmTmbrl(*dialogs, *store);
-    okRight = new engine::TOKRightDlg(w);
+    okRight = new window::TOKRightDlg(w);
     w->SetAbortDialog(okRight);
     w->SetWalkPumpInterval(0);
     w->CheckBox2->setChecked(true);

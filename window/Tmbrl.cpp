@@ -30,7 +30,7 @@
 
 #include "app/long_name_list.h"
 #include "app/tree_copy.h"
-#include "engine/OK_Close.h"
+#include "window/OK_Close.h"
 #include "engine/abort_flag.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
@@ -483,7 +483,7 @@ void TFrmTmbrl::FitCaptions() {
   for (const Anchored& a : anchored_) FitCaption(a.widget, a.fontPixels);
 }
 
-void TFrmTmbrl::SetAbortDialog(engine::TOKRightDlg* dialog) {
+void TFrmTmbrl::SetAbortDialog(TOKRightDlg* dialog) {
   abortDialog_ = dialog;
   if (abortDialog_) abortDialog_->onAbortConfirmed = [this] { BitBtn1->setEnabled(true); };
 }

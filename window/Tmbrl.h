@@ -33,11 +33,9 @@ class QRadioButton;
 class QStatusBar;
 class QToolButton;
 
-namespace tamberlo::engine {
-class TOKRightDlg;
-}
-
 namespace tamberlo::window {
+
+class TOKRightDlg;
 
 class WalkBridge;
 class FolderFields;
@@ -74,7 +72,7 @@ class TFrmTmbrl : public QWidget {
   void SetLangNum(int langNum);
   // Applies StatusFontSize to the status bar font.
   void ApplyStatusFont();
-  void SetAbortDialog(engine::TOKRightDlg* dialog);
+  void SetAbortDialog(TOKRightDlg* dialog);
   // How often a walk lets waiting work run, in milliseconds (0: after every
   // entry). Between passes nothing can change the run, so the results are
   // the same; the default keeps the window responsive at little cost.
@@ -197,7 +195,7 @@ class TFrmTmbrl : public QWidget {
   IDialogs& dialogs_;
   DialogsAsk ask_;
   FolderFields* fields_ = nullptr;
-  engine::TOKRightDlg* abortDialog_ = nullptr;
+  TOKRightDlg* abortDialog_ = nullptr;
   ProcessedListModel processed_;
   QButtonGroup* radioGroup_;
   QActionGroup* themeGroup_;

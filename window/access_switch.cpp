@@ -1,4 +1,4 @@
-#include "lastaccess/access_switch.h"
+#include "window/access_switch.h"
 
 #include <unistd.h>
 
@@ -9,15 +9,14 @@
 #include <QPushButton>
 
 #include "app/texts.h"
-#include "lastaccess/Org_SWSet.h"
+#include "window/Org_SWSet.h"
 #include "window/captions.h"
 #include "window/Tmbrl.h"
 #include "window/dialogs.h"
 
-namespace tamberlo::lastaccess {
+namespace tamberlo::window {
 namespace {
 
-using window::Tr;
 namespace texts = app::texts;
 
 bool WriteToStandardOutput(const std::string& line) {
@@ -27,7 +26,7 @@ bool WriteToStandardOutput(const std::string& line) {
 
 }  // namespace
 
-AccessControl::AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, IRestarter& restarter,
+AccessControl::AccessControl(TFrmTmbrl& window, IDialogs& dialogs, lastaccess::IRestarter& restarter,
                              Hooks hooks)
     : w_(window), dialogs_(dialogs), restarter_(restarter), hooks_(std::move(hooks)) {
   if (hooks_.pause) w_.LastAccess.pause = hooks_.pause;
@@ -152,7 +151,7 @@ bool AccessControl::FormCloseQuery() {
 }
 
 void AccessControl::RestartComputer() {
-  const std::vector<std::string> lines = FailureLines(restarter_.Reboot());
+  const std::vector<std::string> lines = lastaccess::FailureLines(restarter_.Reboot());
   if (lines.empty()) return;
   QString shown;
   for (const std::string& line : lines) {
@@ -166,4 +165,4 @@ void AccessControl::RestartComputer() {
   dialogs_.ShowError(shown.trimmed());
 }
 
-}  // namespace tamberlo::lastaccess
+}  // namespace tamberlo::window

@@ -1,4 +1,4 @@
-#include "lastaccess/Org_SWSet.h"
+#include "window/Org_SWSet.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,9 +12,9 @@
 #include "window/captions.h"
 #include "window/dialogs.h"
 
-namespace tamberlo::lastaccess {
+namespace tamberlo::window {
 
-TFrmOrgSet::TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidget* parent)
+TFrmOrgSet::TFrmOrgSet(TFrmTmbrl& main, IDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       main_(main),
@@ -71,8 +71,7 @@ TFrmOrgSet::TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidg
 }
 
 void TFrmOrgSet::SetLangNum(int langNum) {
-  using window::Tr;
-  namespace texts = app::texts;
+    namespace texts = app::texts;
   setWindowTitle(Tr(texts::kOrgSetTitle, langNum));
   Label4->setText(Tr(texts::kOrgSetLabel4, langNum));
   Label2->setText(Tr(texts::kOrgSetLabel2, langNum));
@@ -99,7 +98,7 @@ void TFrmOrgSet::showEvent(QShowEvent* event) {
 
 void TFrmOrgSet::FormShow() {
   OldNDisLAUpd = main_.LastAccess.OrgNDisLAUpd;
-  ComboBox1->setEditText(QString::fromStdString(FormatSettingValue(main_.LastAccess.OrgNDisLAUpd)));
+  ComboBox1->setEditText(QString::fromStdString(lastaccess::FormatSettingValue(main_.LastAccess.OrgNDisLAUpd)));
 }
 
 void TFrmOrgSet::BitBtn1Click() {
@@ -121,4 +120,4 @@ void TFrmOrgSet::closeEvent(QCloseEvent* event) {
   hide();  // neither OK's nor Cancel's steps
 }
 
-}  // namespace tamberlo::lastaccess
+}  // namespace tamberlo::window

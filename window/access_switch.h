@@ -12,15 +12,13 @@
 #include "lastaccess/restart.h"
 
 namespace tamberlo::window {
+
 class IDialogs;
 class TFrmTmbrl;
-}  // namespace tamberlo::window
-
-namespace tamberlo::lastaccess {
 
 class TFrmOrgSet;
 
-class AccessControl : public IAccessControl {
+class AccessControl : public lastaccess::IAccessControl {
  public:
   struct Hooks {
     // Waits without processing messages (500 ms after every write).
@@ -30,7 +28,7 @@ class AccessControl : public IAccessControl {
   };
 
   // The store is the window's (its LastAccess state reads and writes it).
-  AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, IRestarter& restarter, Hooks hooks = {});
+  AccessControl(TFrmTmbrl& window, IDialogs& dialogs, lastaccess::IRestarter& restarter, Hooks hooks = {});
 
   void SetInitialValueDialog(TFrmOrgSet* dialog) { orgSet_ = dialog; }
 
@@ -47,11 +45,11 @@ class AccessControl : public IAccessControl {
  private:
   void BindHandlers();
 
-  window::TFrmTmbrl& w_;
-  window::IDialogs& dialogs_;
-  IRestarter& restarter_;
+  TFrmTmbrl& w_;
+  IDialogs& dialogs_;
+  lastaccess::IRestarter& restarter_;
   Hooks hooks_;
   TFrmOrgSet* orgSet_ = nullptr;
 };
 
-}  // namespace tamberlo::lastaccess
+}  // namespace tamberlo::window
