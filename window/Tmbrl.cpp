@@ -212,63 +212,86 @@ void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height,
   widget->installEventFilter(this);  // hints
 }
 
-void TFrmTmbrl::CreateControls() {
-  auto button = [this](const char* name) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setFocusPolicy(Qt::NoFocus);  // not tab stops
-    return b;
-  };
-  auto label = [this](const char* name) {
-    auto* l = new QLabel(this);
-    l->setObjectName(name);
-    return l;
-  };
-  auto check = [this](const char* name) {
-    auto* c = new QCheckBox(this);
-    c->setObjectName(name);
-    return c;
-  };
-  auto speed = [this](const char* name) {
-    auto* s = new QToolButton(this);
-    s->setObjectName(name);
-    s->setFocusPolicy(Qt::NoFocus);
-    return s;
-  };
-  auto combo = [this](const char* name) {
-    auto* c = new HistoryComboBox(this);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setEditText(QString::fromLatin1(name));
-    return c;
-  };
-  auto picker = [this](const char* name) {
-    auto* d = new DatePicker(this);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    d->setMinimumDate(QDate(1601, 1, 1));
-    return d;
-  };
+namespace {
 
-  // Left, top, width, height; anchors left, top, right, bottom; font pixels.
-  Label2 = label("Label2");
+// The kinds of control the window is made of, as the stored form sets them.
+QPushButton* NamedButton(QWidget* parent, const char* name) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  b->setFocusPolicy(Qt::NoFocus);  // not tab stops
+  return b;
+}
+QLabel* NamedLabel(QWidget* parent, const char* name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  return l;
+}
+QCheckBox* NamedCheck(QWidget* parent, const char* name) {
+  auto* c = new QCheckBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+QToolButton* NamedSpeedButton(QWidget* parent, const char* name) {
+  auto* s = new QToolButton(parent);
+  s->setObjectName(name);
+  s->setFocusPolicy(Qt::NoFocus);
+  return s;
+}
+QComboBox* NamedCombo(QWidget* parent, const char* name) {
+  auto* c = new HistoryComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setEditText(QString::fromLatin1(name));
+  return c;
+}
+QDateEdit* NamedPicker(QWidget* parent, const char* name) {
+  auto* d = new DatePicker(parent);
+  d->setObjectName(name);
+  d->setCalendarPopup(true);
+  d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+  d->setMinimumDate(QDate(1601, 1, 1));
+  return d;
+}
+
+}  // namespace
+
+// Controls are made in the stored form's order (which decides what lies
+// over what). Places: left, top, width, height; anchors left, top, right,
+// bottom; font pixels.
+void TFrmTmbrl::CreateControls() {
+  CreateTopRow();
+  CreateResultArea();
+  CreateFolderRows();
+  CreateConditions();
+  CreateStatusBar();
+  // Tab order; the buttons of the top row, the capacity check box and the
+  // memo are no tab stops.
+  QWidget* order[] = {JvListBox1, RadioItems[0], CheckBox4, CheckBox6, CheckBox5, CheckBox1, DateTimePicker1,
+                      CheckBox2, DateTimePicker2, CheckBox3, DateTimePicker3, Button1, BitBtn1, ComboBox1, ComboBox2};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  CreateMenus();
+}
+
+void TFrmTmbrl::CreateTopRow() {
+  Label2 = NamedLabel(this, "Label2");
   Place(Label2, 8, 8, 141, 17, true, true, false, false, 13, true);
-  Button5 = button("Button5");
+  Button5 = NamedButton(this, "Button5");
   Place(Button5, 154, 3, 84, 24, true, true, false, false, 11);
-  Button2 = button("Button2");
+  Button2 = NamedButton(this, "Button2");
   Place(Button2, 240, 3, 96, 24, true, true, false, false, 11);
-  Button3 = button("Button3");
+  Button3 = NamedButton(this, "Button3");
   Place(Button3, 338, 3, 104, 24, true, true, false, false, 11);
-  Button4 = button("Button4");
+  Button4 = NamedButton(this, "Button4");
   Place(Button4, 444, 3, 40, 24, true, true, false, false, 11);
   Button4->hide();
   BitBtn1 = new QPushButton(this);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   Place(BitBtn1, 495, 3, 76, 24, false, true, true, false, 11);
+}
 
+void TFrmTmbrl::CreateResultArea() {
   JvListBox1 = new QListView(this);
   JvListBox1->setObjectName("JvListBox1");
   JvListBox1->setModel(&processed_);
@@ -295,25 +318,29 @@ void TFrmTmbrl::CreateControls() {
   Place(Memo1, 8, 33, 567, 135, true, true, true, true, 13);
   Memo1->hide();
   Memo1->raise();
+}
 
-  Label3 = label("Label3");
+void TFrmTmbrl::CreateFolderRows() {
+  Label3 = NamedLabel(this, "Label3");
   Place(Label3, 10, 181, 88, 15, true, false, false, true, 11);
-  ComboBox1 = combo("ComboBox1");
+  ComboBox1 = NamedCombo(this, "ComboBox1");
   Place(ComboBox1, 102, 180, 404, 25, true, false, true, true, 13);
-  SpeedButton1 = speed("SpeedButton1");
+  SpeedButton1 = NamedSpeedButton(this, "SpeedButton1");
   Place(SpeedButton1, 506, 178, 25, 22, false, false, true, true, 12);
-  SpeedButton3 = speed("SpeedButton3");
+  SpeedButton3 = NamedSpeedButton(this, "SpeedButton3");
   Place(SpeedButton3, 531, 178, 40, 22, false, false, true, true, 12);
-  Label1 = label("Label1");
+  Label1 = NamedLabel(this, "Label1");
   Place(Label1, 10, 209, 88, 15, true, false, false, true, 11);
-  ComboBox2 = combo("ComboBox2");
+  ComboBox2 = NamedCombo(this, "ComboBox2");
   Place(ComboBox2, 102, 208, 404, 25, true, false, true, true, 13);
-  SpeedButton2 = speed("SpeedButton2");
+  SpeedButton2 = NamedSpeedButton(this, "SpeedButton2");
   Place(SpeedButton2, 506, 206, 25, 22, false, false, true, true, 12);
-  SpeedButton4 = speed("SpeedButton4");
+  SpeedButton4 = NamedSpeedButton(this, "SpeedButton4");
   Place(SpeedButton4, 531, 206, 40, 22, false, false, true, true, 12);
+}
 
-  JvCheckBox1 = check("JvCheckBox1");
+void TFrmTmbrl::CreateConditions() {
+  JvCheckBox1 = NamedCheck(this, "JvCheckBox1");
   JvCheckBox1->setFocusPolicy(Qt::NoFocus);
   Place(JvCheckBox1, 10, 226, 73, 17, true, false, false, true, 11);
   {
@@ -334,35 +361,37 @@ void TFrmTmbrl::CreateControls() {
   }
   RadioItems[0]->setChecked(true);
 
-  CheckBox4 = check("CheckBox4");
+  CheckBox4 = NamedCheck(this, "CheckBox4");
   Place(CheckBox4, 320, 237, 191, 17, true, false, false, true, 11);
-  CheckBox6 = check("CheckBox6");
+  CheckBox6 = NamedCheck(this, "CheckBox6");
   Place(CheckBox6, 386, 237, 180, 17, true, false, false, true, 11);
-  CheckBox5 = check("CheckBox5");
+  CheckBox5 = NamedCheck(this, "CheckBox5");
   Place(CheckBox5, 320, 257, 191, 17, true, false, false, true, 11);
   CheckBox6->raise();
 
   Button1 = new QPushButton(this);
   Button1->setObjectName("Button1");
   Place(Button1, 8, 244, 86, 28, true, false, false, true, 13);
-  Button6 = button("Button6");
+  Button6 = NamedButton(this, "Button6");
   Place(Button6, 8, 279, 41, 24, true, false, false, true, 11);
   Button6->hide();
   Button6->setEnabled(false);
 
-  CheckBox1 = check("CheckBox1");
+  CheckBox1 = NamedCheck(this, "CheckBox1");
   Place(CheckBox1, 54, 277, 73, 28, true, false, false, true, 11);
-  DateTimePicker1 = picker("DateTimePicker1");
+  DateTimePicker1 = NamedPicker(this, "DateTimePicker1");
   Place(DateTimePicker1, 127, 280, 92, 23, true, false, false, true, 12);
-  CheckBox2 = check("CheckBox2");
+  CheckBox2 = NamedCheck(this, "CheckBox2");
   Place(CheckBox2, 228, 277, 65, 28, true, false, false, true, 11);
-  DateTimePicker2 = picker("DateTimePicker2");
+  DateTimePicker2 = NamedPicker(this, "DateTimePicker2");
   Place(DateTimePicker2, 293, 280, 92, 23, true, false, false, true, 12);
-  CheckBox3 = check("CheckBox3");
+  CheckBox3 = NamedCheck(this, "CheckBox3");
   Place(CheckBox3, 394, 277, 65, 28, true, false, false, true, 11);
-  DateTimePicker3 = picker("DateTimePicker3");
+  DateTimePicker3 = NamedPicker(this, "DateTimePicker3");
   Place(DateTimePicker3, 460, 280, 92, 23, true, false, false, true, 12);
+}
 
+void TFrmTmbrl::CreateStatusBar() {
   JvStatusBar1 = new QStatusBar(this);
   JvStatusBar1->setObjectName("JvStatusBar1");
   JvStatusBar1->setSizeGripEnabled(true);
@@ -376,14 +405,10 @@ void TFrmTmbrl::CreateControls() {
   JvStatusBar1->addWidget(StatusPanels[0]);
   JvStatusBar1->addWidget(StatusPanels[1], 1);
   Place(JvStatusBar1, 3, 308, 577, 20, true, false, true, true, 13);
+}
 
-  // Tab order; the buttons of the top row, the capacity check box and the
-  // memo are no tab stops.
-  QWidget* order[] = {JvListBox1, RadioItems[0], CheckBox4, CheckBox6, CheckBox5, CheckBox1, DateTimePicker1,
-                      CheckBox2, DateTimePicker2, CheckBox3, DateTimePicker3, Button1, BitBtn1, ComboBox1, ComboBox2};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-
-  // Pop-up menus and theme actions.
+// Pop-up menus and theme actions.
+void TFrmTmbrl::CreateMenus() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
   N1 = PopupMenu1->addAction(QString());

@@ -173,6 +173,12 @@ class TFrmTmbrl : public QWidget {
   };
 
   void CreateControls();
+  void CreateTopRow();
+  void CreateResultArea();
+  void CreateFolderRows();
+  void CreateConditions();
+  void CreateStatusBar();
+  void CreateMenus();
   void BindHandlers();
   void Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
              bool anchorRight, bool anchorBottom, int fontPixels, bool bold = false);
