@@ -131,16 +131,13 @@ void AccessControl::Button5Click() {
 
 void AccessControl::N1Click() {
   if (!orgSet_) return;
-  try {
-    if (!orgSet_->isVisible()) {
-      QRect frame = w_.frameGeometry();
-      orgSet_->move(frame.center() - QPoint(orgSet_->width() / 2, orgSet_->height() / 2));
-      orgSet_->show();
-    }
-    orgSet_->raise();
-    orgSet_->activateWindow();
-  } catch (...) {
+  if (!orgSet_->isVisible()) {
+    QRect frame = w_.frameGeometry();
+    orgSet_->move(frame.center() - QPoint(orgSet_->width() / 2, orgSet_->height() / 2));
+    orgSet_->show();
   }
+  orgSet_->raise();
+  orgSet_->activateWindow();
 }
 
 bool AccessControl::FormCloseQuery() {
