@@ -13,6 +13,7 @@
 #include "app/ini_file.h"
 #include "app/last_access.h"
 #include "app/long_name_list.h"
+#include "app/results.h"
 #include "app/settings.h"
 #include "app/tree_copy.h"
 #include "app_fakes.h"
@@ -547,6 +548,28 @@ TEST(LongNameListFile, SavedWholeAndNeverThroughALink) {
   EXPECT_EQ(test::ReadFile(target), "kept");
   EXPECT_EQ(app::SaveLongNameList(dir / "no-such-folder/x.txt", "c"), ENOENT);
   EXPECT_TRUE(test::NoTemporaryFiles(dir.path()));
+}
+
+// ---- The result area's figures ----
+
+TEST(ResultFigures, StatusLineAndFontSize) {
+  struct Case {
+    std::size_t count;
+    std::int64_t bytes;
+    char point;
+    std::optional<std::string> text;
+  } cases[] = {
+      {3, 3 * 1048576, '.', "  files:3 / 3.00      (MB)"},
+      {1, 1, '.', "  files:1 / 0.00      (MB)"},  // a small total is no 0.0: the panel is written
+      {0, 0, '.', std::nullopt},                   // 0.0 MB: the panel keeps its text
+      {2, 1572864, ',', "  files:2 / 1,50      (MB)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::StatusFigures(c.count, c.bytes, c.point), c.text) << c.bytes;
+  EXPECT_EQ(app::StatusFontSizeFor(96), 11);
+  EXPECT_EQ(app::StatusFontSizeFor(120), 11);
+  EXPECT_EQ(app::StatusFontSizeFor(144), 8);
+  EXPECT_STREQ(app::NotesFileName(0), "$TmbrlMemo.txt");
+  EXPECT_STREQ(app::NotesFileName(1), "$TmbrlMemo_ENU.txt");
 }
 
 }  // namespace

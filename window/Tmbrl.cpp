@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include "app/long_name_list.h"
+#include "app/results.h"
 #include "app/tree_copy.h"
 #include "window/OK_Close.h"
 #include "engine/abort_flag.h"
@@ -39,7 +40,6 @@
 #include "version.h"
 #include "window/captions.h"
 #include "window/folder_fields.h"
-#include "window/results.h"
 
 namespace tamberlo::window {
 
@@ -714,7 +714,7 @@ void TFrmTmbrl::JvListBox1Change() {
 }
 
 void TFrmTmbrl::WriteFigures() {
-  auto figures = StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
+  auto figures = app::StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
   if (figures) StatusPanels[0]->setText(QString::fromStdString(*figures));
 }
 
@@ -774,9 +774,9 @@ void TFrmTmbrl::Button2Click() {
   TotalSizeNum = 0;
   processed_.Clear();
   if (ClickCount % 2 == 0) {
-    const QString path = MyAppDataPath + (LangNum == 0 ? QStringLiteral("/$TmbrlMemo.txt") : QStringLiteral("/$TmbrlMemo_ENU.txt"));
+    const QString path = MyAppDataPath + QLatin1Char('/') + QLatin1String(app::NotesFileName(LangNum));
     std::string reason;
-    auto lines = ReadNotesFile(QFile::encodeName(path).toStdString(), reason);
+    auto lines = app::ReadNotesFile(QFile::encodeName(path).toStdString(), reason);
     if (!lines) {
       dialogs_.ShowError(Tr(app::texts::kCannotOpen, LangNum).arg(QDir::toNativeSeparators(path),
                                                                  QString::fromLocal8Bit(reason.c_str())));
@@ -835,7 +835,7 @@ void TFrmTmbrl::resizeEvent(QResizeEvent* event) {
 void TFrmTmbrl::FormResize() {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   const int dpi = s ? static_cast<int>(s->logicalDotsPerInchX()) : 96;
-  StatusFontSize = StatusFontSizeFor(dpi);
+  StatusFontSize = app::StatusFontSizeFor(dpi);
   if (!StatusPanels[0]->text().isEmpty() || !StatusPanels[1]->text().isEmpty()) ApplyStatusFont();
   Memo1->repaint();
   JvListBox1->repaint();

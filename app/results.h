@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tamberlo::window {
+namespace tamberlo::app {
 
 // Panel 0's text for |count| entries totalling |totalBytes|: "  files:",
 // the count, " / ", the mebibytes as "%-10.2f" with |decimalPoint|, "(MB)".
@@ -21,7 +21,10 @@ std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBy
 // CR LF, CR or LF. Nothing when the file cannot be opened (|error| says why).
 std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, std::string& error);
 
+// The notes file of language |langNum| in the settings folder.
+inline const char* NotesFileName(int langNum) { return langNum == 0 ? "$TmbrlMemo.txt" : "$TmbrlMemo_ENU.txt"; }
+
 // 8 points above 120 dots per inch, 11 otherwise.
 int StatusFontSizeFor(int logicalDpiX);
 
-}  // namespace tamberlo::window
+}  // namespace tamberlo::app

@@ -1,4 +1,4 @@
-#include "window/results.h"
+#include "app/results.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "platform/text_file.h"
 
-namespace tamberlo::window {
+namespace tamberlo::app {
 
 std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBytes, char decimalPoint) {
   double mb = static_cast<double>(totalBytes) / 1048576.0;
@@ -41,4 +41,4 @@ std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, s
 
 int StatusFontSizeFor(int logicalDpiX) { return logicalDpiX > 120 ? 8 : 11; }
 
-}  // namespace tamberlo::window
+}  // namespace tamberlo::app
