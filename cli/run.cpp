@@ -197,8 +197,11 @@ std::optional<std::uint32_t> WindowInitialValue() {
 // What the command line shows of the Tree Copy command.
 class CliView : public app::ITreeCopyView {
  public:
-  CliView(const Options& options, std::FILE* out, std::FILE* err, MadeDestination& made)
+  // |restoreAfterRun|: a run by access date ends with the restore of the
+  // last-access setting (the record held a value to restore over).
+  CliView(const Options& options, std::FILE* out, std::FILE* err, MadeDestination& made, bool restoreAfterRun)
       : options_(options),
+        restoreAfterRun_(restoreAfterRun),
         out_(out),
         err_(err),
         made_(made),
@@ -248,7 +251,7 @@ class CliView : public app::ITreeCopyView {
   }
   bool CloseRequested() const override { return false; }
   bool CapacityCheck() const override { return options_.conditions.capacityCheck; }
-  bool AccessDateTicked() const override { return options_.conditions.dates.access.checked; }
+  bool AccessDateTicked() const override { return restoreAfterRun_; }
   bool LongNameListEmpty() const override { return sink_->LongNames() == 0; }
   void ShowEndReport(std::string_view text) override {
     bool written = list_.Finish(err_);
@@ -275,6 +278,7 @@ class CliView : public app::ITreeCopyView {
 
  private:
   const Options& options_;
+  bool restoreAfterRun_;
   std::FILE* out_;
   std::FILE* err_;
   MadeDestination& made_;
@@ -338,13 +342,17 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   lastaccess::FileStore store;
   CliAsk ask(err);
   app::LastAccessState state(store, ask);
+  bool restore = false;
   if (options.conditions.dates.access.checked) {
     state.TakeStoredInitialValue(WindowInitialValue());
     state.ForgetStartValue();
-    state.Refresh(false);
+    const app::AccessClass found = state.Refresh(false);
+    // Where the record is not available (or unreadable) there is nothing to
+    // restore, and no restart to announce.
+    restore = found == app::AccessClass::kBlocked || found == app::AccessClass::kReady;
   }
 
-  CliView view(options, out, err, made);
+  CliView view(options, out, err, made, restore);
   ViewSink sink(view);
   app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask,
                    state);
