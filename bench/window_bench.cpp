@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "lastaccess/last_access_setting.h"
+#include "tests/scripted_dialogs.h"
 #include "window/Tmbrl.h"
 
 int main(int argc, char** argv) {

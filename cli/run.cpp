@@ -8,12 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "app/ini_file.h"
+#include "app/long_name_list.h"
+#include "app/settings.h"
+#include "app/settings_paths.h"
+#include "app/tree_copy.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "engine/abort_flag.h"
 #include "engine/copy_run.h"
 #include "engine/messages.h"
 #include "engine/walker.h"
+#include "lastaccess/file_store.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
@@ -61,7 +67,7 @@ class CliSink : public engine::IWalkSink {
   void AddLongName(std::string_view line) override {
     ++longNames_;
     if (problems_) {
-      std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : platform::ToLegacy(line) + "\r\n";
+      const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
       std::fwrite(bytes.data(), 1, bytes.size(), problems_);
     }
   }
@@ -172,6 +178,138 @@ class MadeDestination {
   fs::path path_, top_;
 };
 
+// Nobody can answer on a command line (a script, a scheduled job): the
+// continue question counts as No, as a user who is done answers it, and
+// messages and errors go to standard error.
+class CliAsk : public app::IAskUser {
+ public:
+  explicit CliAsk(std::FILE* err) : err_(err) {}
+  void ShowMessage(std::string_view text) override { std::fprintf(err_, "%s\n", Lines(text).c_str()); }
+  bool Confirm(std::string_view) override { return false; }
+  void ShowError(std::string_view text) override { std::fprintf(err_, "tamberlo-cli: %s\n", Lines(text).c_str()); }
+
+ private:
+  std::FILE* err_;
+};
+
+// The initial value of the last-access setting that the window keeps, from
+// its per-user (else system-wide) settings file; neither is ever created.
+std::optional<std::uint32_t> WindowInitialValue() {
+  const app::SettingsFolderCandidates candidates = app::DefaultCandidates(std::string());
+  for (const std::string& folder : {candidates.perUser, candidates.systemWide}) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+    return app::ReadSettings(app::IniFile(app::IniFilePathFor(folder, "tamberlo"))).settings.initialValue;
+  }
+  return std::nullopt;
+}
+
+// What the command line shows of the Tree Copy command.
+class CliView : public app::ITreeCopyView {
+ public:
+  // |restoreAfterRun|: a run by access date ends with the restore of the
+  // last-access setting (the record held a value to restore over).
+  CliView(const Options& options, std::FILE* out, std::FILE* err, MadeDestination& made, bool restoreAfterRun)
+      : options_(options),
+        restoreAfterRun_(restoreAfterRun),
+        out_(out),
+        err_(err),
+        made_(made),
+        showProgress_(options.progress == ProgressMode::kOn ||
+                      (options.progress == ProgressMode::kAuto && ::isatty(::fileno(err)))),
+        meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
+
+  int status = kDone;
+  engine::IWalkSink& Sink() { return *sink_; }
+
+  void BeginCommand() override {}
+  void ShowCheckFailure(std::string_view text) override {
+    made_.Undo();
+    std::fprintf(err_, "%s\n", Lines(text).c_str());
+    status = kUsage;
+  }
+  bool BeginWalk() override {
+    for (auto [output, path] : {std::pair{&list_, &options_.listPath}, std::pair{&problems_, &options_.problemsPath}}) {
+      if (!output->Open(*path, out_)) {
+        const int reason = errno;  // before isatty, which sets it
+        std::fprintf(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, *path).c_str(), std::strerror(reason));
+        status = kUsage;
+        return false;
+      }
+    }
+    // With a list on standard output, the reports go to standard error.
+    report_ = list_.get() == out_ || problems_.get() == out_ ? err_ : out_;
+    const bool check = options_.conditions.capacityCheck;
+    // The counting walk gives the progress line its totals; a capacity
+    // check is such a walk itself.
+    bool counted = false;
+    if (showProgress_ && options_.count && !check) {
+      engine::FixedConditions counting = options_.conditions;
+      counting.capacityCheck = true;
+      CountSink countSink(meter_);
+      engine::CopySubTree(options_.source, options_.destination, counting, countSink);
+      counted = !engine::AbortFlag.load();
+    }
+    meter_.Start(check, counted);
+    started_ = platform::TickCountMs();
+    sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum);
+    return true;
+  }
+  void EndWalk() override {
+    meter_.Finish();
+    seconds_ = static_cast<double>(platform::TickCountMs() - started_) / 1000.0;
+  }
+  bool CloseRequested() const override { return false; }
+  bool CapacityCheck() const override { return options_.conditions.capacityCheck; }
+  bool AccessDateTicked() const override { return restoreAfterRun_; }
+  bool LongNameListEmpty() const override { return sink_->LongNames() == 0; }
+  void ShowEndReport(std::string_view text) override {
+    bool written = list_.Finish(err_);
+    written = problems_.Finish(err_) && written;
+    std::fprintf(report_, "%s\n", Lines(text).c_str());
+    std::fprintf(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
+                 static_cast<double>(sink_->Total()) / 1048576.0);
+    std::fflush(report_);
+    const bool aborted = engine::AbortFlag.load();
+    SummaryFacts facts{options_.conditions.capacityCheck, aborted, sink_->Files(), sink_->Total(),
+                       sink_->LongNames(), seconds_, options_.problemsPath};
+    std::fprintf(err_, "%s\n", FormatSummary(facts).c_str());
+    status = aborted ? kAborted : sink_->LongNames() > 0 || !written ? kDoneWithProblems : kDone;
+  }
+  void SetIdleCaption(std::string_view) override {}
+  void FinishRun() override {}
+
+ private:
+  const Options& options_;
+  bool restoreAfterRun_;
+  std::FILE* out_;
+  std::FILE* err_;
+  MadeDestination& made_;
+  bool showProgress_;
+  ProgressMeter meter_;
+  Output list_, problems_;
+  std::FILE* report_ = nullptr;
+  std::optional<CliSink> sink_;
+  std::uint64_t started_ = 0;
+  double seconds_ = 0;
+};
+
+// The walk reports to the view's sink, which exists once the outputs are
+// open.
+class ViewSink : public engine::IWalkSink {
+ public:
+  explicit ViewSink(CliView& view) : view_(view) {}
+  void AddProcessed(std::string_view path, std::uint64_t size) override { view_.Sink().AddProcessed(path, size); }
+  void AddLongName(std::string_view line) override { view_.Sink().AddLongName(line); }
+  void SetCaption(std::string_view caption) override { view_.Sink().SetCaption(caption); }
+  void ProcessMessages() override { view_.Sink().ProcessMessages(); }
+  void BetweenChunks() override { view_.Sink().BetweenChunks(); }
+  void Flushing() override { view_.Sink().Flushing(); }
+
+ private:
+  CliView& view_;
+};
+
 }  // namespace
 
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
@@ -191,7 +329,6 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   }
   if (options.codePage) platform::SetLegacyCodePage(options.codePage);
   platform::RaiseOpenFileLimit();
-  const int lang = options.conditions.langNum;
 
   engine::AbortFlag.store(false);
   engine::StopCopyFlag.store(false);
@@ -203,58 +340,26 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       return kUsage;
     }
   }
-  if (auto message = engine::CheckFolderFields(options.source, options.destination)) {
-    made.Undo();
-    std::fprintf(err, "%s\n", Lines(engine::MessageText(*message, lang)).c_str());
-    return kUsage;
+
+  // The last-access state matters only to a run by access date: the
+  // initial value the window keeps, the start value from the store.
+  lastaccess::FileStore store;
+  CliAsk ask(err);
+  app::LastAccessState state(store, ask);
+  bool restore = false;
+  if (options.conditions.dates.access.checked) {
+    state.TakeStoredInitialValue(WindowInitialValue());
+    state.ForgetStartValue();
+    const app::AccessClass found = state.Refresh(false);
+    // Where the record is not available (or unreadable) there is nothing to
+    // restore, and no restart to announce.
+    restore = found == app::AccessClass::kBlocked || found == app::AccessClass::kReady;
   }
 
-  Output list, problems;
-  for (auto [output, path] : {std::pair{&list, &options.listPath}, std::pair{&problems, &options.problemsPath}}) {
-    if (!output->Open(*path, out)) {
-      const int reason = errno;  // before isatty, which sets it
-      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, *path).c_str(), std::strerror(reason));
-      return kUsage;
-    }
-  }
-  // With a list on standard output, the reports go to standard error.
-  std::FILE* report = list.get() == out || problems.get() == out ? err : out;
-
-  const bool check = options.conditions.capacityCheck;
-  const bool showProgress = options.progress == ProgressMode::kOn ||
-                            (options.progress == ProgressMode::kAuto && ::isatty(::fileno(err)));
-  ProgressMeter meter(showProgress ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); });
-  // The counting walk gives the progress line its totals; a capacity check
-  // is such a walk itself.
-  bool counted = false;
-  if (showProgress && options.count && !check) {
-    engine::FixedConditions counting = options.conditions;
-    counting.capacityCheck = true;
-    CountSink countSink(meter);
-    engine::CopySubTree(options.source, options.destination, counting, countSink);
-    counted = !engine::AbortFlag.load();
-  }
-  meter.Start(check, counted);
-  const std::uint64_t started = platform::TickCountMs();
-  CliSink sink(list.get(), options.listEnd, problems.get(), meter, lang);
-  if (!engine::AbortFlag.load()) engine::CopySubTree(options.source, options.destination, options.conditions, sink);
-  meter.Finish();
-  const double seconds = static_cast<double>(platform::TickCountMs() - started) / 1000.0;
-
-  const bool aborted = engine::AbortFlag.load();
-  const bool listed = sink.LongNames() > 0;
-  bool written = list.Finish(err);
-  written = problems.Finish(err) && written;
-
-  engine::Message endReport = engine::EndReport(check, aborted, listed);
-  std::fprintf(report, "%s\n", Lines(engine::MessageText(endReport, lang)).c_str());
-  std::fprintf(report, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink.Files()),
-               static_cast<double>(sink.Total()) / 1048576.0);
-  std::fflush(report);
-  SummaryFacts facts{check, aborted, sink.Files(), sink.Total(), sink.LongNames(), seconds, options.problemsPath};
-  std::fprintf(err, "%s\n", FormatSummary(facts).c_str());
-  if (aborted) return kAborted;
-  return listed || !written ? kDoneWithProblems : kDone;
+  CliView view(options, out, err, made, restore);
+  ViewSink sink(view);
+  app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask, state);
+  return view.status;
 }
 
 }  // namespace tamberlo::cli

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "shell/settings_paths.h"
+#include "app/settings_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (const std::string& entry : tamberlo::shell::ParseHistoryText(bytes)) {
+  for (const std::string& entry : tamberlo::app::ParseHistoryText(bytes)) {
     if (!tamberlo::platform::IsValidUtf8(entry)) std::abort();
     if (entry.find_first_of("\r\n") != std::string::npos) std::abort();
   }

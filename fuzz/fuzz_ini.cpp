@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/ini_file.h"
+#include "app/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  tamberlo::shell::IniFile ini("/nonexistent/fuzz.ini", bytes);
+  tamberlo::app::IniFile ini("/nonexistent/fuzz.ini", bytes);
   for (const char* section : {"Window", "Condition", "window", ""}) {
     for (const char* key : {"Left", "Theme", "SFolder", "NDisLAUpd", ""}) {
       std::string value = ini.ReadString(section, key, "default");
@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::int32_t n;
-  tamberlo::shell::IniFile::ParseInteger(std::string(bytes), n);
+  tamberlo::app::IniFile::ParseInteger(std::string(bytes), n);
   return 0;
 }

@@ -75,19 +75,13 @@ ReadOutcome FileStore::Read() {
   }
   std::string text = bytes.substr(0, bytes.find('\n'));
   while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  bool hex = text.size() == 8;
-  std::uint32_t value = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) hex = false;
-    else value = value * 16 + static_cast<std::uint32_t>(d);
-  }
-  if (!hex) {
+  const std::optional<std::uint32_t> value = text.size() == 8 ? ParseSettingValue(text) : std::nullopt;
+  if (!value) {
     out.error = std::string(kValueName) + ": the value is not a 32-bit number";
     return out;
   }
   out.kind = ReadOutcome::kValue;
-  out.value = value;
+  out.value = *value;
   return out;
 }
 
@@ -101,9 +95,7 @@ WriteOutcome FileStore::Write(std::uint32_t value) {
   }
   if (!Trusted()) return out;
 
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X\n", value);
-  int err = platform::WriteWholeFile(ValuePath(), std::string_view(text, 9));
+  int err = platform::WriteWholeFile(ValuePath(), FormatSettingValue(value) + "\n");
   if (err) {
     out.kind = WriteOutcome::kError;
     out.error = std::string(kValueName) + ": " + std::strerror(err);

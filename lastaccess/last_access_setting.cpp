@@ -1,6 +1,28 @@
 #include "lastaccess/last_access_setting.h"
 
+#include <cstdio>
+
 namespace tamberlo::lastaccess {
+
+std::string FormatSettingValue(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+std::optional<std::uint32_t> ParseSettingValue(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
 
 bool IsBlockedClass(std::uint32_t value) {
   return value == 0 || value == 0x80000000u || value == 0x80000002u;

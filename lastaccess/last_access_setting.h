@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tamberlo::lastaccess {
 
@@ -45,6 +46,14 @@ class SettingError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The setting's text form: eight upper-case hexadecimal digits, no prefix
+// (0x80000003 is "80000003"). The store, the settings file and the
+// initial-value dialog all use these two.
+std::string FormatSettingValue(std::uint32_t value);
+// One to eight hexadecimal digits of either case, nothing else; nothing for
+// any other text.
+std::optional<std::uint32_t> ParseSettingValue(std::string_view text);
 
 // 0, 0x80000000 and 0x80000002 make access-date selection impossible.
 bool IsBlockedClass(std::uint32_t value);

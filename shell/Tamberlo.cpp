@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <cstdio>
 
-#include "engine/OK_Close.h"
-#include "lastaccess/Org_SWSet.h"
-#include "lastaccess/access_switch.h"
+#include "window/OK_Close.h"
+#include "window/Org_SWSet.h"
+#include "window/access_switch.h"
 #include "lastaccess/file_store.h"
 #include "lastaccess/restart.h"
 #include "platform/fs.h"
@@ -54,24 +54,24 @@ int main(int argc, char** argv) {
   // From here on a SIGTERM or SIGHUP waits for the message loop and closes
   // the window there.
   shell::TerminationSignals termination([&FrmTmbrl] { FrmTmbrl.close(); });
-  lastaccess::AccessControl accessControl(FrmTmbrl, dialogs, lastAccessStore, restarter);
+  window::AccessControl accessControl(FrmTmbrl, dialogs, restarter);
 
   shell::ShellEnvironment environment;
   environment.executablePath = program;
   const std::string programFolder = QFileInfo(program).absolutePath().toStdString();
-  environment.candidates = shell::DefaultCandidates(
-      programFolder, shell::IsInstalledProgramFolder(programFolder) ? programFolder : std::string());
-  environment.languageOverrideFile = shell::LanguageOverrideStore::DefaultFile();
+  environment.candidates = app::DefaultCandidates(
+      programFolder, app::IsInstalledProgramFolder(programFolder) ? programFolder : std::string());
+  environment.languageOverrideFile = app::LanguageOverrideStore::DefaultFile();
   environment.releaseLock = [&lock] { lock.Release(); };
   environment.startNewInstance = [program] { QProcess::startDetached(program, {}); };
   shell::Shell shell(FrmTmbrl, dialogs, accessControl, environment);
   shell.FormCreate();
   dialogs.SetLangNum(FrmTmbrl.LangNum);
 
-  engine::TOKRightDlg OKRightDlg(&FrmTmbrl);
+  window::TOKRightDlg OKRightDlg(&FrmTmbrl);
   OKRightDlg.SetLangNum(FrmTmbrl.LangNum);
   FrmTmbrl.SetAbortDialog(&OKRightDlg);
-  lastaccess::TFrmOrgSet FrmOrgSet(FrmTmbrl, dialogs, &FrmTmbrl);
+  window::TFrmOrgSet FrmOrgSet(FrmTmbrl, dialogs, &FrmTmbrl);
   FrmOrgSet.SetLangNum(FrmTmbrl.LangNum);
   accessControl.SetInitialValueDialog(&FrmOrgSet);
 

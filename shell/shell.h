@@ -6,12 +6,10 @@
 
 #include <QString>
 #include <QTranslator>
-#include <cstdint>
-#include <optional>
 #include <functional>
 #include <string>
 
-#include "shell/settings_paths.h"
+#include "app/settings_paths.h"
 
 namespace tamberlo::window {
 class IDialogs;
@@ -25,7 +23,7 @@ namespace tamberlo::shell {
 
 struct ShellEnvironment {
   QString executablePath;                 // full path of the program file
-  SettingsFolderCandidates candidates;    // where the settings may live
+  app::SettingsFolderCandidates candidates;    // where the settings may live
   std::string languageOverrideFile;       // the per-user language override store
   std::function<void()> startNewInstance;  // the relaunch's last step
   std::function<void()> releaseLock;       // before the new instance starts
@@ -40,13 +38,6 @@ bool ApplyTheme(int styleNum);
 
 // The left edge after the horizontal correction against the virtual desktop.
 int CorrectedLeft(int left, int width, int desktopLeft, int desktopWidth);
-
-// "NDisLAUpd" as stored: "" and "99999999" mean no value (|noValue| set,
-// result 0). Empty optional: not a hexadecimal number of 32 bits.
-std::optional<std::uint32_t> ParseInitialValue(const std::string& stored, bool& noValue);
-
-// Short date format of the user's locale, with a four-digit year.
-QString StoredDateFormat();
 
 class Shell {
  public:

@@ -11,9 +11,10 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "lastaccess/Org_SWSet.h"
-#include "lastaccess/access_switch.h"
+#include "window/Org_SWSet.h"
+#include "window/access_switch.h"
 #include "platform/codepage.h"
+#include "scripted_dialogs.h"
 #include "shell/shell.h"
 #include "test_util.h"
 #include "window/Tmbrl.h"
@@ -71,8 +72,8 @@ class AccessTest : public QObject {
   std::unique_ptr<FakeStore> store;
   std::unique_ptr<FakeRestarter> restarter;
   std::unique_ptr<window::TFrmTmbrl> w;
-  std::unique_ptr<lastaccess::AccessControl> access;
-  std::unique_ptr<lastaccess::TFrmOrgSet> orgSet;
+  std::unique_ptr<window::AccessControl> access;
+  std::unique_ptr<window::TFrmOrgSet> orgSet;
   std::vector<int> pauses;
   QStringList lines;
   bool stdoutWorks = true;
@@ -84,14 +85,14 @@ class AccessTest : public QObject {
     dialogs = std::make_unique<window::ScriptedDialogs>();
     w = std::make_unique<window::TFrmTmbrl>(*dialogs, *store);
     w->SetLangNum(lang);
-    lastaccess::AccessControl::Hooks hooks;
+    window::AccessControl::Hooks hooks;
     hooks.pause = [this](int ms) { pauses.push_back(ms); };
     hooks.writeLine = [this](const std::string& line) {
       if (stdoutWorks) lines << QString::fromStdString(line);
       return stdoutWorks;
     };
-    access = std::make_unique<lastaccess::AccessControl>(*w, *dialogs, *store, *restarter, hooks);
-    orgSet = std::make_unique<lastaccess::TFrmOrgSet>(*w, *dialogs);
+    access = std::make_unique<window::AccessControl>(*w, *dialogs, *restarter, hooks);
+    orgSet = std::make_unique<window::TFrmOrgSet>(*w, *dialogs);
     access->SetInitialValueDialog(orgSet.get());
     w->show();
   }
@@ -127,13 +128,13 @@ class AccessTest : public QObject {
     Make();
     access->RefreshAccessControlState(false);  // not available: nothing
     QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
-    QCOMPARE(w->CrntNDisLAUpd, 0u);
+    QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0u);
 
     store->Holds(0x80000003u);
-    w->OrgNDisLAUpdChgFlg = true;
+    w->LastAccess.OrgNDisLAUpdChgFlg = true;
     access->RefreshAccessControlState(false);
-    QCOMPARE(w->CrntNDisLAUpd, 0x80000003u);
-    QCOMPARE(w->OrgNDisLAUpd, 0x80000003u);  // taken while the flag is set
+    QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000003u);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x80000003u);  // taken while the flag is set
     QCOMPARE(w->Button5->text(), U("アクセス制御ON"));
     QVERIFY(w->Button5->toolTip().isEmpty());  // Japanese: the refresh leaves the hint
     QVERIFY(w->JvCheckBox1->isEnabled());
@@ -143,7 +144,7 @@ class AccessTest : public QObject {
     store->read = {ReadOutcome::kError, 0, "NtfsDisableLastAccessUpdate: bad"};
     access->RefreshAccessControlState(false);
     QCOMPARE(dialogs->errors, QStringList{"NtfsDisableLastAccessUpdate: bad"});
-    QCOMPARE(w->CrntNDisLAUpd, 0x80000003u);
+    QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000003u);
   }
 
   void tickingTheAccessBox_data() {
@@ -218,7 +219,7 @@ class AccessTest : public QObject {
   void switchTowardsReady() {
     QFETCH(bool, yes);
     Make();
-    w->CrntNDisLAUpd = 0;  // not readable at start-up
+    w->LastAccess.CrntNDisLAUpd = 0;  // not readable at start-up
     dialogs->confirmAnswers = {yes};
     w->Button5->click();
     QCOMPARE(dialogs->confirmations, QStringList{U(kQuestionJa)});
@@ -226,15 +227,15 @@ class AccessTest : public QObject {
       QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000001u}));
       QCOMPARE(w->Button5->text(), U("アクセス制御ON"));
       QCOMPARE(w->Button5->toolTip(), U("アクセス制御が有効です"));
-      QVERIFY(w->PCShutDownFlg);
+      QVERIFY(w->LastAccess.PCShutDownFlg);
       QVERIFY(!w->isVisible());
     } else {
       QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000001u, 0x80000000u}));
-      QCOMPARE(w->CrntNDisLAUpd, 0x80000000u);  // the field itself was written
+      QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000000u);  // the field itself was written
       QCOMPARE(dialogs->messages, QStringList{U("元の状態に戻しました")});
       QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
       QVERIFY(!w->JvCheckBox1->isEnabled());
-      QVERIFY(!w->PCShutDownFlg);
+      QVERIFY(!w->LastAccess.PCShutDownFlg);
       QVERIFY(w->isVisible());
     }
     QCOMPARE(pauses.size(), yes ? std::size_t{1} : std::size_t{2});
@@ -259,7 +260,7 @@ class AccessTest : public QObject {
       QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000000u}));
       QVERIFY(!w->CheckBox1->isChecked());
       QCOMPARE(w->Button5->text(), QStringLiteral("AC OFF"));
-      QVERIFY(w->PCShutDownFlg);
+      QVERIFY(w->LastAccess.PCShutDownFlg);
       QVERIFY(!w->isVisible());
     } else {
       QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000000u, 0x80000001u}));
@@ -303,53 +304,54 @@ class AccessTest : public QObject {
     QVERIFY(dialogs->confirmations.isEmpty());
     QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
     QVERIFY(w->JvCheckBox1->isEnabled());  // the steps before the write stay done
-    QVERIFY(!w->PCShutDownFlg);
+    QVERIFY(!w->LastAccess.PCShutDownFlg);
   }
 
   void initialValueDialog() {
     Make();
-    w->OrgNDisLAUpd = 0x80000002u;
+    w->LastAccess.OrgNDisLAUpd = 0x80000002u;
     w->N1->trigger();
     QVERIFY(orgSet->isVisible());
     QCOMPARE(orgSet->ComboBox1->currentText(), QStringLiteral("80000002"));
     QCOMPARE(orgSet->OldNDisLAUpd, 0x80000002u);
     // Opening it again only raises it.
-    w->OrgNDisLAUpd = 0;
+    w->LastAccess.OrgNDisLAUpd = 0;
     w->N1->trigger();
     QCOMPARE(orgSet->ComboBox1->currentText(), QStringLiteral("80000002"));
-    w->OrgNDisLAUpd = 0x80000002u;
+    w->LastAccess.OrgNDisLAUpd = 0x80000002u;
 
     orgSet->BitBtn1->click();  // OK, unchanged
     QVERIFY(!orgSet->isVisible());
     QVERIFY(dialogs->messages.isEmpty());
-    QVERIFY(!w->PCShutDownFlg && !w->OrgNDisLAUpdChgFlg);
+    QVERIFY(!w->LastAccess.PCShutDownFlg && !w->LastAccess.OrgNDisLAUpdChgFlg);
 
     w->N1->trigger();
     orgSet->ComboBox1->setEditText("8000000a");  // lower case accepted
     orgSet->BitBtn1->click();
-    QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
-    QVERIFY(w->PCShutDownFlg && w->OrgNDisLAUpdChgFlg);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x8000000Au);
+    QVERIFY(w->LastAccess.PCShutDownFlg && w->LastAccess.OrgNDisLAUpdChgFlg);
     QCOMPARE(dialogs->messages, QStringList{U("プログラムの終了後\r\nPCを再起動します")});
 
     w->N1->trigger();
-    for (const char* bad : {"", "xyz", "-1", "100000000", " 1"}) {
+    // Which texts are numbers is the layer's (LastAccessTest.InitialValueDialogOk).
+    for (const char* bad : {"xyz"}) {
       orgSet->ComboBox1->setEditText(bad);
       orgSet->BitBtn1->click();
       QVERIFY(orgSet->isVisible());  // stays open, nothing changed
       QVERIFY(dialogs->errors.last().contains(QStringLiteral("'0x") + bad + "'"));
-      QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+      QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x8000000Au);
     }
     orgSet->ComboBox1->setCurrentIndex(1);
-    w->OrgNDisLAUpd = 0x12345678u;  // a refresh while the dialog was open
+    w->LastAccess.OrgNDisLAUpd = 0x12345678u;  // a refresh while the dialog was open
     orgSet->BitBtn2->click();        // Cancel puts back the value shown at opening
-    QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x8000000Au);
     QVERIFY(!orgSet->isVisible());
 
     w->N1->trigger();
     orgSet->ComboBox1->setEditText("80000001");
     orgSet->close();  // the close box: neither OK nor Cancel
     QVERIFY(!orgSet->isVisible());
-    QCOMPARE(w->OrgNDisLAUpd, 0x8000000Au);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x8000000Au);
 
     w->LangNum = 1;
     w->N1->trigger();
@@ -358,41 +360,18 @@ class AccessTest : public QObject {
     QCOMPARE(dialogs->messages.last(), U("Restart PC\r\nafter the program finishesす"));
   }
 
-  void closeQuery_data() {
-    QTest::addColumn<unsigned>("initial");
-    QTest::addColumn<unsigned>("start");
-    QTest::addColumn<bool>("writes");
-    QTest::newRow("equal") << 0x80000001u << 0x80000001u << false;
-    QTest::newRow("differs") << 0x80000002u << 0x80000001u << true;
-    QTest::newRow("initial 0") << 0u << 0x80000001u << true;
-  }
-  void closeQuery() {
-    QFETCH(unsigned, initial);
-    QFETCH(unsigned, start);
-    QFETCH(bool, writes);
-    Make();
-    w->OrgNDisLAUpd = initial;
-    w->CrntNDisLAUpd = start;
-    QVERIFY(access->FormCloseQuery());
-    QCOMPARE(w->PCShutDownFlg, writes);
-    QCOMPARE(store->writes.size(), writes ? std::size_t{1} : std::size_t{0});
-    if (writes) {
-      QCOMPARE(store->writes[0], initial == 0 ? 0x80000000u : initial);
-      QCOMPARE(w->OrgNDisLAUpd, initial);  // a copy was written
-    }
-  }
-
+  // The close query's table is the layer's (LastAccessTest.CloseQuery...).
   // A store that cannot be written must not keep the window open: the error
   // is shown and the window closes, every time.
   void closeQueryWriteErrorIsShownAndTheWindowCloses() {
     Make();
-    w->OrgNDisLAUpd = 0x80000002u;
-    w->CrntNDisLAUpd = 0x80000001u;
+    w->LastAccess.OrgNDisLAUpd = 0x80000002u;
+    w->LastAccess.CrntNDisLAUpd = 0x80000001u;
     store->write = {WriteOutcome::kError, "NtfsDisableLastAccessUpdate: denied"};
     w->closeQuery = [this] { return access->FormCloseQuery(); };
     w->close();
     QVERIFY(!w->isVisible());
-    QVERIFY(!w->PCShutDownFlg);  // nothing was written
+    QVERIFY(!w->LastAccess.PCShutDownFlg);  // nothing was written
     QCOMPARE(dialogs->errors, QStringList{"NtfsDisableLastAccessUpdate: denied"});
   }
 
@@ -438,8 +417,8 @@ class AccessTest : public QObject {
     auto sh = StartShell(dir);
     QCOMPARE(dialogs->messages, QStringList{U(kBlockedJa)});  // shown during start-up
     QVERIFY(!w->CheckBox1->isChecked());
-    QCOMPARE(w->CrntNDisLAUpd, 0x80000000u);
-    QCOMPARE(w->OrgNDisLAUpd, 0x80000002u);
+    QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000000u);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x80000002u);
 
     w->close();
     QCOMPARE(store->writes, (std::vector<std::uint32_t>{0x80000002u}));
@@ -488,22 +467,22 @@ class AccessTest : public QObject {
     } else if (path.startsWith("dialog")) {
       w->N1->trigger();
       orgSet->ComboBox1->setEditText(path == "dialog same" ? "80000000" : "80000003");
-      w->OrgNDisLAUpd = 0x80000001u;  // shown as another value, so OK changes it
+      w->LastAccess.OrgNDisLAUpd = 0x80000001u;  // shown as another value, so OK changes it
       orgSet->OldNDisLAUpd = 0x80000001u;
       orgSet->BitBtn1->click();
-      QVERIFY(w->PCShutDownFlg);
+      QVERIFY(w->LastAccess.PCShutDownFlg);
     } else if (path == "run restore") {
       // The end of an access-date run writes the initial value back.
       test::WriteFile(dir / "src/a.txt", "a");
       std::filesystem::create_directories(dir / "dst");
       w->CheckBox1->setChecked(true);  // its refresh takes the initial value from the store
-      w->OrgNDisLAUpd = 0x80000002u;
+      w->LastAccess.OrgNDisLAUpd = 0x80000002u;
       w->ComboBox1->setEditText(QString::fromStdString(dir / "src"));
       w->ComboBox2->setEditText(QString::fromStdString(dir / "dst"));
       dialogs->confirmAnswers = {false, yes};  // do not go on
       w->Button1Click();
-      QVERIFY(w->PCShutDownFlg);
-      w->OrgNDisLAUpd = w->CrntNDisLAUpd;  // nothing more to restore at close
+      QVERIFY(w->LastAccess.PCShutDownFlg);
+      w->LastAccess.OrgNDisLAUpd = w->LastAccess.CrntNDisLAUpd;  // nothing more to restore at close
     }
     if (path.startsWith("dialog") || path == "nothing") dialogs->confirmAnswers = {yes};
     if (w->isVisible()) w->close();
@@ -533,7 +512,7 @@ class AccessTest : public QObject {
 
     store->Holds(0x80000000u);  // an administrator made the store available
     start(sh);
-    QCOMPARE(w->OrgNDisLAUpd, 0x80000000u);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x80000000u);
     w->close();
     QVERIFY(store->writes.empty());
     QVERIFY(dialogs->confirmations.isEmpty());

@@ -15,6 +15,7 @@
 
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "scripted_dialogs.h"
 #include "test_util.h"
 #include "window/Tmbrl.h"
 #include "window/folder_fields.h"
@@ -87,27 +88,8 @@ class FieldsTest : public QObject {
     QCOMPARE(Items(box).first(), QStringLiteral("/new"));
     QVERIFY(!Items(box).contains("/p19"));
 
-    // 20 entries and one already there: 20, only the old copy dropped.
-    Fill(box, Numbered(20));
-    box->setEditText("/p12");
-    Enter(box);
-    QCOMPARE(box->count(), 20);
-    QVERIFY(Items(box).contains("/p19"));
-
-    // Paths differing only in case stay apart.
-    Fill(box, {"/Data"});
-    box->setEditText("/data");
-    Enter(box);
-    QCOMPARE(Items(box), (QStringList{"/data", "/Data"}));
-
-    // A 25-entry list shrinks by one per commit.
-    Fill(box, Numbered(25));
-    box->setEditText("/x");
-    Enter(box);
-    QCOMPARE(box->count(), 25);  // 26, minus the entry at index 20
-    box->setEditText("/y");
-    Enter(box);
-    QCOMPARE(box->count(), 25);
+    // The rest of the rule's table is the layer's (HistoryRules.AddTable);
+    // here the drop-down list follows it.
   }
 
   void emptyFieldDeletesThePickedEntry() {

@@ -6,11 +6,11 @@
 
 #include "platform/codepage.h"
 #include "platform/whole_file.h"
-#include "shell/ini_file.h"
-#include "shell/settings_paths.h"
+#include "app/ini_file.h"
+#include "app/settings_paths.h"
 #include "test_util.h"
 
-namespace tamberlo::shell {
+namespace tamberlo::app {
 namespace {
 
 using test::ReadFile;
@@ -381,4 +381,4 @@ TEST(WholeFile, KeepsAPrivateFilePrivate) {
 }
 
 }  // namespace
-}  // namespace tamberlo::shell
+}  // namespace tamberlo::app

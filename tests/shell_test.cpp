@@ -23,7 +23,8 @@
 #include "lastaccess/access_control.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
-#include "shell/ini_file.h"
+#include "scripted_dialogs.h"
+#include "app/ini_file.h"
 #include "shell/instance_lock.h"
 #include "shell/shell.h"
 #include "test_util.h"
@@ -115,7 +116,7 @@ class ShellTest : public QObject {
     QCOMPARE(w->DateTimePicker2->date(), QDate(today.year() - 1, 7, 1));
     QCOMPARE(w->DateTimePicker1->date(), today.addMonths(-3));
     QVERIFY(w->ComboBox1->currentText().isEmpty());
-    QVERIFY(w->OrgNDisLAUpdChgFlg);  // no stored initial value
+    QVERIFY(w->LastAccess.OrgNDisLAUpdChgFlg);  // no stored initial value
     QCOMPARE(access->refreshes, QList<bool>{false});
     QCOMPARE(w->windowTitle(), QStringLiteral("Tamberlo"));
     QVERIFY(dialogs->errors.isEmpty());
@@ -137,8 +138,8 @@ class ShellTest : public QObject {
     w->DateTimePicker1->setDate(QDate(2024, 2, 29));
     w->DateTimePicker2->setDate(QDate(1999, 12, 31));
     w->DateTimePicker3->setDate(QDate(2010, 5, 6));
-    w->OrgNDisLAUpd = 0x80000003;
-    w->OrgNDisLAUpdKnownFlg = true;  // as the initial-value dialog leaves it
+    w->LastAccess.OrgNDisLAUpd = 0x80000003;
+    w->LastAccess.OrgNDisLAUpdKnownFlg = true;  // as the initial-value dialog leaves it
     w->close();
     const std::string ini = Ini();
     QVERIFY(ini.find("NDisLAUpd=80000003\r\n") != std::string::npos);
@@ -157,10 +158,10 @@ class ShellTest : public QObject {
     QCOMPARE(w->DateTimePicker1->date(), QDate(2024, 2, 29));
     QCOMPARE(w->DateTimePicker2->date(), QDate(1999, 12, 31));
     QCOMPARE(w->DateTimePicker3->date(), QDate(2010, 5, 6));
-    QCOMPARE(w->OrgNDisLAUpd, 0x80000003u);
-    QVERIFY(!w->OrgNDisLAUpdChgFlg);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x80000003u);
+    QVERIFY(!w->LastAccess.OrgNDisLAUpdChgFlg);
     // Without the flag the stored value is left alone at close.
-    w->OrgNDisLAUpd = 1;
+    w->LastAccess.OrgNDisLAUpd = 1;
     w->close();
     QVERIFY(Ini().find("NDisLAUpd=80000003\r\n") != std::string::npos);
   }
@@ -171,8 +172,7 @@ class ShellTest : public QObject {
     QTest::addColumn<unsigned>("value");
     QTest::addColumn<bool>("error");
     QTest::newRow("missing") << "" << true << 0u << false;
-    QTest::newRow("empty") << "NDisLAUpd=\r\n" << true << 0u << false;
-    QTest::newRow("99999999") << "NDisLAUpd=99999999\r\n" << true << 0u << false;
+    // The other stored forms are the layer's (SettingsValue.ReadTable).
     QTest::newRow("80000002") << "NDisLAUpd=80000002\r\n" << false << 0x80000002u << false;
     QTest::newRow("junk") << "NDisLAUpd=ZZ\r\n" << false << 0u << true;
   }
@@ -183,8 +183,8 @@ class ShellTest : public QObject {
     QFETCH(bool, error);
     WriteIni("[Condition]\r\nAccessDate=2001/02/03\r\n" + line.toStdString());
     Start();
-    QCOMPARE(w->OrgNDisLAUpdChgFlg, flag);
-    QCOMPARE(w->OrgNDisLAUpd, value);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpdChgFlg, flag);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, value);
     QCOMPARE(dialogs->errors.size(), error ? 1 : 0);
     // A bad value ends the reading: no dates read, no refresh.
     QCOMPARE(access->refreshes.size(), error ? 0 : 1);
@@ -275,7 +275,7 @@ class ShellTest : public QObject {
 
   void languageTable() {
     // Override "ENU" wins over "Lang" 0; the next close writes "Lang" as 1.
-    shell::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "ENU");
+    app::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "ENU");
     WriteIni("[Condition]\r\nLang=0\r\n");
     Start();
     QCOMPARE(w->LangNum, 1);
@@ -286,7 +286,7 @@ class ShellTest : public QObject {
     QVERIFY(Ini().find("Lang=1\r\n") != std::string::npos);
 
     // Lower-case "enu" is ignored; "Lang" 2 checks neither item.
-    shell::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "enu");
+    app::LanguageOverrideStore(Environment().languageOverrideFile).Write(*dir / "bin/tamberlo", "enu");
     WriteIni("[Condition]\r\nLang=2\r\n");
     Start();
     QCOMPARE(w->LangNum, 2);
@@ -303,7 +303,7 @@ class ShellTest : public QObject {
     QCOMPARE(dialogs->messages, QStringList{U("言語変更を有効にするためプログラムを再起動します")});
     QCOMPARE(relaunches, 1);
     QVERIFY(Ini().find("Lang=1\r\n") != std::string::npos);
-    QCOMPARE(shell::LanguageOverrideStore(Environment().languageOverrideFile).Read(*dir / "bin/tamberlo"),
+    QCOMPARE(app::LanguageOverrideStore(Environment().languageOverrideFile).Read(*dir / "bin/tamberlo"),
              std::string("ENU"));
 
     Start();
@@ -333,9 +333,9 @@ class ShellTest : public QObject {
     Start();
     w->LangNum = lang;
     w->CheckBox1->setChecked(true);
-    w->PCShutDownFlg = true;
-    if (changed) w->NDisLAUpdWrites = {true, 0x80000000u, 0x80000001u};
-    else w->NDisLAUpdWrites = {true, 0x80000001u, 0x80000001u};  // written back to what it was
+    w->LastAccess.PCShutDownFlg = true;
+    if (changed) w->LastAccess.NDisLAUpdWrites = {true, 0x80000000u, 0x80000001u};
+    else w->LastAccess.NDisLAUpdWrites = {true, 0x80000001u, 0x80000001u};  // written back to what it was
     dialogs->confirmAnswers = {yes};
     w->show();
     w->close();

@@ -11,7 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "engine/OK_Close.h"
+#include "window/OK_Close.h"
+#include "scripted_dialogs.h"
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
@@ -46,7 +47,7 @@ class WindowTest : public QObject {
   window::ScriptedDialogs* dialogs = nullptr;
   FakeStore* store = nullptr;
   TFrmTmbrl* w = nullptr;
-  engine::TOKRightDlg* okRight = nullptr;
+  window::TOKRightDlg* okRight = nullptr;
   QString src, dst;
 
   void Run() {
@@ -74,7 +75,7 @@ class WindowTest : public QObject {
     dialogs = new window::ScriptedDialogs;
     store = new FakeStore;
     w = new TFrmTmbrl(*dialogs, *store);
-    okRight = new engine::TOKRightDlg(w);
+    okRight = new window::TOKRightDlg(w);
     w->SetAbortDialog(okRight);
     w->SetWalkPumpInterval(0);
     w->CheckBox2->setChecked(true);
@@ -259,10 +260,10 @@ class WindowTest : public QObject {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<unsigned>("initial");
     QTest::addColumn<bool>("restore");
+    // The window's boxes reach the question; the whole table is the
+    // layer's (TreeCopyTest.ContinueQuestion...).
     QTest::newRow("check, yes") << true << true << 0x80000001u << false;
     QTest::newRow("copy, no, differs") << false << false << 0x80000000u << true;
-    QTest::newRow("copy, no, equal") << false << false << 0x80000001u << false;
-    QTest::newRow("check, no, initial 0") << true << false << 0u << true;
   }
   void continueQuestion() {
     QFETCH(bool, capacity);
@@ -272,19 +273,19 @@ class WindowTest : public QObject {
     w->CheckBox1->setChecked(true);
     w->DateTimePicker1->setDate(QDate(2000, 1, 1));
     w->JvCheckBox1->setChecked(capacity);
-    w->OrgNDisLAUpd = initial;
-    w->CrntNDisLAUpd = 0x80000001u;
+    w->LastAccess.OrgNDisLAUpd = initial;
+    w->LastAccess.CrntNDisLAUpd = 0x80000001u;
     dialogs->confirmAnswers = {answer};
     Run();
     QCOMPARE(dialogs->confirmations.size(), 1);
     QCOMPARE(dialogs->confirmations[0], capacity ? U("引き続きコピー処理を\r\n実行しますか?")
                                                  : U("引き続きコピー処理あるいは\r\nチェックを実行しますか?"));
-    QCOMPARE(w->PCShutDownFlg, restore);
+    QCOMPARE(w->LastAccess.PCShutDownFlg, restore);
     if (restore) {
       QCOMPARE(store->writes, (std::vector<std::uint32_t>{initial == 0 ? 0x80000000u : initial}));
-      QCOMPARE(w->OrgNDisLAUpd, initial);  // a copy was written, not the field
+      QCOMPARE(w->LastAccess.OrgNDisLAUpd, initial);  // a copy was written, not the field
       QCOMPARE(dialogs->messages.last(), U("プログラムを終了後\r\nPCを再起動します"));
-      QCOMPARE(w->CrntNDisLAUpd, 0x80000001u);
+      QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000001u);
     } else {
       QVERIFY(store->writes.empty());
       QCOMPARE(dialogs->messages.size(), 1);

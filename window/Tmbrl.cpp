@@ -21,26 +21,25 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
-#include <QThread>
+#include <cstring>
 #include <QToolButton>
 
-#include "engine/OK_Close.h"
+#include "app/long_name_list.h"
+#include "app/results.h"
+#include "app/tree_copy.h"
+#include "window/OK_Close.h"
 #include "engine/abort_flag.h"
-#include "engine/copy_run.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
 #include "engine/walker.h"
-#include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
 #include "version.h"
 #include "window/captions.h"
 #include "window/folder_fields.h"
-#include "window/results.h"
 
 namespace tamberlo::window {
 
@@ -56,10 +55,6 @@ constexpr qint64 kRefreshMs = 100;
 
 QString FromBytes(std::string_view bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
 std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString Text(engine::Message message, int lang) {
-  std::string_view t = engine::MessageText(message, lang);
-  return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-}
 
 platform::LocalDateTime DayOf(const QDate& date) {
   return platform::LocalDay(date.year(), date.month(), date.day());
@@ -145,11 +140,48 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   TFrmTmbrl& w_;
 };
 
+// What the Tree Copy command shows, on this window's controls.
+class TreeCopyView : public app::ITreeCopyView {
+ public:
+  explicit TreeCopyView(TFrmTmbrl& w) : w_(w) {}
+  void BeginCommand() override {
+    w_.Button6->setEnabled(true);
+    w_.Button6->show();
+    w_.TotalSizeNum = 0;
+    if (w_.Memo1->isVisible()) w_.HideLongNameList();
+    w_.Memo1->clear();
+  }
+  void ShowCheckFailure(std::string_view text) override {
+    w_.dialogs_.ShowMessage(Tr(text));
+    w_.Button6->setEnabled(false);
+  }
+  bool BeginWalk() override {
+    w_.Button1->setEnabled(false);
+    w_.BitBtn1->setEnabled(false);
+    w_.processed_.Clear();
+    w_.running_ = true;
+    w_.pumpTimer_.start();
+    return true;
+  }
+  void EndWalk() override { w_.EndWalk(); }
+  bool CloseRequested() const override { return w_.closeRequested_; }
+  bool CapacityCheck() const override { return w_.JvCheckBox1->isChecked(); }
+  bool AccessDateTicked() const override { return w_.CheckBox1->isChecked(); }
+  bool LongNameListEmpty() const override { return w_.Memo1->document()->isEmpty(); }
+  void ShowEndReport(std::string_view text) override { w_.dialogs_.ShowMessage(Tr(text)); }
+  void SetIdleCaption(std::string_view caption) override { w_.setWindowTitle(Tr(caption)); }
+  void FinishRun() override { w_.FinishRun(); }
+
+ private:
+  TFrmTmbrl& w_;
+};
+
 TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
+      LastAccess(lastAccessStore, ask_),
       dialogs_(dialogs),
-      lastAccessStore_(lastAccessStore),
+      ask_(dialogs),
       processed_(this) {
   setObjectName("FrmTmbrl");
   QFont font(QStringLiteral("Meiryo UI"));
@@ -180,63 +212,86 @@ void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height,
   widget->installEventFilter(this);  // hints
 }
 
-void TFrmTmbrl::CreateControls() {
-  auto button = [this](const char* name) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setFocusPolicy(Qt::NoFocus);  // not tab stops
-    return b;
-  };
-  auto label = [this](const char* name) {
-    auto* l = new QLabel(this);
-    l->setObjectName(name);
-    return l;
-  };
-  auto check = [this](const char* name) {
-    auto* c = new QCheckBox(this);
-    c->setObjectName(name);
-    return c;
-  };
-  auto speed = [this](const char* name) {
-    auto* s = new QToolButton(this);
-    s->setObjectName(name);
-    s->setFocusPolicy(Qt::NoFocus);
-    return s;
-  };
-  auto combo = [this](const char* name) {
-    auto* c = new HistoryComboBox(this);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setEditText(QString::fromLatin1(name));
-    return c;
-  };
-  auto picker = [this](const char* name) {
-    auto* d = new DatePicker(this);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    d->setMinimumDate(QDate(1601, 1, 1));
-    return d;
-  };
+namespace {
 
-  // Left, top, width, height; anchors left, top, right, bottom; font pixels.
-  Label2 = label("Label2");
+// The kinds of control the window is made of, as the stored form sets them.
+QPushButton* NamedButton(QWidget* parent, const char* name) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  b->setFocusPolicy(Qt::NoFocus);  // not tab stops
+  return b;
+}
+QLabel* NamedLabel(QWidget* parent, const char* name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  return l;
+}
+QCheckBox* NamedCheck(QWidget* parent, const char* name) {
+  auto* c = new QCheckBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+QToolButton* NamedSpeedButton(QWidget* parent, const char* name) {
+  auto* s = new QToolButton(parent);
+  s->setObjectName(name);
+  s->setFocusPolicy(Qt::NoFocus);
+  return s;
+}
+QComboBox* NamedCombo(QWidget* parent, const char* name) {
+  auto* c = new HistoryComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setEditText(QString::fromLatin1(name));
+  return c;
+}
+QDateEdit* NamedPicker(QWidget* parent, const char* name) {
+  auto* d = new DatePicker(parent);
+  d->setObjectName(name);
+  d->setCalendarPopup(true);
+  d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+  d->setMinimumDate(QDate(1601, 1, 1));
+  return d;
+}
+
+}  // namespace
+
+// Controls are made in the stored form's order (which decides what lies
+// over what). Places: left, top, width, height; anchors left, top, right,
+// bottom; font pixels.
+void TFrmTmbrl::CreateControls() {
+  CreateTopRow();
+  CreateResultArea();
+  CreateFolderRows();
+  CreateConditions();
+  CreateStatusBar();
+  // Tab order; the buttons of the top row, the capacity check box and the
+  // memo are no tab stops.
+  QWidget* order[] = {JvListBox1, RadioItems[0], CheckBox4, CheckBox6, CheckBox5, CheckBox1, DateTimePicker1,
+                      CheckBox2, DateTimePicker2, CheckBox3, DateTimePicker3, Button1, BitBtn1, ComboBox1, ComboBox2};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  CreateMenus();
+}
+
+void TFrmTmbrl::CreateTopRow() {
+  Label2 = NamedLabel(this, "Label2");
   Place(Label2, 8, 8, 141, 17, true, true, false, false, 13, true);
-  Button5 = button("Button5");
+  Button5 = NamedButton(this, "Button5");
   Place(Button5, 154, 3, 84, 24, true, true, false, false, 11);
-  Button2 = button("Button2");
+  Button2 = NamedButton(this, "Button2");
   Place(Button2, 240, 3, 96, 24, true, true, false, false, 11);
-  Button3 = button("Button3");
+  Button3 = NamedButton(this, "Button3");
   Place(Button3, 338, 3, 104, 24, true, true, false, false, 11);
-  Button4 = button("Button4");
+  Button4 = NamedButton(this, "Button4");
   Place(Button4, 444, 3, 40, 24, true, true, false, false, 11);
   Button4->hide();
   BitBtn1 = new QPushButton(this);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   Place(BitBtn1, 495, 3, 76, 24, false, true, true, false, 11);
+}
 
+void TFrmTmbrl::CreateResultArea() {
   JvListBox1 = new QListView(this);
   JvListBox1->setObjectName("JvListBox1");
   JvListBox1->setModel(&processed_);
@@ -263,25 +318,29 @@ void TFrmTmbrl::CreateControls() {
   Place(Memo1, 8, 33, 567, 135, true, true, true, true, 13);
   Memo1->hide();
   Memo1->raise();
+}
 
-  Label3 = label("Label3");
+void TFrmTmbrl::CreateFolderRows() {
+  Label3 = NamedLabel(this, "Label3");
   Place(Label3, 10, 181, 88, 15, true, false, false, true, 11);
-  ComboBox1 = combo("ComboBox1");
+  ComboBox1 = NamedCombo(this, "ComboBox1");
   Place(ComboBox1, 102, 180, 404, 25, true, false, true, true, 13);
-  SpeedButton1 = speed("SpeedButton1");
+  SpeedButton1 = NamedSpeedButton(this, "SpeedButton1");
   Place(SpeedButton1, 506, 178, 25, 22, false, false, true, true, 12);
-  SpeedButton3 = speed("SpeedButton3");
+  SpeedButton3 = NamedSpeedButton(this, "SpeedButton3");
   Place(SpeedButton3, 531, 178, 40, 22, false, false, true, true, 12);
-  Label1 = label("Label1");
+  Label1 = NamedLabel(this, "Label1");
   Place(Label1, 10, 209, 88, 15, true, false, false, true, 11);
-  ComboBox2 = combo("ComboBox2");
+  ComboBox2 = NamedCombo(this, "ComboBox2");
   Place(ComboBox2, 102, 208, 404, 25, true, false, true, true, 13);
-  SpeedButton2 = speed("SpeedButton2");
+  SpeedButton2 = NamedSpeedButton(this, "SpeedButton2");
   Place(SpeedButton2, 506, 206, 25, 22, false, false, true, true, 12);
-  SpeedButton4 = speed("SpeedButton4");
+  SpeedButton4 = NamedSpeedButton(this, "SpeedButton4");
   Place(SpeedButton4, 531, 206, 40, 22, false, false, true, true, 12);
+}
 
-  JvCheckBox1 = check("JvCheckBox1");
+void TFrmTmbrl::CreateConditions() {
+  JvCheckBox1 = NamedCheck(this, "JvCheckBox1");
   JvCheckBox1->setFocusPolicy(Qt::NoFocus);
   Place(JvCheckBox1, 10, 226, 73, 17, true, false, false, true, 11);
   {
@@ -302,35 +361,37 @@ void TFrmTmbrl::CreateControls() {
   }
   RadioItems[0]->setChecked(true);
 
-  CheckBox4 = check("CheckBox4");
+  CheckBox4 = NamedCheck(this, "CheckBox4");
   Place(CheckBox4, 320, 237, 191, 17, true, false, false, true, 11);
-  CheckBox6 = check("CheckBox6");
+  CheckBox6 = NamedCheck(this, "CheckBox6");
   Place(CheckBox6, 386, 237, 180, 17, true, false, false, true, 11);
-  CheckBox5 = check("CheckBox5");
+  CheckBox5 = NamedCheck(this, "CheckBox5");
   Place(CheckBox5, 320, 257, 191, 17, true, false, false, true, 11);
   CheckBox6->raise();
 
   Button1 = new QPushButton(this);
   Button1->setObjectName("Button1");
   Place(Button1, 8, 244, 86, 28, true, false, false, true, 13);
-  Button6 = button("Button6");
+  Button6 = NamedButton(this, "Button6");
   Place(Button6, 8, 279, 41, 24, true, false, false, true, 11);
   Button6->hide();
   Button6->setEnabled(false);
 
-  CheckBox1 = check("CheckBox1");
+  CheckBox1 = NamedCheck(this, "CheckBox1");
   Place(CheckBox1, 54, 277, 73, 28, true, false, false, true, 11);
-  DateTimePicker1 = picker("DateTimePicker1");
+  DateTimePicker1 = NamedPicker(this, "DateTimePicker1");
   Place(DateTimePicker1, 127, 280, 92, 23, true, false, false, true, 12);
-  CheckBox2 = check("CheckBox2");
+  CheckBox2 = NamedCheck(this, "CheckBox2");
   Place(CheckBox2, 228, 277, 65, 28, true, false, false, true, 11);
-  DateTimePicker2 = picker("DateTimePicker2");
+  DateTimePicker2 = NamedPicker(this, "DateTimePicker2");
   Place(DateTimePicker2, 293, 280, 92, 23, true, false, false, true, 12);
-  CheckBox3 = check("CheckBox3");
+  CheckBox3 = NamedCheck(this, "CheckBox3");
   Place(CheckBox3, 394, 277, 65, 28, true, false, false, true, 11);
-  DateTimePicker3 = picker("DateTimePicker3");
+  DateTimePicker3 = NamedPicker(this, "DateTimePicker3");
   Place(DateTimePicker3, 460, 280, 92, 23, true, false, false, true, 12);
+}
 
+void TFrmTmbrl::CreateStatusBar() {
   JvStatusBar1 = new QStatusBar(this);
   JvStatusBar1->setObjectName("JvStatusBar1");
   JvStatusBar1->setSizeGripEnabled(true);
@@ -344,14 +405,10 @@ void TFrmTmbrl::CreateControls() {
   JvStatusBar1->addWidget(StatusPanels[0]);
   JvStatusBar1->addWidget(StatusPanels[1], 1);
   Place(JvStatusBar1, 3, 308, 577, 20, true, false, true, true, 13);
+}
 
-  // Tab order; the buttons of the top row, the capacity check box and the
-  // memo are no tab stops.
-  QWidget* order[] = {JvListBox1, RadioItems[0], CheckBox4, CheckBox6, CheckBox5, CheckBox1, DateTimePicker1,
-                      CheckBox2, DateTimePicker2, CheckBox3, DateTimePicker3, Button1, BitBtn1, ComboBox1, ComboBox2};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-
-  // Pop-up menus and theme actions.
+// Pop-up menus and theme actions.
+void TFrmTmbrl::CreateMenus() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
   N1 = PopupMenu1->addAction(QString());
@@ -407,53 +464,103 @@ void TFrmTmbrl::BindHandlers() {
 
 void TFrmTmbrl::SetLangNum(int langNum) {
   LangNum = langNum;
-  using namespace captions;
-  setWindowTitle(kWindow.For(langNum));
-  Label2->setText(kLabel2.For(langNum));
-  Button5->setText(kButton5.For(langNum));
-  Button2->setText(kButton2.For(langNum));
-  Button3->setText((Memo1->isVisible() ? kButton3Back : kButton3List).For(langNum));
-  Button4->setText(kButton4.For(langNum));
-  BitBtn1->setText(kBitBtn1.For(langNum));
-  Label3->setText(kLabel3.For(langNum));
-  Label1->setText(kLabel1.For(langNum));
-  SpeedButton1->setText(kSpeedBelow.For(langNum));
-  SpeedButton2->setText(kSpeedBelow.For(langNum));
-  SpeedButton3->setText(kSpeedAll.For(langNum));
-  SpeedButton4->setText(kSpeedAll.For(langNum));
-  JvCheckBox1->setText(kJvCheckBox1.For(langNum));
-  JvRadioGroup1->setTitle(kJvRadioGroup1.For(langNum));
-  RadioItems[0]->setText(kAnd.For(langNum));
-  RadioItems[1]->setText(kOr.For(langNum));
-  CheckBox4->setText(kCheckBox4.For(langNum));
-  CheckBox6->setText(kCheckBox6.For(langNum));
-  CheckBox5->setText(kCheckBox5.For(langNum));
-  Button1->setText(kButton1.For(langNum));
-  Button6->setText(kButton6.For(langNum));
-  CheckBox1->setText(kCheckBox1.For(langNum));
-  CheckBox2->setText(kCheckBox2.For(langNum));
-  CheckBox3->setText(kCheckBox3.For(langNum));
-  N1->setText(kN1.For(langNum));
-  LANG0->setText(kLANG0.For(langNum));
-  LANG1->setText(kLANG1.For(langNum));
+  using namespace app::texts;
+  setWindowTitle(Tr(kWindow, langNum));
+  Label2->setText(Tr(kLabel2, langNum));
+  Button5->setText(Tr(kBlockedCaption, langNum));
+  Button2->setText(Tr(kButton2, langNum));
+  Button3->setText(Tr(Memo1->isVisible() ? kButton3Back : kButton3List, langNum));
+  Button4->setText(Tr(kButton4, langNum));
+  BitBtn1->setText(Tr(kBitBtn1, langNum));
+  Label3->setText(Tr(kLabel3, langNum));
+  Label1->setText(Tr(kLabel1, langNum));
+  SpeedButton1->setText(Tr(kSpeedBelow, langNum));
+  SpeedButton2->setText(Tr(kSpeedBelow, langNum));
+  SpeedButton3->setText(Tr(kSpeedAll, langNum));
+  SpeedButton4->setText(Tr(kSpeedAll, langNum));
+  JvCheckBox1->setText(Tr(kJvCheckBox1, langNum));
+  JvRadioGroup1->setTitle(Tr(kJvRadioGroup1, langNum));
+  RadioItems[0]->setText(Tr(kAnd, langNum));
+  RadioItems[1]->setText(Tr(kOr, langNum));
+  CheckBox4->setText(Tr(kCheckBox4, langNum));
+  CheckBox6->setText(Tr(kCheckBox6, langNum));
+  CheckBox5->setText(Tr(kCheckBox5, langNum));
+  Button1->setText(Tr(kButton1, langNum));
+  Button6->setText(Tr(kButton6, langNum));
+  CheckBox1->setText(Tr(kCheckBox1, langNum));
+  CheckBox2->setText(Tr(kCheckBox2, langNum));
+  CheckBox3->setText(Tr(kCheckBox3, langNum));
+  N1->setText(Tr(kN1, langNum));
+  LANG0->setText(Tr(kLANG0, langNum));
+  LANG1->setText(Tr(kLANG1, langNum));
   LANG0->setChecked(langNum == 0);
   LANG1->setChecked(langNum == 1);
-  N3->setTitle(kN3.For(langNum));
-  for (int i = 0; i < 6; ++i) Theme[i]->setText(kTheme[i].For(langNum));
+  N3->setTitle(Tr(kN3, langNum));
+  for (int i = 0; i < 6; ++i) Theme[i]->setText(Tr(kTheme[i], langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
-  Button5->setToolTip(hints ? kButton5Hint.For(langNum) : QString());
-  JvCheckBox1->setToolTip(hints ? kJvCheckBox1Hint.For(langNum) : QString());
+  Button5->setToolTip(hints ? Tr(kBlockedHint, langNum) : QString());
+  JvCheckBox1->setToolTip(hints ? Tr(kJvCheckBox1Hint, langNum) : QString());
 }
 
 void TFrmTmbrl::FitCaptions() {
   for (const Anchored& a : anchored_) FitCaption(a.widget, a.fontPixels);
 }
 
-void TFrmTmbrl::SetAbortDialog(engine::TOKRightDlg* dialog) {
+void TFrmTmbrl::SetAbortDialog(TOKRightDlg* dialog) {
   abortDialog_ = dialog;
   if (abortDialog_) abortDialog_->onAbortConfirmed = [this] { BitBtn1->setEnabled(true); };
+}
+
+QString StoredDateFormat() {
+  QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  if (!format.contains(QLatin1Char('y'))) format = QStringLiteral("yyyy/MM/dd");
+  return format;
+}
+
+void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
+  ComboBox1->setEditText(QString::fromStdString(settings.sourceFolder));
+  ComboBox2->setEditText(QString::fromStdString(settings.destinationFolder));
+  SetRadioItemIndex(settings.mode);
+  // Setting a box runs its click reaction when its state changes.
+  QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
+  for (std::size_t i = 0; i < settings.boxes.size(); ++i) boxes[i]->setChecked(settings.boxes[i]);
+  if (!settings.createDate) return;  // the reading stopped before the dates
+
+  const QString format = StoredDateFormat();
+  const QLocale locale = QLocale::system();
+  const QDate today = QDate::currentDate();
+  auto readDate = [&](const std::optional<std::string>& stored, QDate fallback) {
+    const QDate d = locale.toDate(QString::fromStdString(stored.value_or(std::string())), format);
+    return d.isValid() ? d : fallback;
+  };
+  DateTimePicker3->setDate(readDate(settings.createDate, QDate(today.year() - 1, 1, 1)));
+  DateTimePicker2->setDate(readDate(settings.modifyDate, DateTimePicker3->date().addMonths(6)));
+  DateTimePicker1->setDate(readDate(settings.accessDate, today.addMonths(-3)));
+}
+
+app::Settings TFrmTmbrl::CollectSettings() const {
+  app::Settings s;
+  s.left = x();
+  s.top = y();
+  s.width = width();
+  s.height = height();
+  s.theme = StyleNum;
+  s.lang = LangNum;
+  s.sourceFolder = ComboBox1->currentText().toStdString();
+  s.destinationFolder = ComboBox2->currentText().toStdString();
+  s.mode = RadioItemIndex();
+  const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
+  for (std::size_t i = 0; i < s.boxes.size(); ++i) s.boxes[i] = boxes[i]->isChecked();
+  s.initialValue = LastAccess.OrgNDisLAUpd;
+  const QString format = StoredDateFormat();
+  const QLocale locale = QLocale::system();
+  s.createDate = locale.toString(DateTimePicker3->date(), format).toStdString();
+  s.modifyDate = locale.toString(DateTimePicker2->date(), format).toStdString();
+  s.accessDate = locale.toString(DateTimePicker1->date(), format).toStdString();
+  return s;
 }
 
 int TFrmTmbrl::RadioItemIndex() const { return radioGroup_->checkedId(); }
@@ -475,7 +582,7 @@ void TFrmTmbrl::ShowFlushing() {
   if (flushNoticeShown_) return;
   noticeBeforeFlush_ = StatusPanels[1]->text();
   flushNoticeShown_ = true;
-  StatusPanels[1]->setText(Text(engine::Message::kFlushing, LangNum));
+  StatusPanels[1]->setText(Tr(engine::MessageText(engine::Message::kFlushing, LangNum)));
   StatusPanels[1]->repaint();
 }
 
@@ -495,58 +602,19 @@ engine::DateConditions TFrmTmbrl::Dates() const {
 // ---- The Tree Copy command ----
 
 void TFrmTmbrl::Button1Click() {
-  engine::AbortFlag.store(false);
-  Button6->setEnabled(true);
-  Button6->show();
-  TotalSizeNum = 0;
-  if (Memo1->isVisible()) HideLongNameList();
-  Memo1->clear();
-
-  const QString source = ComboBox1->currentText(), destination = ComboBox2->currentText();
-  if (auto failed = engine::CheckFolderFields(ToBytes(source), ToBytes(destination))) {
-    dialogs_.ShowMessage(Text(*failed, LangNum));
-    Button6->setEnabled(false);
-    return;
-  }
-
-  Button1->setEnabled(false);
-  BitBtn1->setEnabled(false);
-  processed_.Clear();
-
-  running_ = true;
-  pumpTimer_.start();
   WalkBridge bridge(*this);
-  engine::CopySubTree(ToBytes(source), ToBytes(destination), bridge, bridge);
+  TreeCopyView view(*this);
+  app::RunTreeCopy({ToBytes(ComboBox1->currentText()), ToBytes(ComboBox2->currentText())}, view, bridge,
+                   bridge, ask_, LastAccess);
+}
+
+void TFrmTmbrl::EndWalk() {
   ApplyPending(true);
   running_ = false;
   if (flushNoticeShown_) {
     StatusPanels[1]->setText(noticeBeforeFlush_);  // the field or access notice it stood in for
     flushNoticeShown_ = false;
   }
-
-  if (!closeRequested_) {
-    const bool check = JvCheckBox1->isChecked();
-    const bool aborted = engine::AbortFlag.load();
-    const bool listed = !Memo1->document()->isEmpty();
-    dialogs_.ShowMessage(Text(engine::EndReport(check, aborted, listed), LangNum));
-    setWindowTitle(QString::fromUtf8(engine::kMainCaption.data(), engine::kMainCaption.size()));
-    if (CheckBox1->isChecked() && !dialogs_.Confirm(Text(engine::ContinueQuestion(check), LangNum))) {
-      if (OrgNDisLAUpd != CrntNDisLAUpd) {
-        std::uint32_t value = OrgNDisLAUpd;
-        try {
-          lastaccess::WriteLastAccessSetting(lastAccessStore_, value, &NDisLAUpdWrites);
-          PCShutDownFlg = true;
-          QThread::msleep(500);
-          dialogs_.ShowMessage(Text(engine::Message::kRestartAfterExit, LangNum));
-        } catch (const lastaccess::SettingError& e) {
-          dialogs_.ShowError(QString::fromStdString(e.what()));
-        }
-      }
-    }
-  } else {
-    setWindowTitle(QString::fromUtf8(engine::kMainCaption.data(), engine::kMainCaption.size()));
-  }
-  FinishRun();
 }
 
 void TFrmTmbrl::FinishRun() {
@@ -574,10 +642,7 @@ void TFrmTmbrl::StopRunThen(std::function<void()> then) {
 }
 
 void TFrmTmbrl::Button6Click() {
-  try {
-    if (abortDialog_) abortDialog_->ShowOver(this);
-  } catch (...) {
-  }
+  if (abortDialog_) abortDialog_->ShowOver(this);
   DelayWithMessages(200);
   repaint();
   DelayWithMessages(200);
@@ -649,7 +714,7 @@ void TFrmTmbrl::JvListBox1Change() {
 }
 
 void TFrmTmbrl::WriteFigures() {
-  auto figures = StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
+  auto figures = app::StatusFigures(processed_.Count(), TotalSizeNum, QLocale().decimalPoint().at(0).toLatin1());
   if (figures) StatusPanels[0]->setText(QString::fromStdString(*figures));
 }
 
@@ -667,10 +732,10 @@ void TFrmTmbrl::ApplyStatusFont() {
 void TFrmTmbrl::Button3Click() {
   Memo1->setVisible(!Memo1->isVisible());
   if (Memo1->isVisible()) {
-    Button3->setText(captions::kButton3Back.For(LangNum));
+    Button3->setText(Tr(app::texts::kButton3Back, LangNum));
     Button4->show();
   } else {
-    Button3->setText(captions::kButton3List.For(LangNum));
+    Button3->setText(Tr(app::texts::kButton3List, LangNum));
     JvListBox1->show();
     Button4->hide();
   }
@@ -681,7 +746,7 @@ void TFrmTmbrl::HideLongNameList() {
   if (!Memo1->isVisible()) return;
   Memo1->hide();
   Button4->hide();
-  Button3->setText(captions::kButton3List.For(LangNum));
+  Button3->setText(Tr(app::texts::kButton3List, LangNum));
   FitCaptions();
 }
 
@@ -690,18 +755,15 @@ void TFrmTmbrl::Button4Click() {
   request.startFolder = ComboBox2->currentText().isEmpty() ? MyAppDataPath + QStringLiteral("/")
                                                            : ComboBox2->currentText();
   request.defaultSuffix = QStringLiteral("txt");
-  request.filter = captions::kSaveFilter.For(LangNum);
+  request.filter = Tr(app::texts::kSaveFilter, LangNum);
   std::optional<QString> chosen = dialogs_.AskSaveFile(request);
   if (!chosen) return;
 
-  const std::string bytes = EncodeLongNameList(Memo1->toPlainText().toStdString());
   // A complete new file replaces the old one only when everything is written.
-  QSaveFile file(*chosen);
-  bool ok = file.open(QIODevice::WriteOnly) &&
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-            file.commit();
-  if (!ok) {
-    dialogs_.ShowError(captions::kCannotCreate.For(LangNum).arg(QDir::toNativeSeparators(*chosen), file.errorString()));
+  const int error = app::SaveLongNameList(ToBytes(*chosen), app::EncodeLongNameList(Memo1->toPlainText().toStdString()));
+  if (error != 0) {
+    dialogs_.ShowError(Tr(app::texts::kCannotCreate, LangNum)
+                           .arg(QDir::toNativeSeparators(*chosen), QString::fromLocal8Bit(std::strerror(error))));
   }
 }
 
@@ -712,11 +774,11 @@ void TFrmTmbrl::Button2Click() {
   TotalSizeNum = 0;
   processed_.Clear();
   if (ClickCount % 2 == 0) {
-    const QString path = MyAppDataPath + (LangNum == 0 ? QStringLiteral("/$TmbrlMemo.txt") : QStringLiteral("/$TmbrlMemo_ENU.txt"));
+    const QString path = MyAppDataPath + QLatin1Char('/') + QLatin1String(app::NotesFileName(LangNum));
     std::string reason;
-    auto lines = ReadNotesFile(QFile::encodeName(path).toStdString(), reason);
+    auto lines = app::ReadNotesFile(QFile::encodeName(path).toStdString(), reason);
     if (!lines) {
-      dialogs_.ShowError(captions::kCannotOpen.For(LangNum).arg(QDir::toNativeSeparators(path),
+      dialogs_.ShowError(Tr(app::texts::kCannotOpen, LangNum).arg(QDir::toNativeSeparators(path),
                                                                  QString::fromLocal8Bit(reason.c_str())));
       return;  // ClickCount stays: the next click tries again
     }
@@ -731,8 +793,8 @@ void TFrmTmbrl::Button2Click() {
 
 // ---- Folder browsing ----
 
-void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const char* english) {
-  const QString title = QString::fromUtf8(LangNum == 0 ? japanese : english);
+void TFrmTmbrl::Browse(QComboBox* field, bool below, const app::Text& title_) {
+  const QString title = Tr(title_, LangNum);
   const QString start = below ? field->currentText() : QString();
   if (std::optional<QString> chosen = dialogs_.ChooseFolder(title, start)) {
     {
@@ -743,25 +805,10 @@ void TFrmTmbrl::Browse(QComboBox* field, bool below, const char* japanese, const
   }
 }
 
-void TFrmTmbrl::SpeedButton1Click() {
-  Browse(ComboBox1, true,
-         "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送元のフォルダーを選択してくさい",
-         "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the source folder");
-}
-
-void TFrmTmbrl::SpeedButton2Click() {
-  Browse(ComboBox2, true,
-         "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送先のフォルダーを選択してくさい",
-         "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the destination folder");
-}
-
-void TFrmTmbrl::SpeedButton3Click() {
-  Browse(ComboBox1, false, "転送元のフォルダーを選択してくさい", "Please select transfer source folder");
-}
-
-void TFrmTmbrl::SpeedButton4Click() {
-  Browse(ComboBox2, false, "転送先のフォルダーを選択してくさい", "Please select destination folder");
-}
+void TFrmTmbrl::SpeedButton1Click() { Browse(ComboBox1, true, app::texts::kBrowseSourceBelow); }
+void TFrmTmbrl::SpeedButton2Click() { Browse(ComboBox2, true, app::texts::kBrowseDestinationBelow); }
+void TFrmTmbrl::SpeedButton3Click() { Browse(ComboBox1, false, app::texts::kBrowseSourceAll); }
+void TFrmTmbrl::SpeedButton4Click() { Browse(ComboBox2, false, app::texts::kBrowseDestinationAll); }
 
 // ---- Window events ----
 
@@ -788,7 +835,7 @@ void TFrmTmbrl::resizeEvent(QResizeEvent* event) {
 void TFrmTmbrl::FormResize() {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   const int dpi = s ? static_cast<int>(s->logicalDotsPerInchX()) : 96;
-  StatusFontSize = StatusFontSizeFor(dpi);
+  StatusFontSize = app::StatusFontSizeFor(dpi);
   if (!StatusPanels[0]->text().isEmpty() || !StatusPanels[1]->text().isEmpty()) ApplyStatusFont();
   Memo1->repaint();
   JvListBox1->repaint();

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/conditions.h"
-#include "lastaccess/last_access_setting.h"
+#include "app/last_access.h"
+#include "app/settings.h"
+#include "app/texts.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -31,14 +33,16 @@ class QRadioButton;
 class QStatusBar;
 class QToolButton;
 
-namespace tamberlo::engine {
-class TOKRightDlg;
-}
-
 namespace tamberlo::window {
+
+class TOKRightDlg;
 
 class WalkBridge;
 class FolderFields;
+
+// The short date format of the user's locale, with a four-digit year: the
+// form of the dates in the settings file.
+QString StoredDateFormat();
 
 // Point size of the status bar font (set by FormResize from the screen's
 // pixels per inch).
@@ -68,7 +72,7 @@ class TFrmTmbrl : public QWidget {
   void SetLangNum(int langNum);
   // Applies StatusFontSize to the status bar font.
   void ApplyStatusFont();
-  void SetAbortDialog(engine::TOKRightDlg* dialog);
+  void SetAbortDialog(TOKRightDlg* dialog);
   // How often a walk lets waiting work run, in milliseconds (0: after every
   // entry). Between passes nothing can change the run, so the results are
   // the same; the default keeps the window responsive at little cost.
@@ -82,6 +86,14 @@ class TFrmTmbrl : public QWidget {
   // provided by the shell.
   std::function<bool()> closeQuery;
   std::function<void()> closeHandler;
+
+  // The settings the controls hold: the folder texts, the and/or choice,
+  // the six boxes (each box that changes runs its click reaction) and the
+  // three dates (their defaults where a stored one is empty or unreadable;
+  // none when the reading stopped before them).
+  void ApplySettings(const app::Settings& settings);
+  // Everything the close sequence writes, from the window and its controls.
+  app::Settings CollectSettings() const;
 
   // JvRadioGroup1's item index: 0 "and function", 1 "or function", -1 none.
   int RadioItemIndex() const;
@@ -98,15 +110,9 @@ class TFrmTmbrl : public QWidget {
   int StyleNum = 0;
   std::int64_t TotalSizeNum = 0;
   std::int32_t ClickCount = 0;
-  std::uint32_t OrgNDisLAUpd = 0;
-  std::uint32_t CrntNDisLAUpd = 0;
-  bool OrgNDisLAUpdChgFlg = false;
-  // OrgNDisLAUpd came from a readable store or from the initial-value
-  // dialog; until then it is no value worth saving.
-  bool OrgNDisLAUpdKnownFlg = false;
-  bool PCShutDownFlg = false;
-  // What this run wrote to the setting store.
-  lastaccess::StoreWrites NDisLAUpdWrites;
+  // The last-access state (OrgNDisLAUpd, CrntNDisLAUpd, their flags,
+  // PCShutDownFlg) and its decisions.
+  app::LastAccessState LastAccess;
   QString MyAppDataPath, Application_Path, IniFilePath;
 
   // Controls, by their names.
@@ -167,6 +173,12 @@ class TFrmTmbrl : public QWidget {
   };
 
   void CreateControls();
+  void CreateTopRow();
+  void CreateResultArea();
+  void CreateFolderRows();
+  void CreateConditions();
+  void CreateStatusBar();
+  void CreateMenus();
   void BindHandlers();
   void Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
              bool anchorRight, bool anchorBottom, int fontPixels, bool bold = false);
@@ -175,9 +187,11 @@ class TFrmTmbrl : public QWidget {
   void ApplyPending(bool final);
   void WriteFigures();
   void FinishRun();
-  void Browse(QComboBox* field, bool below, const char* japanese, const char* english);
+  void EndWalk();
+  void Browse(QComboBox* field, bool below, const app::Text& title);
 
-  friend class WalkBridge;  // the walk's sink and conditions, over this window
+  friend class WalkBridge;    // the walk's sink and conditions, over this window
+  friend class TreeCopyView;  // what the Tree Copy command shows
   void AddProcessed(std::string_view sourcePath, std::uint64_t size);
   void AddLongName(std::string_view line);
   void SetCaption(std::string_view caption);
@@ -185,9 +199,9 @@ class TFrmTmbrl : public QWidget {
   engine::DateConditions Dates() const;
 
   IDialogs& dialogs_;
+  DialogsAsk ask_;
   FolderFields* fields_ = nullptr;
-  lastaccess::ILastAccessStore& lastAccessStore_;
-  engine::TOKRightDlg* abortDialog_ = nullptr;
+  TOKRightDlg* abortDialog_ = nullptr;
   ProcessedListModel processed_;
   QButtonGroup* radioGroup_;
   QActionGroup* themeGroup_;

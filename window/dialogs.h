@@ -5,10 +5,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <functional>
 #include <optional>
-#include <vector>
+#include <string_view>
+
+#include "app/ask_user.h"
 
 class QWidget;
 
@@ -60,35 +60,19 @@ class QtDialogs : public IDialogs {
   int langNum_ = 0;
 };
 
-// Answers from a script and records what was asked; for tests.
-class ScriptedDialogs : public IDialogs {
+// The application layer's questions, asked with these dialogs.
+class DialogsAsk : public app::IAskUser {
  public:
-  void ShowMessage(const QString& text) override {
-    messages << text;
-    if (onMessage) onMessage(text);
-  }
-  bool Confirm(const QString& text) override {
-    confirmations << text;
-    if (confirmAnswers.empty()) return true;
-    bool answer = confirmAnswers.front();
-    confirmAnswers.pop_front();
-    return answer;
-  }
-  void ShowError(const QString& text) override { errors << text; }
-  std::optional<QString> AskSaveFile(const SaveRequest& request) override {
-    saveRequests.push_back(request);
-    return saveAnswer;
-  }
-  std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) override {
-    folderRequests << title << startFolder;
-    return folderAnswer;
-  }
+  explicit DialogsAsk(IDialogs& dialogs) : dialogs_(dialogs) {}
+  void ShowMessage(std::string_view text) override { dialogs_.ShowMessage(FromUtf8(text)); }
+  bool Confirm(std::string_view text) override { return dialogs_.Confirm(FromUtf8(text)); }
+  void ShowError(std::string_view text) override { dialogs_.ShowError(FromUtf8(text)); }
 
-  QStringList messages, confirmations, errors, folderRequests;
-  std::deque<bool> confirmAnswers;  // empty: Yes
-  std::vector<SaveRequest> saveRequests;
-  std::optional<QString> saveAnswer, folderAnswer;
-  std::function<void(const QString&)> onMessage;  // runs while the message is "on screen"
+ private:
+  static QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  IDialogs& dialogs_;
 };
 
 }  // namespace tamberlo::window

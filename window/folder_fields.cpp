@@ -8,19 +8,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/history.h"
+#include "app/texts.h"
 #include "platform/fs.h"
 #include "window/Tmbrl.h"
 
 namespace tamberlo::window {
 
-int PathLstMax = 20;
+int PathLstMax = app::kPathLstMax;
 int SrcLstIdx = 0;
 int DstLstIdx = 0;
 
 namespace {
 
 const char* NoticeFor(bool source) {
-  return source ? "転送元フォルダーが存在しません" : "転送先フォルダーが存在しません";
+  return source ? app::texts::kNoSourceNotice : app::texts::kNoDestinationNotice;
 }
 
 bool NamesFolderOrEmpty(const QString& text) {
@@ -34,25 +36,32 @@ void HistoryComboBox::hidePopup() {
   if (onCloseUp) onCloseUp();
 }
 
+namespace {
+
+std::vector<std::string> Entries(const QComboBox* field) {
+  std::vector<std::string> list;
+  list.reserve(static_cast<std::size_t>(field->count()));
+  for (int i = 0; i < field->count(); ++i) list.push_back(field->itemText(i).toStdString());
+  return list;
+}
+
+}  // namespace
+
+// The rules work on the list's strings; the drop-down list makes the same
+// changes, so its selection and text behave as the platform's do.
 void RemoveHistoryDuplicate(int count, QComboBox* field) {
-  const QString first = field->itemText(0);
-  for (int i = 1; i < count && i < field->count(); ++i) {
-    if (field->itemText(i) == first) {
-      DeleteHistoryEntry(field, i);
-      return;
-    }
-  }
+  std::vector<std::string> list = Entries(field);
+  const int removed = app::RemoveHistoryDuplicate(count, list);
+  if (removed >= 0) DeleteHistoryEntry(field, removed);
 }
 
 void AddToHistoryList(QComboBox* field, const QString& text) {
+  std::vector<std::string> list = Entries(field);
+  const app::HistoryChange change = app::AddToHistory(list, text.toStdString(), PathLstMax);
   const QSignalBlocker quiet(field);
   field->insertItem(0, text);
-  int n = field->count();
-  if (n > 1) {
-    RemoveHistoryDuplicate(n, field);
-    n = field->count();
-  }
-  if (n > PathLstMax) DeleteHistoryEntry(field, PathLstMax);
+  if (change.duplicateRemoved >= 0) DeleteHistoryEntry(field, change.duplicateRemoved);
+  if (change.overflowRemoved >= 0) DeleteHistoryEntry(field, change.overflowRemoved);
 }
 
 void DeleteHistoryEntry(QComboBox* field, int index) {

@@ -10,15 +10,13 @@ class QLabel;
 class QPushButton;
 
 namespace tamberlo::window {
+
 class IDialogs;
 class TFrmTmbrl;
-}  // namespace tamberlo::window
-
-namespace tamberlo::lastaccess {
 
 class TFrmOrgSet : public QDialog {
  public:
-  TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidget* parent = nullptr);
+  TFrmOrgSet(TFrmTmbrl& main, IDialogs& dialogs, QWidget* parent = nullptr);
 
   void SetLangNum(int langNum);
   void FormShow();
@@ -40,8 +38,8 @@ class TFrmOrgSet : public QDialog {
   void closeEvent(QCloseEvent* event) override;  // the close box only hides
 
  private:
-  window::TFrmTmbrl& main_;
-  window::IDialogs& dialogs_;
+  TFrmTmbrl& main_;
+  IDialogs& dialogs_;
 };
 
-}  // namespace tamberlo::lastaccess
+}  // namespace tamberlo::window

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tamberlo::shell {
+namespace tamberlo::app {
 
 inline constexpr const char* kVendorFolder = "Vellmoor/Ostrel(x64)";
 inline constexpr const char* kSourceHistoryName = "$SrcPathLst.Txt";
@@ -77,4 +77,4 @@ class LanguageOverrideStore {
 // |langNum| as it was.
 int ReadLanguageOverride(int langNum, const LanguageOverrideStore& store, const std::string& executablePath);
 
-}  // namespace tamberlo::shell
+}  // namespace tamberlo::app

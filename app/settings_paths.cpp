@@ -1,4 +1,4 @@
-#include "shell/settings_paths.h"
+#include "app/settings_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "platform/text_file.h"
 #include "platform/whole_file.h"
 
-namespace tamberlo::shell {
+namespace tamberlo::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,4 +143,4 @@ int ReadLanguageOverride(int langNum, const LanguageOverrideStore& store, const 
   return langNum;
 }
 
-}  // namespace tamberlo::shell
+}  // namespace tamberlo::app

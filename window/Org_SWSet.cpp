@@ -1,19 +1,20 @@
-#include "lastaccess/Org_SWSet.h"
+#include "window/Org_SWSet.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStyle>
 
+#include "app/texts.h"
 #include "window/Tmbrl.h"
+#include "window/captions.h"
 #include "window/dialogs.h"
 
-namespace tamberlo::lastaccess {
+namespace tamberlo::window {
 
-TFrmOrgSet::TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidget* parent)
+TFrmOrgSet::TFrmOrgSet(TFrmTmbrl& main, IDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       main_(main),
@@ -70,13 +71,11 @@ TFrmOrgSet::TFrmOrgSet(window::TFrmTmbrl& main, window::IDialogs& dialogs, QWidg
 }
 
 void TFrmOrgSet::SetLangNum(int langNum) {
-  const bool ja = langNum == 0;
-  setWindowTitle(ja ? QString::fromUtf8("初期設定") : QStringLiteral("Initial Setting"));
-  Label4->setText(ja ? QString::fromUtf8("初期値：") : QStringLiteral("Initial value:"));
-  Label2->setText(ja ? QString::fromUtf8("通常、初期設定値の変更は必要ありません")
-                     : QStringLiteral("Usually the initial value need not be changed"));
-  Label3->setText(ja ? QString::fromUtf8("※変更するときはドロップダウンリストから選択してください")
-                     : QStringLiteral("※To change it, choose from the drop-down list"));
+    namespace texts = app::texts;
+  setWindowTitle(Tr(texts::kOrgSetTitle, langNum));
+  Label4->setText(Tr(texts::kOrgSetLabel4, langNum));
+  Label2->setText(Tr(texts::kOrgSetLabel2, langNum));
+  Label3->setText(Tr(texts::kOrgSetLabel3, langNum));
   // The advice lines shrink (not below 8 pixels) where the stand-in font is
   // wider than the stored one.
   for (QLabel* label : {Label2, Label3}) {
@@ -89,7 +88,7 @@ void TFrmOrgSet::SetLangNum(int langNum) {
     label->setFixedWidth(width() - label->x() - 2);
   }
   BitBtn1->setText(QStringLiteral("OK"));
-  BitBtn2->setText(ja ? QString::fromUtf8("キャンセル") : QStringLiteral("Cancel"));
+  BitBtn2->setText(Tr(texts::kOrgSetCancel, langNum));
 }
 
 void TFrmOrgSet::showEvent(QShowEvent* event) {
@@ -98,38 +97,19 @@ void TFrmOrgSet::showEvent(QShowEvent* event) {
 }
 
 void TFrmOrgSet::FormShow() {
-  OldNDisLAUpd = main_.OrgNDisLAUpd;
-  ComboBox1->setEditText(QStringLiteral("%1").arg(main_.OrgNDisLAUpd, 8, 16, QLatin1Char('0')).toUpper());
+  OldNDisLAUpd = main_.LastAccess.OrgNDisLAUpd;
+  ComboBox1->setEditText(QString::fromStdString(lastaccess::FormatSettingValue(main_.LastAccess.OrgNDisLAUpd)));
 }
 
 void TFrmOrgSet::BitBtn1Click() {
-  const QString text = ComboBox1->currentText();
-  bool ok = false;
-  const QString digits = text;
-  qulonglong number = 0;
-  // "0x" + text as an unsigned 32-bit hexadecimal number: digits only.
-  static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
-  if (hex.match(digits).hasMatch()) number = digits.toULongLong(&ok, 16);
-  if (!ok) {
-    dialogs_.ShowError(main_.LangNum == 0
-                           ? QString::fromUtf8("'0x%1' は有効な整数値ではありません").arg(text)
-                           : QStringLiteral("'0x%1' is not a valid integer value").arg(text));
-    return;  // nothing changed; the dialog stays open
-  }
-  const auto value = static_cast<std::uint32_t>(number);
-  if (value != OldNDisLAUpd) {
-    main_.OrgNDisLAUpd = value;
-    main_.PCShutDownFlg = true;
-    main_.OrgNDisLAUpdChgFlg = true;
-    main_.OrgNDisLAUpdKnownFlg = true;
-    dialogs_.ShowMessage(main_.LangNum == 0 ? QString::fromUtf8("プログラムの終了後\r\nPCを再起動します")
-                                            : QString::fromUtf8("Restart PC\r\nafter the program finishesす"));
-  }
+  const app::InitialValueResult result =
+      main_.LastAccess.AcceptInitialValue(ComboBox1->currentText().toStdString(), OldNDisLAUpd, main_.LangNum);
+  if (result == app::InitialValueResult::kNotANumber) return;  // nothing changed; the dialog stays open
   hide();
 }
 
 void TFrmOrgSet::BitBtn2Click() {
-  main_.OrgNDisLAUpd = OldNDisLAUpd;
+  main_.LastAccess.OrgNDisLAUpd = OldNDisLAUpd;
   hide();
 }
 
@@ -140,4 +120,4 @@ void TFrmOrgSet::closeEvent(QCloseEvent* event) {
   hide();  // neither OK's nor Cancel's steps
 }
 
-}  // namespace tamberlo::lastaccess
+}  // namespace tamberlo::window

@@ -1,4 +1,4 @@
-#include "shell/ini_file.h"
+#include "app/ini_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "platform/text_file.h"
 #include "platform/whole_file.h"
 
-namespace tamberlo::shell {
+namespace tamberlo::app {
 namespace {
 
 constexpr std::size_t kMaxValue = 2047;
@@ -210,4 +210,4 @@ void IniFile::Store() {
   }
 }
 
-}  // namespace tamberlo::shell
+}  // namespace tamberlo::app

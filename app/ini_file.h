@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tamberlo::shell {
+namespace tamberlo::app {
 
 class IniWriteError : public std::runtime_error {
  public:
@@ -60,4 +60,4 @@ class IniFile {
   std::vector<std::string> lines_;  // UTF-8, without line ends
 };
 
-}  // namespace tamberlo::shell
+}  // namespace tamberlo::app

@@ -8,7 +8,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace tamberlo::engine {
+namespace tamberlo::window {
 
 class TOKRightDlg : public QDialog {
  public:
@@ -37,4 +37,4 @@ class TOKRightDlg : public QDialog {
   void FitMemoFont();
 };
 
-}  // namespace tamberlo::engine
+}  // namespace tamberlo::window

@@ -1,4 +1,4 @@
-#include "window/results.h"
+#include "app/results.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,11 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/codepage.h"
 #include "platform/text_file.h"
 #include "platform/whole_file.h"
 
-namespace tamberlo::window {
+namespace tamberlo::app {
 
 std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBytes, char decimalPoint) {
   double mb = static_cast<double>(totalBytes) / 1048576.0;
@@ -30,21 +29,6 @@ std::optional<std::string> StatusFigures(std::size_t count, std::int64_t totalBy
   return text;
 }
 
-std::string EncodeLongNameList(std::string_view text) {
-  std::string out;
-  if (text.empty()) return out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find('\n', start);
-    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    out += platform::ToLegacy(line);
-    out += "\r\n";
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
-
 std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, std::string& error) {
   std::string bytes;
   if (int err = platform::ReadWholeFile(path, bytes)) {
@@ -56,4 +40,4 @@ std::optional<std::vector<std::string>> ReadNotesFile(const std::string& path, s
 
 int StatusFontSizeFor(int logicalDpiX) { return logicalDpiX > 120 ? 8 : 11; }
 
-}  // namespace tamberlo::window
+}  // namespace tamberlo::app

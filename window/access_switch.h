@@ -12,15 +12,13 @@
 #include "lastaccess/restart.h"
 
 namespace tamberlo::window {
+
 class IDialogs;
 class TFrmTmbrl;
-}  // namespace tamberlo::window
-
-namespace tamberlo::lastaccess {
 
 class TFrmOrgSet;
 
-class AccessControl : public IAccessControl {
+class AccessControl : public lastaccess::IAccessControl {
  public:
   struct Hooks {
     // Waits without processing messages (500 ms after every write).
@@ -29,8 +27,8 @@ class AccessControl : public IAccessControl {
     std::function<bool(const std::string& line)> writeLine;
   };
 
-  AccessControl(window::TFrmTmbrl& window, window::IDialogs& dialogs, ILastAccessStore& store,
-                IRestarter& restarter, Hooks hooks = {});
+  // The store is the window's (its LastAccess state reads and writes it).
+  AccessControl(TFrmTmbrl& window, IDialogs& dialogs, lastaccess::IRestarter& restarter, Hooks hooks = {});
 
   void SetInitialValueDialog(TFrmOrgSet* dialog) { orgSet_ = dialog; }
 
@@ -45,24 +43,13 @@ class AccessControl : public IAccessControl {
   void N1Click();
 
  private:
-  enum class Answer { kFailed, kYes, kNo };
-
   void BindHandlers();
-  void Pause(int milliseconds);
-  // Writes |value|, waits, asks the switch confirmation.
-  Answer SwitchTo(std::uint32_t value);
-  // Writes the start value back, waits, shows the undo notice. False when
-  // the write failed (the error was shown).
-  bool UndoSwitch();
-  // WriteLastAccessSetting; false (error shown) when the store failed.
-  bool Write(std::uint32_t& value);
 
-  window::TFrmTmbrl& w_;
-  window::IDialogs& dialogs_;
-  ILastAccessStore& store_;
-  IRestarter& restarter_;
+  TFrmTmbrl& w_;
+  IDialogs& dialogs_;
+  lastaccess::IRestarter& restarter_;
   Hooks hooks_;
   TFrmOrgSet* orgSet_ = nullptr;
 };
 
-}  // namespace tamberlo::lastaccess
+}  // namespace tamberlo::window

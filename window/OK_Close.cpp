@@ -1,4 +1,4 @@
-#include "engine/OK_Close.h"
+#include "window/OK_Close.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,7 +8,7 @@
 
 #include "engine/abort_flag.h"
 
-namespace tamberlo::engine {
+namespace tamberlo::window {
 
 TOKRightDlg::TOKRightDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
@@ -83,7 +83,7 @@ void TOKRightDlg::SetLangNum(int langNum) {
 }
 
 void TOKRightDlg::OKBtnClick() {
-  AbortFlag.store(true);
+  engine::AbortFlag.store(true);
   if (onAbortConfirmed) onAbortConfirmed();
   hide();
 }
@@ -103,4 +103,4 @@ void TOKRightDlg::ShowOver(QWidget* owner) {
   OKBtn->setFocus();
 }
 
-}  // namespace tamberlo::engine
+}  // namespace tamberlo::window

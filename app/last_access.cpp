@@ -1,0 +1,102 @@
+#include "app/last_access.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/texts.h"
+#include "engine/messages.h"
+
+namespace tamberlo::app {
+
+LastAccessState::LastAccessState(lastaccess::ILastAccessStore& store, IAskUser& ask)
+    : pause([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }), store_(store), ask_(ask) {}
+
+void LastAccessState::Reset() {
+  PCShutDownFlg = false;
+  OrgNDisLAUpdChgFlg = false;
+  OrgNDisLAUpdKnownFlg = false;
+  NDisLAUpdWrites = {};
+}
+
+void LastAccessState::TakeStoredInitialValue(std::optional<std::uint32_t> stored) {
+  OrgNDisLAUpd = stored.value_or(0);
+  if (!stored) OrgNDisLAUpdChgFlg = true;
+}
+
+AccessClass LastAccessState::Refresh(bool announce) {
+  const lastaccess::ReadOutcome read = store_.Read();
+  if (read.kind == lastaccess::ReadOutcome::kNotAvailable) return AccessClass::kNotAvailable;
+  if (read.kind == lastaccess::ReadOutcome::kError) {
+    ask_.ShowError(read.error);
+    return AccessClass::kError;
+  }
+  if (OrgNDisLAUpdChgFlg) {
+    OrgNDisLAUpd = read.value;
+    OrgNDisLAUpdKnownFlg = true;
+  }
+  if (!announce) CrntNDisLAUpd = read.value;
+  return lastaccess::IsBlockedClass(read.value) ? AccessClass::kBlocked : AccessClass::kReady;
+}
+
+bool LastAccessState::Write(std::uint32_t& value) {
+  try {
+    lastaccess::WriteLastAccessSetting(store_, value, &NDisLAUpdWrites);
+    return true;
+  } catch (const lastaccess::SettingError& e) {
+    ask_.ShowError(e.what());
+    return false;
+  }
+}
+
+SwitchAnswer LastAccessState::Switch(std::uint32_t value, int langNum) {
+  if (!Write(value)) return SwitchAnswer::kFailed;
+  pause(500);
+  if (ask_.Confirm(texts::kSwitchQuestion.For(langNum))) {
+    PCShutDownFlg = true;
+    return SwitchAnswer::kYes;
+  }
+  if (!Write(CrntNDisLAUpd)) return SwitchAnswer::kUndoFailed;  // the field itself: a 0 becomes 0x80000000
+  pause(500);
+  ask_.ShowMessage(texts::kUndoNotice.For(langNum));
+  return SwitchAnswer::kNo;
+}
+
+void LastAccessState::RestoreAfterRun(int langNum) {
+  if (OrgNDisLAUpd == CrntNDisLAUpd) return;
+  std::uint32_t value = OrgNDisLAUpd;  // a copy: the field keeps a 0
+  if (!Write(value)) return;
+  PCShutDownFlg = true;
+  pause(500);
+  ask_.ShowMessage(engine::MessageText(engine::Message::kRestartAfterExit, langNum));
+}
+
+void LastAccessState::CloseQuery() {
+  if (OrgNDisLAUpd == CrntNDisLAUpd) return;
+  std::uint32_t value = OrgNDisLAUpd;
+  // A store that cannot be written (a folder in the value's place, a full
+  // file system) is shown like a failed settings write, and the window
+  // still closes: it must never become impossible to close.
+  if (!Write(value)) return;
+  PCShutDownFlg = true;
+  pause(500);
+}
+
+InitialValueResult LastAccessState::AcceptInitialValue(std::string_view text, std::uint32_t shown, int langNum) {
+  const std::optional<std::uint32_t> value = lastaccess::ParseSettingValue(text);
+  if (!value) {
+    std::string shownText(texts::kNotAnInteger.For(langNum));
+    shownText.replace(shownText.find("%1"), 2, "0x" + std::string(text));
+    ask_.ShowError(shownText);
+    return InitialValueResult::kNotANumber;
+  }
+  if (*value == shown) return InitialValueResult::kUnchanged;
+  OrgNDisLAUpd = *value;
+  PCShutDownFlg = true;
+  OrgNDisLAUpdChgFlg = true;
+  OrgNDisLAUpdKnownFlg = true;
+  ask_.ShowMessage(texts::kOrgSetChanged.For(langNum));
+  return InitialValueResult::kChanged;
+}
+
+}  // namespace tamberlo::app

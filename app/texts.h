@@ -1,0 +1,111 @@
+// Every text a front end shows that the engine does not report itself, in
+// Japanese (LangNum 0) and English (any other LangNum). The copy run's
+// texts (folder checks, end reports, the continue question) are the
+// engine's: engine/messages.h. "\r\n" is a line break.
+#pragma once
+
+#include <string_view>
+
+namespace tamberlo::app {
+
+struct Text {
+  const char* japanese;
+  const char* english;
+  std::string_view For(int langNum) const { return langNum == 0 ? japanese : english; }
+};
+
+namespace texts {
+// The main window's captions and hints.
+inline constexpr Text kWindow{"Tamberlo", "Tamberlo"};
+inline constexpr Text kLabel2{"【処理済みファイル・リスト】", "[Processed File List]"};
+inline constexpr Text kButton2{"ファイル属性について", "File Attributes"};
+inline constexpr Text kButton3List{"長いファイル名のリスト", "Long Filename List"};
+inline constexpr Text kButton3Back{"List Viewにもどる", "Return to List View"};
+inline constexpr Text kButton4{"保存", "Save"};
+inline constexpr Text kBitBtn1{"閉じる(&C)", "&Close"};
+inline constexpr Text kLabel3{"転送元 Folder：", "Source Folder:"};
+inline constexpr Text kLabel1{"転送先 Folder：", "Dest. Folder:"};
+inline constexpr Text kSpeedBelow{"…", "…"};
+inline constexpr Text kSpeedAll{"all …", "all …"};
+inline constexpr Text kJvCheckBox1{"容量チェック", "Size Check"};
+inline constexpr Text kJvCheckBox1Hint{"コピーせず容量チェックのみ行います", "Only totals the sizes, copies nothing"};
+inline constexpr Text kJvRadioGroup1{"設定日以降(含,当日)のファイルをコピー", "Copy files dated on/after the day"};
+inline constexpr Text kAnd{"and function", "and function"};
+inline constexpr Text kOr{"or function", "or function"};
+inline constexpr Text kCheckBox4{"*.exe ,", "*.exe ,"};
+inline constexpr Text kCheckBox6{"Thumbs.db をコピーしない", "Don't copy Thumbs.db"};
+inline constexpr Text kCheckBox5{"*.~\u3000*.$ ファイルをコピーしない", "*.~  *.$ files are not copied"};
+inline constexpr Text kButton1{"Tree Copy", "Tree Copy"};
+inline constexpr Text kButton6{"中断", "Stop"};
+inline constexpr Text kCheckBox1{"アクセス日", "Access\ndate"};
+inline constexpr Text kCheckBox2{"更新日", "Modified\ndate"};
+inline constexpr Text kCheckBox3{"作成日", "Created\ndate"};
+inline constexpr Text kPanel0{" Files:", " Files:"};
+inline constexpr Text kN1{"アクセス制御設定値 (&S)", "Access Control &Setting"};
+inline constexpr Text kLANG0{"日本語", "Japanese"};
+inline constexpr Text kLANG1{"英語(米国)", "English (US)"};
+inline constexpr Text kN3{"表示・テーマ設定", "Display Theme"};
+inline constexpr Text kTheme[6] = {
+    {"システム設定を使用する", "Use System Setting"}, {"ライト", "Light"}, {"ダーク", "Dark"},
+    {"Windows10", "Windows10"}, {"Windows11", "Windows11"}, {"Windows11 オーロラ", "Windows11 Aurora"}};
+inline constexpr Text kSaveFilter{"Txtファイル(*.txt)", "TxtFile(*.txt)"};
+inline constexpr Text kCannotOpen{"ファイル %1 を開けません。%2", "Cannot open file \"%1\". %2"};
+inline constexpr Text kCannotCreate{"ファイル %1 を作成できません。%2", "Cannot create file \"%1\". %2"};
+
+// Folder browsing titles.
+inline constexpr Text kBrowseSourceBelow{
+    "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送元のフォルダーを選択してくさい",
+    "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the source folder"};
+inline constexpr Text kBrowseDestinationBelow{
+    "※全てをブラウズ：[all …]ボタンをクリック\r\nあるいは パス入力フィールドを削除する\r\n転送先のフォルダーを選択してくさい",
+    "*Browse all: Click the [all…] button\r\nor remove the path input field\r\nPlease select the destination folder"};
+inline constexpr Text kBrowseSourceAll{"転送元のフォルダーを選択してくさい", "Please select transfer source folder"};
+inline constexpr Text kBrowseDestinationAll{"転送先のフォルダーを選択してくさい", "Please select destination folder"};
+
+// The folder fields' notices exist only in Japanese.
+inline constexpr const char* kNoSourceNotice = "転送元フォルダーが存在しません";
+inline constexpr const char* kNoDestinationNotice = "転送先フォルダーが存在しません";
+
+// The access-control switch (Button5) and the access-date box.
+inline constexpr Text kBlockedCaption{"アクセス制御OFF", "AC OFF"};
+inline constexpr Text kBlockedHint{"アクセス制御が無効です", "Access control is disabled"};
+inline constexpr Text kReadyCaption{"アクセス制御ON", "AC ON"};
+inline constexpr Text kReadyHint{"アクセス制御が有効です", "Access control is enabled"};
+inline constexpr Text kBlockedMessage{
+    "アクセス制御が有効になっています\r\nアクセス日判定コピーはできません\r\n\r\n"
+    "※一旦アクセス制御を無効にして判定コピーします\r\n※コピー後アクセス制御を有効に戻します",
+    "Access control is enabled\r\nAccess date judgment copying is not possible.\r\n\r\n"
+    "※Disable access control once and copy the judgment.\r\n※Re-enable access control after copying"};
+inline constexpr Text kReadyMessage{
+    "アクセス制御が無効になっています\r\nアクセス日判定コピーが可能です\r\n\r\n※判定コピーが差分コピーになるか環境に依存します",
+    "Access control is disabled\r\nAccess date judgment copy is possible\r\n\r\n"
+    "※Whether the judgment copy becomes a differential copy \r\n  depends on the environment."};
+inline constexpr Text kAccessNote{" ※プログラムを強制終了したときは、ファイルアクセスのレジストリを必ず確認してください",
+                                  " ※When you force quit a program, be sure to check the file access registry."};
+inline constexpr Text kSwitchQuestion{
+    "ONにしました PCの再起動後、有効になります\r\nプログラムを終了し、PCを再起動します\r\n\r\nこのまま処理を続けますか？",
+    "It to ON. It will take effect after restarting the PC. \r\nExit the program and restart the PC.\r\n\r\n"
+    "Do you want to continue processing?"};
+inline constexpr Text kUndoNotice{"元の状態に戻しました", "restored to original state"};
+
+// The initial-value dialog.
+inline constexpr Text kOrgSetTitle{"初期設定", "Initial Setting"};
+inline constexpr Text kOrgSetLabel4{"初期値：", "Initial value:"};
+inline constexpr Text kOrgSetLabel2{"通常、初期設定値の変更は必要ありません",
+                                    "Usually the initial value need not be changed"};
+inline constexpr Text kOrgSetLabel3{"※変更するときはドロップダウンリストから選択してください",
+                                    "※To change it, choose from the drop-down list"};
+inline constexpr Text kOrgSetCancel{"キャンセル", "Cancel"};
+inline constexpr Text kOrgSetChanged{"プログラムの終了後\r\nPCを再起動します", "Restart PC\r\nafter the program finishesす"};
+// A text that is no hexadecimal number ("%1" is the text with "0x" before it).
+inline constexpr Text kNotAnInteger{"'%1' は有効な整数値ではありません", "'%1' is not a valid integer value"};
+
+// Language, theme and the close sequence.
+inline constexpr const char* kLanguageToJapanese = "Restart the program for the language change to take effect";
+inline constexpr const char* kLanguageToEnglish = "言語変更を有効にするためプログラムを再起動します";
+inline constexpr Text kThemeChanged{"スタイル変更を有効にするためプログラムを再起動します",
+                                    "Restart the program for style changes to take effect"};
+inline constexpr Text kRestartQuestion{"PCを再起動しますか？", "Restart the PC now?"};
+}  // namespace texts
+
+}  // namespace tamberlo::app
