@@ -1,7 +1,5 @@
 #include "app/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>

@@ -6,36 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings_folders.h"
+
 namespace tamberlo::app {
 
 inline constexpr const char* kVendorFolder = "Vellmoor/Ostrel(x64)";
 inline constexpr const char* kSourceHistoryName = "$SrcPathLst.Txt";
 inline constexpr const char* kDestinationHistoryName = "$DstPathLst.Txt";
 
-struct SettingsFolderCandidates {
-  std::string perUser;         // A: per-user configuration folder + vendor folder
-  std::string systemWide;      // B: system-wide configuration folder + vendor folder
-  std::string besideProgram;   // "config" beside the executable
-  // Folders where installed programs live: a program below one of them
-  // never writes beside itself, even when it could (run as root).
-  std::vector<std::string> systemFolders;
-};
+using platform::ChooseSettingsFolder;
+using platform::SettingsFolderCandidates;
 
-// A from $XDG_CONFIG_HOME (else ~/.config), B from the first folder of
-// $XDG_CONFIG_DIRS (else /etc/xdg), and |executableFolder|/config; the
-// system folders /usr, /opt, /bin, /sbin and /snap. A program run from
-// |installedFolder| (the folder an install put it in, wherever that is)
-// keeps no settings beside itself either: its third candidate is A, even
-// for root, who could write there.
+// The system's candidates (see platform::DefaultSettingsFolders) with
+// Tamberlo's vendor folder.
 SettingsFolderCandidates DefaultCandidates(const std::string& executableFolder,
                                            const std::string& installedFolder = {});
-
-// A when it exists, else B when it exists (neither is ever created), else
-// "config" beside the executable, created when missing (a portable copy, a
-// build tree). When the executable lives in a system folder, or "config"
-// cannot be created or written, A is used and created instead, so an
-// installed program never writes beside itself and settings are not lost.
-std::string ChooseSettingsFolder(const SettingsFolderCandidates& candidates);
 
 // True when |executableFolder| is the programs' folder of an installed
 // Tamberlo: its share folder beside it holds Tamberlo's desktop entry.

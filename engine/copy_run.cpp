@@ -1,34 +1,9 @@
 #include "engine/copy_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "platform/fs.h"
+#include "platform/paths.h"
 
 namespace tamberlo::engine {
-
-bool DestinationWithinSource(const std::string& source, const std::string& destination, bool* same) {
-  if (same) *same = false;
-  struct stat sourceStat{};
-  platform::UniqueFd sourceFd(platform::OpenDirPath(source));
-  if (!sourceFd.Valid() || ::fstat(sourceFd.Get(), &sourceStat) != 0) return false;
-  platform::UniqueFd at(platform::OpenDirPath(destination));
-  if (!at.Valid()) return false;
-  for (bool first = true;; first = false) {
-    struct stat st{};
-    if (::fstat(at.Get(), &st) != 0) return false;
-    if (st.st_dev == sourceStat.st_dev && st.st_ino == sourceStat.st_ino) {
-      if (same) *same = first;
-      return true;
-    }
-    platform::UniqueFd up(::openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!up.Valid()) return false;
-    struct stat upStat{};
-    if (::fstat(up.Get(), &upStat) != 0) return false;
-    if (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino) return false;  // the root
-    at = std::move(up);
-  }
-}
 
 std::optional<Message> CheckFolderFields(const std::string& source, const std::string& destination) {
   if (source.empty() && destination.empty()) return Message::kSetTransferFolder;
@@ -38,10 +13,10 @@ std::optional<Message> CheckFolderFields(const std::string& source, const std::s
   if (!platform::IsExistingFolder(destination)) return Message::kNoDestinationFolder;
   if (!platform::IsExistingFolder(source)) return Message::kNoSourceFolder;
   bool same = false;
-  if (DestinationWithinSource(source, destination, &same)) {
+  if (platform::FolderIsAtOrBelow(source, destination, &same)) {
     return same ? Message::kSameFolder : Message::kDestinationInsideSource;
   }
-  if (DestinationWithinSource(destination, source, nullptr)) return Message::kSourceInsideDestination;
+  if (platform::FolderIsAtOrBelow(destination, source, nullptr)) return Message::kSourceInsideDestination;
   return std::nullopt;
 }
 

@@ -19,10 +19,6 @@ namespace tamberlo::engine {
 // fails.
 std::optional<Message> CheckFolderFields(const std::string& source, const std::string& destination);
 
-// True when |destination| is |source| or lies below it, links and bind
-// mounts resolved (by device and inode). |same| tells which.
-bool DestinationWithinSource(const std::string& source, const std::string& destination, bool* same);
-
 // The end report: chosen only by mode, abort and whether the long-name list
 // holds a line.
 Message EndReport(bool capacityCheck, bool aborted, bool longNameListNotEmpty);

@@ -1,0 +1,28 @@
+// Paths as the system spells them: the separator, joining, and where one
+// folder stands relative to another.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tamberlo::platform {
+
+inline constexpr char kPathSeparator = '/';
+
+// |folder| and |name| with one separator between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// Appends a separator unless |path| already ends with one; true when it
+// appended one.
+bool AppendSeparator(std::string& path);
+
+// |path| without a final separator (a root keeps its own).
+std::string WithoutFinalSeparator(const std::string& path);
+
+// True when folder |inner| is folder |outer| or lies below it, links and
+// bind mounts resolved (by the file system's identity of each folder up to
+// the root). |same| tells whether they are one folder. False also when
+// either cannot be opened.
+bool FolderIsAtOrBelow(const std::string& outer, const std::string& inner, bool* same);
+
+}  // namespace tamberlo::platform
