@@ -7,8 +7,6 @@
 // cannot set a creation time: it is read and converted, but not applied.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 
 #include "platform/localtime.h"
@@ -25,9 +23,9 @@ struct FolderTimes {
   bool hasCreation = false;  // the file system keeps birth times
   platform::LocalDateTime creation, lastWrite, lastAccess;
   // Read with the times and given to the mirrored folder with them.
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 // Reads folder |name| of |dirFd| (links followed). Returns 0 or an errno
