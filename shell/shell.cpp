@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kWindow = "Window";
 constexpr const char* kCondition = "Condition";
+constexpr const char* kExtras = "Extras";  // settings of this program's own, beyond the Windows tool's
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -135,6 +136,7 @@ void Shell::FormCreate() {
   w_.move(ini.ReadInteger(kWindow, "Left", 50), ini.ReadInteger(kWindow, "Top", 50));
   w_.resize(ini.ReadInteger(kWindow, "Width", 640), ini.ReadInteger(kWindow, "Height", 480));
 
+  w_.SetCopyJobs(ini.ReadInteger(kExtras, "Jobs", 0));
   w_.StyleNum = ini.ReadInteger(kCondition, "Theme", 0);
   if (!ApplyTheme(w_.StyleNum)) dialogs_.ShowError(QStringLiteral("Style %1 could not be applied").arg(w_.StyleNum));
   for (int i = 0; i < 6; ++i) w_.Theme[i]->setChecked(i == w_.StyleNum);
