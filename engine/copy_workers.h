@@ -3,6 +3,7 @@
 // order it handed them out.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -17,10 +18,10 @@ class CopyWorkers {
  public:
   // One piece of work; the pool runs |run| on one of its threads.
   struct Task {
+    enum State { kQueued, kRunning, kDone, kDropped };
     std::function<void()> run;
-    bool started = false;  // guarded by the pool
-    bool done = false;     // guarded by the pool
-    bool dropped = false;  // taken back before it started
+    std::atomic<int> state{kQueued};
+    bool Dropped() const { return state.load() == kDropped; }
   };
 
   explicit CopyWorkers(unsigned threads);
@@ -45,6 +46,8 @@ class CopyWorkers {
   std::condition_variable work_, finished_;
   std::deque<Task*> queue_;
   bool closing_ = false;
+  unsigned idle_ = 0;              // workers waiting for work (guarded)
+  std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
   std::vector<std::thread> threads_;
 };
 

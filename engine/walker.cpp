@@ -236,7 +236,7 @@ class Walker {
   }
 
   void ReleaseFile(Step& step) {
-    if (step.copy && step.copy->dropped) return;  // stopped before it started: neither listed nor copied
+    if (step.copy && step.copy->Dropped()) return;  // stopped before it started: neither listed nor copied
     sink_.AddProcessed(step.text, step.size);
     if (!conditions_.CapacityCheck()) {
       int err = step.error;
