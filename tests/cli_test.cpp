@@ -340,7 +340,11 @@ TEST(CliRun, ProgressWhenForcedAndSummary) {
       {"--lang", "en", "--progress", "--no-count", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
   EXPECT_EQ(uncounted.err.find("counting"), std::string::npos);
   EXPECT_EQ(uncounted.err.find('%'), std::string::npos);  // no total, no share
-  EXPECT_EQ(uncounted.err.rfind("\r1 files  ", 0), 0u) << uncounted.err;
+  // The count of files done, which with several files in hand may still be
+  // 0 at the first line.
+  const std::size_t digits = uncounted.err.find_first_not_of("0123456789", 1);
+  EXPECT_TRUE(uncounted.err.rfind('\r', 0) == 0 && digits > 1 && uncounted.err.compare(digits, 8, " files  ") == 0)
+      << uncounted.err;
 }
 
 TEST(CliProgress, Figures) {
