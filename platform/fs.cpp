@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -364,25 +365,34 @@ void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool a
 
 int FlushFileSystem(int fd) { return ::syncfs(fd) < 0 ? errno : 0; }
 
-DirReader::DirReader(int fd) {
-  dir_ = ::fdopendir(fd);
-  if (!dir_ && fd >= 0) ::close(fd);
-}
+DirReader::DirReader(int fd) : fd_(fd < 0 ? -1 : fd) {}
 
 DirReader::~DirReader() {
-  if (dir_) ::closedir(dir_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-int DirReader::Fd() const { return dir_ ? ::dirfd(dir_) : -1; }
-
 bool DirReader::Next(Entry& entry) {
-  if (!dir_) return false;
-  errno = 0;
-  struct dirent* d = ::readdir(dir_);
-  if (!d) {
-    error_ = errno;
-    return false;
+  if (fd_ < 0) return false;
+  if (at_ >= end_) {
+    if (ended_) return false;
+    constexpr std::size_t kBatch = 32 * 1024;
+    if (buffer_.empty()) buffer_.resize(kBatch);
+    ssize_t n;
+    do {
+      n = ::getdents64(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      error_ = n < 0 ? errno : 0;
+      buffer_ = std::vector<char>();
+      at_ = end_ = 0;
+      ended_ = true;
+      return false;
+    }
+    at_ = 0;
+    end_ = static_cast<std::size_t>(n);
   }
+  const auto* d = reinterpret_cast<const struct dirent64*>(buffer_.data() + at_);
+  at_ += d->d_reclen;
   entry.name = d->d_name;
   switch (d->d_type) {
     case DT_REG: entry.type = Type::kFile; break;

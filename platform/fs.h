@@ -7,7 +7,6 @@
 // reading for a copy leaves the access times that users select by alone.
 #pragma once
 
-#include <dirent.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -128,7 +127,8 @@ void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool a
 int FlushFileSystem(int fd);
 
 // Reads a folder's entries in the order the file system returns them,
-// "." and ".." included. Owns the descriptor given to it.
+// "." and ".." included, a batch of entries per system call. Owns the
+// descriptor given to it.
 class DirReader {
  public:
   enum class Type { kUnknown, kFile, kDirectory, kLink, kOther };
@@ -142,16 +142,20 @@ class DirReader {
   DirReader(const DirReader&) = delete;
   DirReader& operator=(const DirReader&) = delete;
 
-  bool Ok() const { return dir_ != nullptr; }
-  int Fd() const;
-  // Next entry; false at the end (or on a read error).
+  bool Ok() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  // Next entry; false at the end (or on a read error). The name stays valid
+  // until the next call.
   bool Next(Entry& entry);
   // The errno value of a read error that ended the listing early, else 0.
   int Error() const { return error_; }
 
  private:
-  DIR* dir_ = nullptr;
+  int fd_ = -1;
   int error_ = 0;
+  std::vector<char> buffer_;  // released at the end of the listing
+  std::size_t at_ = 0, end_ = 0;
+  bool ended_ = false;
 };
 
 // Remembers, across the files of one run, which fast copy paths the file
