@@ -196,11 +196,9 @@ class Walker {
   void ReleaseReady(bool all) {
     while (!pending_.empty()) {
       Step& head = pending_.front();
-      if (head.copy && workers_) {
-        while (!workers_->WaitFor(*head.copy, all ? 20 : 0)) {
-          if (!all) return;
-          sink_.ProcessMessages();
-        }
+      if (head.copy && workers_ && !workers_->Finished(*head.copy)) {
+        if (!all) return;
+        WaitFor(*head.copy);
       }
       Step step = std::move(head);
       pending_.pop_front();
@@ -213,9 +211,18 @@ class Walker {
   void MakeRoom() {
     ReleaseReady(false);
     while (pending_.size() >= maxPending_) {
-      Step& head = pending_.front();
-      while (!workers_->WaitFor(*head.copy, 20)) sink_.ProcessMessages();
+      WaitFor(*pending_.front().copy);
       ReleaseReady(false);
+    }
+  }
+
+  // Waits for a copy in hand while the window's waiting work runs. A Stop
+  // seen meanwhile hands out no more work: the copies not started are
+  // dropped.
+  void WaitFor(FileCopy& copy) {
+    while (!workers_->WaitFor(copy, 20)) {
+      sink_.ProcessMessages();
+      if (AbortFlag.load(std::memory_order_relaxed)) workers_->DropQueued();
     }
   }
 
@@ -603,6 +610,7 @@ class Walker {
     if (step.copy && workers_) {
       MakeRoom();
       FileCopy* copy = step.copy.get();
+      if (AbortFlag.load(std::memory_order_relaxed)) return;  // Stop came while waiting for room: not started
       copy->run = [copy, this] { RunCopy(*copy, WorkerCache()); };
       workers_->Submit(*copy);
       pending_.push_back(std::move(step));
