@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -376,14 +377,14 @@ bool DirReader::Next(Entry& entry) {
   if (at_ >= end_) {
     if (ended_) return false;
     constexpr std::size_t kBatch = 32 * 1024;
-    if (buffer_.empty()) buffer_.resize(kBatch);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBatch);
     ssize_t n;
     do {
-      n = ::getdents64(fd_, buffer_.data(), buffer_.size());
+      n = ::getdents64(fd_, buffer_.get(), kBatch);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       error_ = n < 0 ? errno : 0;
-      buffer_ = std::vector<char>();
+      buffer_.reset();
       at_ = end_ = 0;
       ended_ = true;
       return false;
@@ -391,7 +392,7 @@ bool DirReader::Next(Entry& entry) {
     at_ = 0;
     end_ = static_cast<std::size_t>(n);
   }
-  const auto* d = reinterpret_cast<const struct dirent64*>(buffer_.data() + at_);
+  const auto* d = reinterpret_cast<const struct dirent64*>(buffer_.get() + at_);
   at_ += d->d_reclen;
   entry.name = d->d_name;
   switch (d->d_type) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,7 +154,7 @@ class DirReader {
  private:
   int fd_ = -1;
   int error_ = 0;
-  std::vector<char> buffer_;  // released at the end of the listing
+  std::unique_ptr<char[]> buffer_;  // released at the end of the listing
   std::size_t at_ = 0, end_ = 0;
   bool ended_ = false;
 };
