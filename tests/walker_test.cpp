@@ -292,6 +292,49 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
   }
 }
 
+// As root, every copy ends with its source's owner, group and mode, the
+// set-user-ID and set-group-ID bits included, also in a folder the run made
+// below a set-group-ID folder (whose new files take the folder's group).
+TEST_F(WalkerTest, OwnersAndModesAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  } cases[] = {
+      {"plain", 0, 0, 0644},         {"other", 65534, 65534, 0640}, {"group", 0, 65534, 0660},
+      {"private", 0, 0, 0600},       {"readonly", 0, 0, 0444},      {"setuid", 65534, 0, 04755},
+      {"setgid", 0, 65534, 02750},   {"odd", 65534, 65534, 0604},
+  };
+  for (const char* folder : {"", "sub/"}) {
+    for (const Case& c : cases) {
+      const std::string path = src + "/" + folder + c.name;
+      NewFile(std::string(folder) + c.name, c.name);
+      ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    }
+  }
+  ASSERT_EQ(::chown(dst.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(dst.c_str(), 02775), 0);
+  for (unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    conditions.jobs = jobs;
+    fs::remove_all(dst + "/sub");
+    for (const Case& c : cases) fs::remove(dst + "/" + c.name);
+    Walk();
+    EXPECT_TRUE(sink.longNames.empty());
+    for (const char* folder : {"", "sub/"}) {
+      for (const Case& c : cases) {
+        const struct stat d = test::Stat(dst + "/" + folder + c.name);
+        EXPECT_EQ(d.st_uid, c.owner) << folder << c.name;
+        EXPECT_EQ(d.st_gid, c.group) << folder << c.name;
+        EXPECT_EQ(d.st_mode & 07777, c.mode) << folder << c.name;
+      }
+    }
+  }
+}
+
 // Stop with several files in hand: no more files are started, those in hand
 // finish, and every file in the processed list is in the destination.
 TEST_F(WalkerTest, AbortWithSeveralJobsFinishesTheFilesInHand) {
