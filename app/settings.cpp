@@ -7,6 +7,7 @@ namespace {
 
 constexpr const char* kWindow = "Window";
 constexpr const char* kCondition = "Condition";
+constexpr const char* kExtras = "Extras";
 
 std::string BoxKey(std::size_t i) { return "ChkBx" + std::to_string(i + 1); }
 
@@ -20,6 +21,7 @@ SettingsRead ReadSettings(const IniFile& ini) {
   s.width = ini.ReadInteger(kWindow, "Width", 640);
   s.height = ini.ReadInteger(kWindow, "Height", 480);
   s.theme = ini.ReadInteger(kCondition, "Theme", 0);
+  s.jobs = ini.ReadInteger(kExtras, "Jobs", 0);
   s.lang = ini.ReadInteger(kCondition, "Lang", 0);
   s.sourceFolder = ini.ReadString(kCondition, "SFolder", "");
   s.destinationFolder = ini.ReadString(kCondition, "DFolder", "");

@@ -26,6 +26,9 @@ struct Settings {
   // CreateDate, ModifyDate, AccessDate as stored (the locale's short date
   // form). Nothing when the reading stopped before them.
   std::optional<std::string> createDate, modifyDate, accessDate;
+  // Section "Extras", settings of this program's own, read only (edited by
+  // hand). Jobs: the files a copy writes at once; 0 lets the engine choose.
+  int jobs = 0;
 };
 
 struct SettingsRead {

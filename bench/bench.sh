@@ -13,9 +13,13 @@
 #               of FILES tiny files against the headless front end, and the
 #               longest gap between two passes of the window's event loop
 #               (targets: <= 1.5 x the headless front end, gap <= 100 ms)
+#   -j JOBS     files our copy writes at once, and the floor copier's threads
+#               (default: the processors, at least 2)
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
-# selected copy <= 0.5 x find|cpio -pdm; full copy <= 0.8 x cp -a;
-# large files within 1.1 x cp -a. A copy run flushes its destination before
+# selected copy <= 0.7 x find|cpio -pdm; full copy <= 0.5 x cp -a and
+# <= 0.8 x tar|tar; full copy <= 1.3 x the floor copier (bench/floor_copy.cpp:
+# open, copy_file_range, futimens, close, nothing else) with as many threads;
+# large files at least as fast as cp -a. A copy run flushes its destination before
 # it reports, so every peer copy is followed by sync -f on its destination,
 # and every copy starts after a sync (no run pays for the last one's removal).
 # The counting walk of the progress line is measured as a full copy with it
@@ -25,15 +29,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 make_tree=$here/make_tree.py
 cli=${TAMBERLO_CLI:-$root/build/cli/tamberlo-cli}  # TAMBERLO_CLI: another build to time
+floor=$root/build/bench/floor_copy
 
-RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0
-while getopts r:d:f:Lm:W:h opt; do
+RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0 JOBS=$(( $(nproc) < 2 ? 2 : $(nproc) ))
+while getopts r:d:f:Lm:W:j:h opt; do
   case $opt in
     r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; L) LARGE=1 ;; m) MEMFILES=$OPTARG ;; W) WINFILES=$OPTARG ;;
+    j) JOBS=$OPTARG ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
   esac
 done
-[[ -x $cli ]] || "$root/scripts/build.sh" build >/dev/null
+[[ -x $cli && -x $floor ]] || "$root/scripts/build.sh" build >/dev/null
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (scripts/setup.sh)" >&2; exit 2; }
 mkdir -p "$WORK" "$WORK/check.dst"  # a capacity check writes nothing there
 OUT=$WORK/results
@@ -67,15 +73,22 @@ PY
 
 S=$(tree small --folders 1000 --files "$FILES" --depth 6)
 D=$WORK/small.dst
-echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs; $(stat -f -c %T "$WORK")"
+echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $JOBS jobs; $(stat -f -c %T "$WORK")"
 pair "capacity check vs find -newermt" "" \
   "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
   "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
 pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D && sync" \
   "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D && sync" \
   "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
-pair "full copy vs cp -a" "rm -rf $D && mkdir $D && sync" \
-  "$cli --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" "rm -rf $D && sync" "cp -a $S $D && sync -f $D"
+full="$cli --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null"
+pair "full copy vs cp -a" "rm -rf $D && mkdir $D && sync" "$full" "rm -rf $D && sync" "cp -a $S $D && sync -f $D"
+pair "full copy vs tar|tar" "rm -rf $D && mkdir $D && sync" "$full" \
+  "rm -rf $D && mkdir $D && sync" "tar -C $S -cf - . | tar -C $D -xf - && sync -f $D"
+pair "full copy vs floor, $JOBS threads" "rm -rf $D && mkdir $D && sync" "$full" \
+  "rm -rf $D && mkdir $D && sync" "$floor $S $D $JOBS && sync -f $D"
+pair "full copy vs floor, 1 job" "rm -rf $D && mkdir $D && sync" \
+  "$cli --jobs 1 --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" \
+  "rm -rf $D && mkdir $D && sync" "$floor $S $D 1 && sync -f $D"
 # What the progress line's counting walk adds to a full copy (ratio - 1).
 pair "copy with counting vs without" "rm -rf $D && mkdir $D && sync" \
   "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D && sync" \
@@ -85,7 +98,7 @@ rm -rf "$D"
 if [[ $LARGE == 1 ]]; then
   L=$(tree large --folders 1 --files 0 --large 4 --large-size 256M)
   pair "large files (4 x 256 MiB) vs cp -a" "rm -rf $D && mkdir $D && sync" \
-    "$cli --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D && sync" "cp -a $L $D && sync -f $D"
+    "$cli --jobs $JOBS --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D && sync" "cp -a $L $D && sync -f $D"
   rm -rf "$D"
 fi
 

@@ -3,11 +3,14 @@
 #include <getopt.h>
 
 #include <chrono>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "engine/copy_workers.h"
 #include "platform/codepage.h"
 
 namespace tamberlo::cli {
@@ -31,6 +34,7 @@ enum OptionId {
   kProgress,
   kNoProgress,
   kNoCount,
+  kJobs,
 };
 
 constexpr option kLongOptions[] = {
@@ -51,6 +55,7 @@ constexpr option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"no-count", no_argument, nullptr, kNoCount},
+    {"jobs", required_argument, nullptr, kJobs},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -114,6 +119,8 @@ std::string_view UsageText() {
          "  --mkdir                create DESTINATION and its missing parents first\n"
          "  --lang ja|en           language of messages (default: from the locale)\n"
          "  --code-page 932|1252   legacy code page (default: 932 for a Japanese locale)\n"
+         "  --jobs N               files copied at once (default: the processors, at least 2;\n"
+         "                         1 copies one file after another)\n"
          "\n"
          "Output (a FILE of - is standard output):\n"
          "  --list FILE            write the processed list, one path per line\n"
@@ -172,6 +179,7 @@ int DefaultLangNum() {
 
 std::optional<std::string> ParseOptions(int argc, const char* const* argv, Options& out) {
   out.conditions.langNum = DefaultLangNum();
+  out.conditions.jobs = engine::DefaultCopyJobs();
   // getopt_long may reorder the array it is given, and wants a program name.
   std::vector<char*> args;
   args.push_back(const_cast<char*>("tamberlo-cli"));
@@ -229,6 +237,17 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
         else if (value == "en") out.conditions.langNum = 1;
         else err = "--lang takes ja or en, not '" + value + "'";
         break;
+      case kJobs: {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != 0 || value[0] == '-' || errno != 0 || n < 1 || n > kMaxJobs) {
+          err = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not '" + value + "'";
+        } else {
+          out.conditions.jobs = static_cast<unsigned>(n);
+        }
+        break;
+      }
       case kCodePage:
         if (value == "932") out.codePage = platform::kCodePageShiftJis;
         else if (value == "1252") out.codePage = platform::kCodePageWestern;

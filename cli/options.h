@@ -10,6 +10,9 @@
 
 namespace tamberlo::cli {
 
+// The most files --jobs copies at once.
+inline constexpr unsigned kMaxJobs = 256;
+
 // The name output files take for standard output.
 inline constexpr std::string_view kStandardOutput = "-";
 

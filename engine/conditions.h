@@ -31,6 +31,9 @@ class IRunConditions {
   virtual bool SkipThumbnailCaches() const = 0;  // CheckBox6
   virtual int LangNum() const = 0;
   virtual DateConditions Dates() const = 0;
+  // Files copied at once, read when a run starts: 1 copies each file in
+  // turn on the walk's own thread.
+  virtual unsigned Jobs() const { return 1; }
 };
 
 // Conditions fixed for the whole run (headless front end, tests).
@@ -41,6 +44,7 @@ struct FixedConditions : IRunConditions {
   bool skipThumbnailCaches = true;
   int langNum = 0;
   DateConditions dates;
+  unsigned jobs = 1;
 
   bool CapacityCheck() const override { return capacityCheck; }
   bool SkipExecutables() const override { return skipExecutables; }
@@ -48,6 +52,7 @@ struct FixedConditions : IRunConditions {
   bool SkipThumbnailCaches() const override { return skipThumbnailCaches; }
   int LangNum() const override { return langNum; }
   DateConditions Dates() const override { return dates; }
+  unsigned Jobs() const override { return jobs; }
 };
 
 }  // namespace tamberlo::engine

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <deque>
 #include <future>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/abort_flag.h"
+#include "engine/copy_workers.h"
 #include "engine/folder_times.h"
 #include "engine/judge.h"
 #include "engine/messages.h"
@@ -63,19 +65,22 @@ struct NameGuard {
 
 // One folder level of the walk. It holds only what this level needs: the
 // two path prefixes for the lists, the source enumeration, and the
-// destination folder once it is known to exist.
+// destination folder once it is known to exist. Copies waiting to take
+// their names share it, so it lives until the last of them is done.
 struct Level {
-  Level* parent = nullptr;
-  const char* name = nullptr;          // this folder's name in its parent
+  std::shared_ptr<Level> parent;
+  std::string name;                    // this folder's name in its parent
   const std::string* topDestination = nullptr;  // set on the top level only
   std::string S, D;                    // path prefixes with a trailing '/'
   std::size_t dLegacy = static_cast<std::size_t>(-1);
   dev_t device = 0;
   ino_t inode = 0;
+  std::unique_ptr<DirReader> reader;   // the source folder, open while its files wait for copying
   UniqueFd destination;
   bool destinationFailed = false;
   bool destinationMade = false;        // this run made the folder: all in it is ours
   dev_t destinationDevice = 0;
+  long long newFileGroup = -1;         // the group files made in it get
   bool reported = false;               // this folder already has its failure line
   std::unique_ptr<NameGuard> names;    // only where identities are per name
   std::string scratch;
@@ -90,23 +95,59 @@ struct Level {
     return scratch;
   }
 };
+using LevelPtr = std::shared_ptr<Level>;
+
+// One selected file's copy, written by a worker into its destination folder
+// where no one sees it; it takes its name later, in walk order.
+struct FileCopy : CopyWorkers::Task {
+  int srcDir = -1;
+  std::string srcName;
+  platform::FileAttributes attributes;
+  platform::StageTarget target;
+  platform::StagedCopy staged;
+  int error = 0;
+};
+
+// What the walk reports, in walk order: a long-name line, a selected file
+// (its processed-list line, its copy, its failure and long-path lines), or
+// a folder whose contents are done (made if missing, given its times).
+struct Step {
+  enum class Kind { kLine, kFile, kFolder } kind = Kind::kLine;
+  std::string text;    // the line; the file's source path
+  std::uint64_t size = 0;
+  LevelPtr level;      // the file's folder; the folder to finish
+  std::string target;  // the file's destination name
+  std::unique_ptr<FileCopy> copy;  // the file's copy, when one is made
+  int error = 0;       // why the file is not copied, when it is not
+  std::string longPath;  // the file's long-path line, or empty
+};
 
 class Walker {
  public:
   Walker(const IRunConditions& conditions, IWalkSink& sink) : conditions_(conditions), sink_(sink) {
     cache_.isRoot = ::geteuid() == 0;
     cache_.cancel = &StopCopyFlag;
+    workerCache_ = cache_;  // no waiting work between chunks on a worker's thread
     cache_.betweenChunks = [](void* context) { static_cast<IWalkSink*>(context)->BetweenChunks(); };
     cache_.betweenChunksContext = &sink_;
+    const unsigned jobs = conditions_.CapacityCheck() ? 1 : conditions_.Jobs();
+    if (jobs > 1) {
+      workers_ = std::make_unique<CopyWorkers>(jobs);
+      maxPending_ = 16 * jobs;
+    }
+  }
+
+  ~Walker() {
+    workers_.reset();  // before the folders the copies write into are closed
   }
 
   void Run(const std::string& source, const std::string& destination) {
-    Level top;
-    top.S = source;
-    top.D = destination;
-    WithSlash(top.S);
-    WithSlash(top.D);
-    top.topDestination = &destination;
+    auto top = std::make_shared<Level>();
+    top->S = source;
+    top->D = destination;
+    WithSlash(top->S);
+    WithSlash(top->D);
+    top->topDestination = &destination;
     // The destination folder itself is never walked as a source folder,
     // also where a link in the source leads into it.
     {
@@ -116,24 +157,124 @@ class Walker {
     }
     int fd = platform::OpenDirPath(source);
     if (fd < 0) {
-      FolderLine(top, WithoutSlash(source));  // cannot be listed: nothing of it is copied
+      FolderLine(*top, WithoutSlash(source));  // cannot be listed: nothing of it is copied
     } else {
       struct stat st{};
       if (::fstat(fd, &st) == 0) {
-        top.device = st.st_dev;
-        top.inode = st.st_ino;
+        top->device = st.st_dev;
+        top->inode = st.st_ino;
       }
       WalkFolder(top, fd);
     }
+    // Stop hands out no more work: what has not started is dropped, what
+    // is in hand finishes (or, stopped inside its data, is removed).
+    if (AbortFlag.load(std::memory_order_relaxed) && workers_) workers_->DropQueued();
+    ReleaseAll();
+    workers_.reset();
     if (!conditions_.CapacityCheck()) Flush();
   }
 
  private:
+  // ---- Reporting in walk order ----
+
+  void Emit(Step&& step) {
+    if (pending_.empty() || releasing_) {
+      Release(step);
+      return;
+    }
+    pending_.push_back(std::move(step));
+  }
+
+  void Line(std::string line) {
+    Step step;
+    step.text = std::move(line);
+    Emit(std::move(step));
+  }
+
+  // Releases the steps at the head whose copies are done; with |all|,
+  // waits for each in turn. The window's waiting work runs while it waits.
+  void ReleaseReady(bool all) {
+    while (!pending_.empty()) {
+      Step& head = pending_.front();
+      if (head.copy && workers_ && !workers_->Finished(*head.copy)) {
+        if (!all) return;
+        WaitFor(*head.copy);
+      }
+      Step step = std::move(head);
+      pending_.pop_front();
+      Release(step);
+    }
+  }
+  void ReleaseAll() { ReleaseReady(true); }
+
+  // Makes room for one more step: memory and open files stay bounded.
+  void MakeRoom() {
+    ReleaseReady(false);
+    while (pending_.size() >= maxPending_) {
+      WaitFor(*pending_.front().copy);
+      ReleaseReady(false);
+    }
+  }
+
+  // Waits for a copy in hand while the window's waiting work runs. A Stop
+  // seen meanwhile hands out no more work: the copies not started are
+  // dropped.
+  void WaitFor(FileCopy& copy) {
+    while (!workers_->WaitFor(copy, 20)) {
+      sink_.ProcessMessages();
+      if (AbortFlag.load(std::memory_order_relaxed)) workers_->DropQueued();
+    }
+  }
+
+  void Release(Step& step) {
+    releasing_ = true;
+    switch (step.kind) {
+      case Step::Kind::kLine:
+        sink_.AddLongName(step.text);
+        break;
+      case Step::Kind::kFile:
+        ReleaseFile(step);
+        break;
+      case Step::Kind::kFolder:
+        FinishFolder(*step.level);
+        break;
+    }
+    releasing_ = false;
+  }
+
+  void ReleaseFile(Step& step) {
+    if (step.copy && step.copy->Dropped()) return;  // stopped before it started: neither listed nor copied
+    sink_.AddProcessed(step.text, step.size);
+    if (!conditions_.CapacityCheck()) {
+      int err = step.error;
+      if (step.copy) {
+        if (!workers_) RunCopy(*step.copy, cache_);  // one file at a time: copied here, now
+        err = step.copy->error ? step.copy->error : TakeNameFor(*step.level, *step.copy, step.target);
+        step.copy.reset();  // an unnamed copy that could not take its name is removed here
+      }
+      if (err) sink_.AddLongName(std::string(kFailureMark) + step.text);
+    }
+    if (!step.longPath.empty()) sink_.AddLongName(step.longPath);
+  }
+
+  static void RunCopy(FileCopy& copy, platform::CopyCache& cache) {
+    copy.error = platform::StageCopy(copy.srcDir, copy.srcName.c_str(), copy.target, &copy.attributes, cache,
+                                     copy.staged);
+  }
+
+  // Each worker's own cache, started from the walk's.
+  platform::CopyCache& WorkerCache() {
+    thread_local platform::CopyCache cache = workerCache_;
+    return cache;
+  }
+
   void FolderLine(Level& level, std::string_view path) {
     if (level.reported) return;
     level.reported = true;
-    sink_.AddLongName(std::string(kFailureMark).append(path));
+    Line(std::string(kFailureMark).append(path));
   }
+
+  // ---- Destination folders ----
 
   // Makes sure the level's destination folder exists (with its missing
   // parents) and is open. Folders below the top are opened without
@@ -153,30 +294,36 @@ class Walker {
       if (fd < 0) FolderLine(level, WithoutSlash(level.S));
     } else {
       int parentFd = EnsureDestination(*level.parent);
-      fd = parentFd < 0 ? -ENOENT : platform::MakeAndOpenDestinationDirAt(parentFd, level.name, created);
+      fd = parentFd < 0 ? -ENOENT : platform::MakeAndOpenDestinationDirAt(parentFd, level.name.c_str(), created);
       if (parentFd >= 0 && fd < 0) FolderLine(level, WithoutSlash(level.S));
     }
-    struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    platform::FolderInfo info;
+    if (fd < 0 || platform::ReadFolderInfo(fd, info) != 0) {
       if (fd >= 0) ::close(fd);
       level.destinationFailed = true;
       return -1;
     }
     level.destination.Reset(fd);
-    level.destinationMade = created;
-    level.destinationDevice = st.st_dev;
-    destinationFolders_.insert(FileIdentity{st.st_dev, st.st_ino});
-    AddFlushTarget(level, fd, st.st_dev);
+    // A folder this run made, met again under another name (a destination
+    // that takes two names for one): everything in it is still ours.
+    const bool ours = created || madeFolders_.count(info.identity);
+    level.destinationMade = ours;
+    level.destinationDevice = info.identity.device;
+    level.newFileGroup = info.newFileGroup;
+    destinationFolders_.insert(info.identity);
+    if (created) madeFolders_.insert(info.identity);
+    AddFlushTarget(level, fd, info.identity.device);
 
     NameGuard* parentNames = level.parent ? level.parent->names.get() : nullptr;
-    const bool stable = level.parent && level.parent->destinationDevice == st.st_dev ? !parentNames
-                                                                                     : platform::IdentitiesAreStable(fd);
+    const bool stable = level.parent && level.parent->destinationDevice == info.identity.device
+                            ? !parentNames
+                            : platform::IdentitiesAreStable(fd);
     if (!stable) level.names = std::make_unique<NameGuard>();
     if (!created) {
       // A folder left read-only by an earlier run's copy of a read-only
       // source folder: its times and mode are set again after its contents.
-      if (!cache_.isRoot && st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU) {
-        ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+      if (!cache_.isRoot && info.owner == ::geteuid() && (info.mode & S_IRWXU) != S_IRWXU) {
+        ::fchmod(fd, (info.mode & 07777) | S_IRWXU);
       }
       std::vector<std::string> names;
       platform::SweepFolder(fd, level.names ? &names : nullptr);
@@ -210,31 +357,49 @@ class Walker {
     return true;
   }
 
-  int CopyInto(Level& level, int srcFd, const char* name, const std::string& target,
-               const platform::FileAttributes& source) {
+  // Where a selected file's copy is written. Returns an errno value when it
+  // cannot be.
+  int PrepareCopy(Level& level, int srcFd, const char* name, const platform::FileAttributes& source,
+                  FileCopy& copy) {
     int destinationFd = EnsureDestination(level);
     if (destinationFd < 0) return ENOENT;
-    FileIdentity written;
-    if (level.destinationMade && !level.names) {
-      // In a folder this run made, whatever stands under a name is this
-      // run's own: the copy takes the name only when it is free.
-      int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written, true, &source);
-      if (!err) writtenFiles_.insert(written);
-      return err;
-    }
-    platform::EntryProbe probe;
-    if (int err = platform::ProbeEntryAt(destinationFd, target.c_str(), probe)) return err;
-    if (probe.exists) {
-      if (probe.isDirectory) return EISDIR;
-      if (!MayReplace(level, probe, target)) return EEXIST;
-      // A write-protected file stays as it is, as the platform copy does.
-      if (probe.isRegular && !probe.writable) return EACCES;
-    }
+    copy.srcDir = srcFd;
+    copy.srcName = name;
+    copy.attributes = source;
+    copy.target.dirFd = destinationFd;
+    // In a folder this run made, whatever stands under a name is this
+    // run's own: the copy takes the name only when it is free, and may be
+    // written unnamed. Elsewhere the run must know what it wrote.
+    const bool onlyNew = level.destinationMade && !level.names;
+    copy.target.unnamed = onlyNew;
+    copy.target.wantIdentity = !onlyNew && !level.names;
+    copy.target.newFileGroup = level.newFileGroup;
+    return 0;
+  }
+
+  // Gives a finished copy its name, in walk order: the first of two files
+  // that meet at one name keeps it, the second fails.
+  int TakeNameFor(Level& level, FileCopy& copy, const std::string& target) {
+    platform::StagedCopy& staged = copy.staged;
     cache_.stampAfterRename = level.names != nullptr;  // file systems in user space
-    int err = platform::CopyFileAt(srcFd, name, destinationFd, target.c_str(), cache_, &written, false, &source);
+    int err = platform::TakeName(staged, target.c_str(), false, cache_);
+    if (err == EEXIST && !(level.destinationMade && !level.names)) {
+      // Something stands there: replaced only where it may be.
+      platform::EntryProbe probe;
+      err = platform::ProbeEntryAt(level.destination.Get(), target.c_str(), probe);
+      if (!err && probe.exists) {
+        if (probe.isDirectory) err = EISDIR;
+        else if (!MayReplace(level, probe, target)) err = EEXIST;
+        // A write-protected file stays as it is, as the platform copy does.
+        else if (probe.isRegular && !probe.writable) err = EACCES;
+        else err = platform::TakeName(staged, target.c_str(), true, cache_);
+      } else if (!err) {
+        err = platform::TakeName(staged, target.c_str(), false, cache_);  // gone meanwhile
+      }
+    }
     if (!err) {
       if (level.names) level.names->written.insert(target);
-      else writtenFiles_.insert(written);
+      else if (copy.target.wantIdentity) writtenFiles_.insert(staged.identity);
     }
     return err;
   }
@@ -263,17 +428,20 @@ class Walker {
   }
 
   static bool IsAncestor(const Level& level, dev_t device, ino_t inode) {
-    for (const Level* l = &level; l; l = l->parent) {
+    for (const Level* l = &level; l; l = l->parent.get()) {
       if (l->device == device && l->inode == inode) return true;
     }
     return false;
   }
 
+  // ---- The walk ----
+
   // |level| knows its folder's device and inode already.
-  void WalkFolder(Level& level, int fd) {
-    DirReader reader(fd);
+  void WalkFolder(const LevelPtr& level, int fd) {
+    level->reader = std::make_unique<DirReader>(fd);
+    DirReader& reader = *level->reader;
     if (!reader.Ok()) {
-      FolderLine(level, WithoutSlash(level.S));
+      FolderLine(*level, WithoutSlash(level->S));
       return;
     }
     const int srcFd = reader.Fd();
@@ -303,37 +471,38 @@ class Walker {
       }
 
       if (++counter % kCaptionEvery == 0) {
-        sink_.SetCaption(ProgressCaption(level.Join(level.S, name), conditions_.LangNum()));
+        sink_.SetCaption(ProgressCaption(level->Join(level->S, name), conditions_.LangNum()));
       }
+      if (!pending_.empty()) ReleaseReady(false);
       sink_.ProcessMessages();
     }
     // A listing that broke off (an I/O error) leaves files out: say so.
-    if (reader.Error() != 0) FolderLine(level, WithoutSlash(level.S));
+    if (reader.Error() != 0) FolderLine(*level, WithoutSlash(level->S));
   }
 
-  void HandleFolder(Level& level, int srcFd, const char* name) {
+  void HandleFolder(const LevelPtr& level, int srcFd, const char* name) {
     if (AbortFlag.load(std::memory_order_relaxed)) return;  // neither walked nor created
 
-    Level child;
-    child.parent = &level;
-    child.name = name;
-    child.S = level.S + name + '/';
-    child.D = level.D + name + '/';
+    auto child = std::make_shared<Level>();
+    child->parent = level;
+    child->name = name;
+    child->S = level->S + name + '/';
+    child->D = level->D + name + '/';
     int fd = platform::OpenDirAt(srcFd, name);
     if (fd >= 0) {
       struct stat st{};
       const bool known = ::fstat(fd, &st) == 0;
-      if (known && (IsAncestor(level, st.st_dev, st.st_ino) ||
+      if (known && (IsAncestor(*level, st.st_dev, st.st_ino) ||
                     destinationFolders_.count(FileIdentity{st.st_dev, st.st_ino}))) {
         // A link or bind mount back to one of its own ancestors (walking it
         // would never end), or into the destination (the copy would copy
         // itself): not entered.
         ::close(fd);
-        FolderLine(child, level.Join(level.S, name));
+        FolderLine(*child, level->Join(level->S, name));
       } else {
         if (known) {
-          child.device = st.st_dev;
-          child.inode = st.st_ino;
+          child->device = st.st_dev;
+          child->inode = st.st_ino;
         }
         WalkFolder(child, fd);
       }
@@ -341,14 +510,24 @@ class Walker {
       // Cannot be listed: the files inside are not copied, and the user
       // must not take the run for complete. Its destination is still made
       // and stamped below.
-      FolderLine(child, level.Join(level.S, name));
+      FolderLine(*child, level->Join(level->S, name));
     }
+    if (pending_.empty()) child->reader.reset();  // nothing of it waits: its descriptor goes now
 
     if (conditions_.CapacityCheck()) return;
+    // Made if missing and given its times once everything inside is done.
+    Step step;
+    step.kind = Step::Kind::kFolder;
+    step.level = std::move(child);
+    Emit(std::move(step));
+  }
+
+  void FinishFolder(Level& child) {
     int destinationFd = EnsureDestination(child);
     FolderTimes times;
-    if (ReadFolderTimes(srcFd, name, times) != 0) {
-      FolderLine(child, level.Join(level.S, name));
+    Level& parent = *child.parent;
+    if (ReadFolderTimes(parent.reader->Fd(), child.name.c_str(), times) != 0) {
+      FolderLine(child, parent.Join(parent.S, child.name));
       return;
     }
     if (destinationFd >= 0) {
@@ -357,8 +536,9 @@ class Walker {
     }
   }
 
-  void HandleFile(Level& level, int srcFd, const char* name, bool& destinationChecked,
+  void HandleFile(const LevelPtr& levelPtr, int srcFd, const char* name, bool& destinationChecked,
                   const platform::FileAttributes* known) {
+    Level& level = *levelPtr;
     std::string_view nameView(name);
     JudgeResult judged;
     platform::FileAttributes attributes;
@@ -372,7 +552,7 @@ class Walker {
       std::string line = level.Join(level.D, nameView);
       line.append(kUnreadableMark);
       line.append(std::to_string(level.DLegacyLength() + platform::LegacyLength(nameView)));
-      sink_.AddLongName(line);
+      Line(std::move(line));
       return;
     }
     if (!judged.verdict) return;
@@ -401,22 +581,42 @@ class Walker {
                                 static_cast<std::int32_t>(detectCount));
     }
 
-    sink_.AddProcessed(level.Join(level.S, nameView), judged.size);
+    Step step;
+    step.kind = Step::Kind::kFile;
+    step.text = level.Join(level.S, nameView);
+    step.size = judged.size;
 
     const bool converted = codePage == kShiftJis;
     std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
-
-    if (!conditions_.CapacityCheck()) {
-      int err = S_ISREG(attributes.mode) ? CopyInto(level, srcFd, name, destinationName, attributes)
-                                         : EINVAL;  // FIFOs, sockets and devices are never opened
-      if (err) sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, nameView));
-    }
-
     std::size_t destinationLegacy =
         level.DLegacyLength() + (converted ? platform::LegacyLength(destinationName) : legacy.size());
     if (destinationLegacy > kLegacyPathLimit) {
-      sink_.AddLongName(std::string(kLongPathMark) + level.Join(level.D, destinationName));
+      step.longPath = std::string(kLongPathMark) + level.Join(level.D, destinationName);
     }
+
+    if (!conditions_.CapacityCheck()) {
+      if (!S_ISREG(attributes.mode)) {
+        step.error = EINVAL;  // FIFOs, sockets and devices are never opened
+      } else {
+        auto copy = std::make_unique<FileCopy>();
+        step.error = PrepareCopy(level, srcFd, name, attributes, *copy);
+        if (!step.error) {
+          step.level = levelPtr;
+          step.copy = std::move(copy);
+        }
+      }
+      step.target = std::move(destinationName);
+    }
+    if (step.copy && workers_) {
+      MakeRoom();
+      FileCopy* copy = step.copy.get();
+      if (AbortFlag.load(std::memory_order_relaxed)) return;  // Stop came while waiting for room: not started
+      copy->run = [copy, this] { RunCopy(*copy, WorkerCache()); };
+      workers_->Submit(*copy);
+      pending_.push_back(std::move(step));
+      return;
+    }
+    Emit(std::move(step));
   }
 
   struct FlushTarget {
@@ -428,9 +628,15 @@ class Walker {
   const IRunConditions& conditions_;
   IWalkSink& sink_;
   platform::CopyCache cache_;
+  platform::CopyCache workerCache_;  // what each worker's cache starts from
   IdentitySet writtenFiles_;        // files this run wrote (where identities are stable)
   IdentitySet destinationFolders_;  // the destination and every folder this run made or wrote in it
+  IdentitySet madeFolders_;         // the folders this run made
   std::vector<FlushTarget> flushTargets_;  // one folder per destination file system
+  std::unique_ptr<CopyWorkers> workers_;
+  std::deque<Step> pending_;        // reported in walk order once their copies are done
+  std::size_t maxPending_ = 0;
+  bool releasing_ = false;
 };
 
 }  // namespace

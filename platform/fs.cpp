@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -367,25 +370,34 @@ void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool a
 
 int FlushFileSystem(int fd) { return ::syncfs(fd) < 0 ? errno : 0; }
 
-DirReader::DirReader(int fd) {
-  dir_ = ::fdopendir(fd);
-  if (!dir_ && fd >= 0) ::close(fd);
-}
+DirReader::DirReader(int fd) : fd_(fd < 0 ? -1 : fd) {}
 
 DirReader::~DirReader() {
-  if (dir_) ::closedir(dir_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-int DirReader::Fd() const { return dir_ ? ::dirfd(dir_) : -1; }
-
 bool DirReader::Next(Entry& entry) {
-  if (!dir_) return false;
-  errno = 0;
-  struct dirent* d = ::readdir(dir_);
-  if (!d) {
-    error_ = errno;
-    return false;
+  if (fd_ < 0) return false;
+  if (at_ >= end_) {
+    if (ended_) return false;
+    constexpr std::size_t kBatch = 32 * 1024;
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBatch);
+    ssize_t n;
+    do {
+      n = ::getdents64(fd_, buffer_.get(), kBatch);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      error_ = n < 0 ? errno : 0;
+      buffer_.reset();
+      at_ = end_ = 0;
+      ended_ = true;
+      return false;
+    }
+    at_ = 0;
+    end_ = static_cast<std::size_t>(n);
   }
+  const auto* d = reinterpret_cast<const struct dirent64*>(buffer_.get() + at_);
+  at_ += d->d_reclen;
   entry.name = d->d_name;
   switch (d->d_type) {
     case DT_REG: entry.type = Type::kFile; break;
@@ -421,8 +433,65 @@ int LinkUnnamed(int fd, int dir, const char* to, const CopyCache& cache) {
 }
 }  // namespace
 
-int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
-               FileIdentity* written, bool onlyNew, const FileAttributes* known) {
+namespace {
+// The process's file mode creation mask, read without changing it (umask(2)
+// would change it for every thread meanwhile); -1 when it cannot be read.
+int CreationMask() {
+  static const int mask = [] {
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f) return -1;
+    char line[256];
+    int value = -1;
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned bits = 0;
+      if (std::sscanf(line, "Umask: %o", &bits) == 1) {
+        value = static_cast<int>(bits & 0777);
+        break;
+      }
+    }
+    std::fclose(f);
+    return value;
+  }();
+  return mask;
+}
+
+std::atomic<unsigned> tempCounter{0};
+}  // namespace
+
+int ReadFolderInfo(int fd, FolderInfo& out) {
+  struct stat st{};
+  if (::fstat(fd, &st) < 0) return errno;
+  out.identity = FileIdentity{st.st_dev, st.st_ino};
+  out.owner = st.st_uid;
+  out.mode = st.st_mode;
+  out.newFileGroup = (st.st_mode & S_ISGID) ? st.st_gid : ::getegid();
+  return 0;
+}
+
+StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    file_ = std::move(other.file_);
+    dir_ = std::exchange(other.dir_, -1);
+    temp_ = std::move(other.temp_);
+    other.temp_.clear();
+    lastAccess_ = other.lastAccess_;
+    lastWrite_ = other.lastWrite_;
+    identity = other.identity;
+  }
+  return *this;
+}
+
+void StagedCopy::Discard() {
+  file_.Reset();
+  if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
+  temp_.clear();
+  dir_ = -1;
+}
+
+int StageCopy(int srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
+              CopyCache& cache, StagedCopy& out) {
+  out.Discard();
   UniqueFd src(OpenNoAtime(srcDir, srcName, O_RDONLY | O_NONBLOCK));
   if (!src.Valid()) return errno;
   struct stat st{};
@@ -432,32 +501,35 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
 
   // Every copy is written where no one sees it and takes its real name only
   // when complete: a new file as an unnamed file of the folder (O_TMPFILE,
-  // nothing is left behind if the process dies), linked in only where the
-  // name is free; otherwise under a temporary name that is renamed.
+  // nothing is left behind if the process dies), otherwise under a
+  // temporary name that is renamed. It is made with no more than the
+  // source's owner bits (the umask may take some away): the group's and
+  // others' bits come only after the owner and group are the source's.
+  const mode_t made = st.st_mode & 0700;
+  const int dstDir = target.dirFd;
   char tempName[64] = {};
   UniqueFd dst;
-  // Created with no more than the source's owner bits: until owner and
-  // group are set, the group and others of the new file (root's, or the
-  // folder's with set-group-ID) are not the source's. The full mode comes
-  // after them, in CopyMetadata.
-  const mode_t createMode = st.st_mode & 0700;
-  if (onlyNew && !cache.unnamedRefused) {
-    dst.Reset(::openat(dstDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
+  if (target.unnamed && !cache.unnamedRefused) {
+    dst.Reset(::openat(dstDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, made));
     if (!dst.Valid()) {
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
       cache.unnamedRefused = true;
     }
   }
+  if (cache.pid == 0) cache.pid = static_cast<long>(::getpid());
+  const long pid = cache.pid;
   for (int attempt = 0; attempt < 100 && !dst.Valid(); ++attempt) {
-    if (cache.pid == 0) cache.pid = static_cast<long>(::getpid());
     std::snprintf(tempName, sizeof tempName, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()),
-                  kTempPrefix.data(), cache.pid, ++cache.tempCounter, static_cast<int>(kTempSuffix.size()),
+                  kTempPrefix.data(), pid, ++tempCounter, static_cast<int>(kTempSuffix.size()),
                   kTempSuffix.data());
-    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
+    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made));
     if (!dst.Valid() && errno != EEXIST) return errno;
   }
   if (!dst.Valid()) return EEXIST;
   const bool unnamed = tempName[0] == 0;
+  // From here on, a failure removes what was made.
+  out.dir_ = dstDir;
+  if (!unnamed) out.temp_ = tempName;
 
   int err = 0;
   // A source that changes while it is copied (a growing log) is copied once
@@ -485,32 +557,68 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
       break;
     }
   }
+  // What the new file is: asked where its identity is wanted or what it
+  // was made with cannot be told, else known from how it was made.
   struct stat mine{};
-  if (!err && ::fstat(dst.Get(), &mine) < 0) err = errno;
+  const int mask = CreationMask();
+  if (!err && (target.wantIdentity || mask < 0 || target.newFileGroup < 0)) {
+    if (::fstat(dst.Get(), &mine) < 0) err = errno;
+  } else {
+    if (cache.owner < 0) cache.owner = ::geteuid();
+    mine.st_uid = static_cast<uid_t>(cache.owner);
+    mine.st_gid = static_cast<gid_t>(target.newFileGroup);
+    mine.st_mode = S_IFREG | (made & ~static_cast<mode_t>(mask));
+  }
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, cache);
-  if (!err && written) *written = FileIdentity{mine.st_dev, mine.st_ino};
+  if (!err) out.identity = FileIdentity{mine.st_dev, mine.st_ino};
+  out.lastAccess_ = Timespec{st.st_atim.tv_sec, static_cast<std::uint32_t>(st.st_atim.tv_nsec)};
+  out.lastWrite_ = Timespec{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   if (unnamed) {
-    // Linked in under its name only now; EEXIST when something stands there.
-    if (!err) err = LinkUnnamed(dst.Get(), dstDir, dstName, cache);
+    out.file_ = std::move(dst);  // linked in under its name only when it takes it
+  } else {
     int fd = dst.Release();
-    if (::close(fd) < 0 && !err) err = errno;  // the name, once linked, holds a complete file
+    if (::close(fd) < 0 && !err) err = errno;
+  }
+  if (err) out.Discard();
+  return err;
+}
+
+int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache) {
+  const int dir = copy.dir_;
+  if (dir < 0) return EBADF;
+  int err = 0;
+  if (copy.file_.Valid()) {
+    if (replace) return EEXIST;  // an unnamed file can only take a free name
+    // Linked in under its name only now; EEXIST when something stands there.
+    if (int linked = LinkUnnamed(copy.file_.Get(), dir, dstName, cache)) return linked;
+    int fd = copy.file_.Release();
+    copy.dir_ = -1;
+    if (::close(fd) < 0) err = errno;  // the name, once linked, holds a complete file
     return err;
   }
-  int fd = dst.Release();
-  if (::close(fd) < 0 && !err) err = errno;
-  if (!err) {
-    if (onlyNew) err = RenameNoReplace(dstDir, tempName, dstName, cache);
-    else if (::renameat(dstDir, tempName, dstDir, dstName) < 0) err = errno;
-  }
-  if (err) {
-    ::unlinkat(dstDir, tempName, 0);
-    return err;
-  }
+  if (!replace) err = RenameNoReplace(dir, copy.temp_.c_str(), dstName, cache);
+  else if (::renameat(dir, copy.temp_.c_str(), dir, dstName) < 0) err = errno;
+  if (err) return err;
+  copy.temp_.clear();
+  copy.dir_ = -1;
   if (cache.stampAfterRename) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(dstDir, dstName, times, AT_SYMLINK_NOFOLLOW) < 0) return errno;
+    struct timespec times[2] = {{static_cast<time_t>(copy.lastAccess_.sec), static_cast<long>(copy.lastAccess_.nsec)},
+                                {static_cast<time_t>(copy.lastWrite_.sec), static_cast<long>(copy.lastWrite_.nsec)}};
+    if (::utimensat(dir, dstName, times, AT_SYMLINK_NOFOLLOW) < 0) return errno;
   }
   return 0;
+}
+
+int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
+               FileIdentity* written, bool onlyNew, const FileAttributes* known) {
+  StagedCopy staged;
+  StageTarget target;
+  target.dirFd = dstDir;
+  target.unnamed = onlyNew;
+  target.wantIdentity = written != nullptr;
+  if (int err = StageCopy(srcDir, srcName, target, known, cache, staged)) return err;
+  if (written) *written = staged.identity;
+  return TakeName(staged, dstName, !onlyNew, cache);
 }
 
 int SetTimesFd(int fd, const Timespec* lastAccess, const Timespec* lastWrite) {

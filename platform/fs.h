@@ -7,12 +7,12 @@
 // reading for a copy leaves the access times that users select by alone.
 #pragma once
 
-#include <dirent.h>
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -128,7 +128,8 @@ void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool a
 int FlushFileSystem(int fd);
 
 // Reads a folder's entries in the order the file system returns them,
-// "." and ".." included. Owns the descriptor given to it.
+// "." and ".." included, a batch of entries per system call. Owns the
+// descriptor given to it.
 class DirReader {
  public:
   enum class Type { kUnknown, kFile, kDirectory, kLink, kOther };
@@ -142,20 +143,25 @@ class DirReader {
   DirReader(const DirReader&) = delete;
   DirReader& operator=(const DirReader&) = delete;
 
-  bool Ok() const { return dir_ != nullptr; }
-  int Fd() const;
-  // Next entry; false at the end (or on a read error).
+  bool Ok() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  // Next entry; false at the end (or on a read error). The name stays valid
+  // until the next call.
   bool Next(Entry& entry);
   // The errno value of a read error that ended the listing early, else 0.
   int Error() const { return error_; }
 
  private:
-  DIR* dir_ = nullptr;
+  int fd_ = -1;
   int error_ = 0;
+  std::unique_ptr<char[]> buffer_;  // released at the end of the listing
+  std::size_t at_ = 0, end_ = 0;
+  bool ended_ = false;
 };
 
 // Remembers, across the files of one run, which fast copy paths the file
-// systems involved refuse, so that each refusal costs one system call.
+// systems involved refuse, so that each refusal costs one system call. Each
+// thread that copies has its own.
 struct CopyCache {
   // When set and raised, a copy stops between two chunks of its data and
   // fails with ECANCELED, leaving no partial file behind.
@@ -173,27 +179,89 @@ struct CopyCache {
   bool stampAfterRename = false;
   bool noReplaceRefused = false;  // renameat2 RENAME_NOREPLACE is not offered
   bool unnamedRefused = false;    // O_TMPFILE is not offered
-  unsigned tempCounter = 0;
-  long pid = 0;  // this process, for temporary names (a fork gets its own cache)
+  long pid = 0;          // this process, for temporary names (a fork gets its own cache)
+  long long owner = -1;  // this process's user, once asked
 };
 
-// Copies file |srcName| of |srcDir| to |dstName| in |dstDir|, replacing what
-// stands there (a link is replaced itself, never followed; a folder is not
-// replaced). Keeps content (holes of sparse files too), owner (as root),
+// What a destination folder is, as the copy needs it.
+struct FolderInfo {
+  FileIdentity identity;
+  uid_t owner = 0;
+  mode_t mode = 0;
+  gid_t newFileGroup = 0;  // the group a file made in it gets
+};
+
+// Reads the facts of the open folder |fd|. Returns 0 or an errno value.
+int ReadFolderInfo(int fd, FolderInfo& out);
+
+// Where a copy is written, before it takes its name.
+struct StageTarget {
+  int dirFd = -1;
+  // Write it as an unnamed file of the folder (O_TMPFILE) where the file
+  // system offers that: its name can then only be taken where it is free.
+  bool unnamed = false;
+  bool wantIdentity = false;  // the new file's identity is needed
+  // The group a file made in the folder gets (FolderInfo), or -1 when not
+  // known (the new file is then asked).
+  long long newFileGroup = -1;
+};
+
+// A complete copy, written where no one sees it (an unnamed file, or a
+// temporary name in its folder), waiting to take its real name. Destroying
+// it without taking the name removes it.
+class StagedCopy {
+ public:
+  StagedCopy() = default;
+  StagedCopy(StagedCopy&& other) noexcept { *this = std::move(other); }
+  StagedCopy& operator=(StagedCopy&& other) noexcept;
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+  ~StagedCopy() { Discard(); }
+
+  // Removes the copy (nothing when it has taken its name).
+  void Discard();
+  // The new file's identity (with StageTarget::wantIdentity).
+  FileIdentity identity;
+
+ private:
+  friend int StageCopy(int, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
+  friend int TakeName(StagedCopy&, const char*, bool, CopyCache&);
+  UniqueFd file_;     // an unnamed file, open until it is linked in
+  int dir_ = -1;      // the folder (the caller's descriptor)
+  std::string temp_;  // else its temporary name in that folder
+  Timespec lastAccess_, lastWrite_;
+};
+
+// Copies file |srcName| of |srcDir| into the folder of |target| where no one
+// sees it. Keeps content (holes of sparse files too), owner (as root),
 // permission bits, extended attributes where the target accepts them, and
 // last-write and last-access times to the nanosecond; what the destination
 // cannot hold (owner, mode bits, attributes) is passed over. The copy is
-// written as an unnamed file of the folder (with |onlyNew|, where the file
-// system offers it) or under a temporary name in the same folder, and takes
-// its real name only when complete, so a real name never shows a partial
-// file, even after a crash. A source whose size or last-write time changes during its copy
-// is copied once more; if it changes again the copy fails with EBUSY.
-// |written| receives the identity of the new file. With |onlyNew|, the copy
-// takes the name only when nothing stands there (EEXIST otherwise). |known|:
-// the source's attributes as the walk read them, which spares reading them
-// again (a source found different after its copy is copied again anyway).
-// Returns 0 or an errno value; on failure nothing of the copy is left
-// behind.
+// never more open than its source: it is made with no more than the
+// source's owner bits and widened only once its owner and group are set.
+// A source whose size or last-write time changes during its copy is copied
+// once more; if it changes again the copy fails with EBUSY. |known|: the
+// source's attributes as the walk read them, which spares reading them again
+// (a source found different after its copy is copied again anyway). Safe to
+// call from several threads, each with its own cache. Returns 0 or an errno
+// value; on failure nothing of the copy is left behind.
+int StageCopy(int srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
+              CopyCache& cache, StagedCopy& out);
+
+// Gives a staged copy its real name |dstName| in its folder: only where
+// nothing stands there (EEXIST otherwise), or with |replace| over what
+// stands there (a link is replaced itself, never followed; a folder is not
+// replaced). An unnamed copy can only take a free name. On failure the
+// copy stays staged (the caller may try again or drop it). Returns 0 or an
+// errno value.
+int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache);
+
+// StageCopy and TakeName in one: copies file |srcName| of |srcDir| to
+// |dstName| in |dstDir|, replacing what stands there, or with |onlyNew|
+// only where nothing does (EEXIST otherwise); a new file is then written as
+// an unnamed file where the file system offers it. The real name never
+// shows a partial file, even after a crash. |written| receives the identity
+// of the new file.
 int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
                FileIdentity* written = nullptr, bool onlyNew = false, const FileAttributes* known = nullptr);
 

@@ -113,6 +113,7 @@ void Shell::FormCreate() {
   w_.move(settings.left, settings.top);
   w_.resize(settings.width, settings.height);
 
+  w_.SetCopyJobs(settings.jobs);
   w_.StyleNum = settings.theme;
   if (!ApplyTheme(w_.StyleNum)) dialogs_.ShowError(QStringLiteral("Style %1 could not be applied").arg(w_.StyleNum));
   for (int i = 0; i < 6; ++i) w_.Theme[i]->setChecked(i == w_.StyleNum);

@@ -369,6 +369,7 @@ TEST(SettingsValue, ReadTable) {
          const app::Settings& s = r.settings;
          EXPECT_EQ(std::tie(s.left, s.top, s.width, s.height), std::make_tuple(50, 50, 640, 480));
          EXPECT_EQ(s.theme, 0);
+         EXPECT_EQ(s.jobs, 0);
          EXPECT_EQ(s.lang, 0);
          EXPECT_EQ(s.mode, 0);
          EXPECT_EQ(s.boxes, (std::array<bool, 6>{false, false, false, false, false, true}));
@@ -396,6 +397,11 @@ TEST(SettingsValue, ReadTable) {
          EXPECT_EQ(r.badInitialValue, std::optional<std::string>("zz"));
          EXPECT_FALSE(r.settings.createDate);
          EXPECT_FALSE(r.settings.accessDate);
+       }},
+      // The program's own section, wherever it stands in the file.
+      {"[Extras]\nJobs=3\n[Condition]\nTheme=2\n", [](const app::SettingsRead& r) {
+         EXPECT_EQ(r.settings.jobs, 3);
+         EXPECT_EQ(r.settings.theme, 2);
        }},
   };
   for (const Case& c : cases) {

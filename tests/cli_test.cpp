@@ -40,7 +40,7 @@ TEST(CliOptions, ParsesEveryOption) {
   Options o;
   ASSERT_FALSE(Parse({"--access-since", "2024-05-01", "--created-since", "2020-01-02", "--any", "--skip-exe",
                       "--skip-temp", "--keep-thumbs", "--check", "--lang", "en", "--code-page", "1252", "--list",
-                      "l.txt", "--problems", "p.txt", "S", "D"},
+                      "l.txt", "--problems", "p.txt", "--jobs", "3", "S", "D"},
                      o));
   EXPECT_TRUE(o.conditions.dates.access.checked);
   EXPECT_EQ(o.conditions.dates.access.since.day, 1);
@@ -51,6 +51,7 @@ TEST(CliOptions, ParsesEveryOption) {
   EXPECT_FALSE(o.conditions.skipThumbnailCaches);
   EXPECT_EQ(o.conditions.langNum, 1);
   EXPECT_EQ(o.codePage, 1252);
+  EXPECT_EQ(o.conditions.jobs, 3u);
   EXPECT_EQ(o.listPath, "l.txt");
   EXPECT_EQ(o.problemsPath, "p.txt");
   EXPECT_EQ(o.source, "S");
@@ -119,6 +120,9 @@ TEST(CliOptions, FormsAndErrors) {
        "--modified-since: '7x' is not a day (YYYY-MM-DD from 1601-01-01 on, today, or Nd)", nullptr},
       {{"--lang", "fr", "S", "D"}, "--lang takes ja or en, not 'fr'", nullptr},
       {{"--code-page=65001", "S", "D"}, "--code-page takes 932 or 1252, not '65001'", nullptr},
+      {{"--jobs", "0", "S", "D"}, "--jobs takes a number from 1 to 256, not '0'", nullptr},
+      {{"--jobs=-2", "S", "D"}, "--jobs takes a number from 1 to 256, not '-2'", nullptr},
+      {{"--jobs", "2x", "S", "D"}, "--jobs takes a number from 1 to 256, not '2x'", nullptr},
       {{"--list", "a", "--list0", "b", "S", "D"}, "give --list or --list0, not both", nullptr},
       {{"S"}, "give two folders: SOURCE DESTINATION", nullptr},
       {{"S", "D", "E"}, "one folder too many: 'E'", nullptr},
@@ -460,7 +464,11 @@ TEST(CliRun, ProgressWhenForcedAndSummary) {
       {"--lang", "en", "--progress", "--no-count", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
   EXPECT_EQ(uncounted.err.find("counting"), std::string::npos);
   EXPECT_EQ(uncounted.err.find('%'), std::string::npos);  // no total, no share
-  EXPECT_EQ(uncounted.err.rfind("\r1 files  ", 0), 0u) << uncounted.err;
+  // The count of files done, which with several files in hand may still be
+  // 0 at the first line.
+  const std::size_t digits = uncounted.err.find_first_not_of("0123456789", 1);
+  EXPECT_TRUE(uncounted.err.rfind('\r', 0) == 0 && digits > 1 && uncounted.err.compare(digits, 8, " files  ") == 0)
+      << uncounted.err;
 }
 
 TEST(CliProgress, Figures) {

@@ -80,38 +80,52 @@ TEST_F(SafetyTest, NamesTheDestinationTakesForOneNeverReplaceEachOther) {
   test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
   if (!medium.Mounted()) GTEST_SKIP() << "no exFAT medium: " << medium.Why();
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(src);
-    fs::create_directories(src);
-    dst = medium.Path() + "/dst";
-    fs::remove_all(dst);
-    fs::create_directories(dst);
-    platform::SetLegacyCodePage(c.codePage);
-    for (std::size_t i = 0; i < c.files.size(); ++i) NewFile(src + "/" + c.files[i], "content " + std::to_string(i));
+  // With several files copied at once the first file, being the largest,
+  // is done last: the name still goes to it, as in a walk of one file at a
+  // time.
+  for (unsigned jobs : {1u, 4u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+      conditions.jobs = jobs;
+      fs::remove_all(src);
+      fs::create_directories(src);
+      dst = medium.Path() + "/dst";
+      fs::remove_all(dst);
+      fs::create_directories(dst);
+      platform::SetLegacyCodePage(c.codePage);
+      for (std::size_t i = 0; i < c.files.size(); ++i) {
+        NewFile(src + "/" + c.files[i], "content " + std::to_string(i) + std::string(i == 0 ? 2 << 20 : 0, 'x'));
+      }
 
-    for (int run = 1; run <= 2; ++run) {
-      SCOPED_TRACE("run " + std::to_string(run));
-      Rewalk();
-      ASSERT_EQ(sink.longNames.size(), c.failures) << (sink.longNames.empty() ? "" : sink.longNames[0]);
-      std::set<std::string> losers;
-      for (const std::string& line : sink.longNames) {
-        ASSERT_EQ(line.rfind("【S】" + src + "/", 0), 0u) << line;
-        losers.insert(line.substr(std::string("【S】").size() + src.size() + 1));
+      for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Rewalk();
+        ASSERT_EQ(sink.longNames.size(), c.failures) << (sink.longNames.empty() ? "" : sink.longNames[0]);
+        std::set<std::string> losers;
+        for (const std::string& line : sink.longNames) {
+          ASSERT_EQ(line.rfind("【S】" + src + "/", 0), 0u) << line;
+          losers.insert(line.substr(std::string("【S】").size() + src.size() + 1));
+        }
+        // The files that lose are the later ones in walk order.
+        std::set<std::string> last;
+        for (std::size_t i = sink.processed.size() - c.failures; i < sink.processed.size(); ++i) {
+          last.insert(sink.processed[i].substr(src.size() + 1));
+        }
+        EXPECT_EQ(losers, last);
+        // Each file that was copied reads back as itself, under its own name
+        // (the file system resolves a folded name to the stored one); a file
+        // that was refused reads back as the one that stayed.
+        std::set<std::string> stored;
+        for (const auto& [rel, content] : Contents(dst)) stored.insert(content);
+        for (const std::string& rel : c.files) {
+          const std::string mine = ReadFile(src + "/" + rel);
+          if (!losers.count(rel)) EXPECT_TRUE(stored.count(mine)) << rel << " was lost";
+          else EXPECT_TRUE(stored.count(mine) == 0) << rel << " replaced a file of this run";
+        }
+        EXPECT_EQ(stored.size(), c.files.size() - c.failures);
+        if (!c.exactNames.empty()) EXPECT_EQ(test::ListTree(dst), c.exactNames);
+        EXPECT_TRUE(test::NoTemporaryFiles(dst));
       }
-      // Each file that was copied reads back as itself, under its own name
-      // (the file system resolves a folded name to the stored one); a file
-      // that was refused reads back as the one that stayed.
-      std::set<std::string> stored;
-      for (const auto& [rel, content] : Contents(dst)) stored.insert(content);
-      for (const std::string& rel : c.files) {
-        const std::string mine = ReadFile(src + "/" + rel);
-        if (!losers.count(rel)) EXPECT_TRUE(stored.count(mine)) << rel << " was lost";
-        else EXPECT_TRUE(stored.count(mine) == 0) << rel << " replaced a file of this run";
-      }
-      EXPECT_EQ(stored.size(), c.files.size() - c.failures);
-      if (!c.exactNames.empty()) EXPECT_EQ(test::ListTree(dst), c.exactNames);
-      EXPECT_TRUE(test::NoTemporaryFiles(dst));
     }
   }
 }

@@ -240,6 +240,118 @@ TEST_F(WalkerTest, AbortInsideASubfolderStillStampsIt) {
   EXPECT_EQ(test::ListTree(dst).size(), 3u);  // the folder and its two files
 }
 
+// Several files copied at once: the lists, the lines and the tree come out
+// as in a walk of one file at a time, whatever order the copies finish in
+// (the larger files early in each folder finish last).
+TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
+  for (int f = 0; f < 4; ++f) {
+    const std::string folder = "d" + std::to_string(f) + "/";
+    for (int i = 0; i < 30; ++i) {
+      NewFile(folder + "f" + std::to_string(i), std::string(i < 3 ? (1 << 20) * (3 - i) : i, 'a' + f));
+    }
+    NewFile(folder + "sub/g", "deep");
+    test::SetTimes(src + "/" + folder + "sub", LocalSeconds(2020, 1, 2), LocalSeconds(2020, 1, 1));
+    test::SetTimes(src + "/" + folder, LocalSeconds(2021, 1, 2), LocalSeconds(2021, 1, 1));
+  }
+  ::symlink("nowhere", (src + "/d1/dangling").c_str());  // unreadable line
+  ::mkfifo((src + "/d2/pipe").c_str(), 0644);             // failure line
+  NewFile("d3/報告A.txt", "upper");                        // two names meeting after the conversion
+  NewFile("d3/報告a.txt", "lower");
+  NewFile("d0/" + std::string(240, 'L'), "long");          // long-path line
+
+  struct Outcome {
+    std::vector<std::string> processed, longNames, tree;
+    std::vector<std::string> contents;
+    std::vector<long> folderTimes;
+  };
+  auto run = [&](unsigned jobs) {
+    conditions.jobs = jobs;
+    sink = test::RecordingSink{};
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    Walk();
+    Outcome o{sink.processed, sink.longNames, test::ListTree(dst), {}, {}};
+    for (const auto& rel : o.tree) {
+      const std::string path = dst + "/" + rel;
+      if (rel.back() == '/') o.folderTimes.push_back(test::Stat(path).st_mtim.tv_sec);
+      else o.contents.push_back(ReadFile(path));
+    }
+    return o;
+  };
+  const Outcome one = run(1);
+  ASSERT_EQ(one.longNames.size(), 4u);
+  for (unsigned jobs : {2u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const Outcome many = run(jobs);
+    EXPECT_EQ(many.processed, one.processed);
+    EXPECT_EQ(many.longNames, one.longNames);
+    EXPECT_EQ(many.tree, one.tree);
+    EXPECT_EQ(many.contents, one.contents);
+    EXPECT_EQ(many.folderTimes, one.folderTimes);
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
+// As root, every copy ends with its source's owner, group and mode, the
+// set-user-ID and set-group-ID bits included, also in a folder the run made
+// below a set-group-ID folder (whose new files take the folder's group).
+TEST_F(WalkerTest, OwnersAndModesAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  } cases[] = {
+      {"plain", 0, 0, 0644},         {"other", 65534, 65534, 0640}, {"group", 0, 65534, 0660},
+      {"private", 0, 0, 0600},       {"readonly", 0, 0, 0444},      {"setuid", 65534, 0, 04755},
+      {"setgid", 0, 65534, 02750},   {"odd", 65534, 65534, 0604},
+  };
+  for (const char* folder : {"", "sub/"}) {
+    for (const Case& c : cases) {
+      const std::string path = src + "/" + folder + c.name;
+      NewFile(std::string(folder) + c.name, c.name);
+      ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    }
+  }
+  ASSERT_EQ(::chown(dst.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(dst.c_str(), 02775), 0);
+  for (unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    conditions.jobs = jobs;
+    fs::remove_all(dst + "/sub");
+    for (const Case& c : cases) fs::remove(dst + "/" + c.name);
+    Walk();
+    EXPECT_TRUE(sink.longNames.empty());
+    for (const char* folder : {"", "sub/"}) {
+      for (const Case& c : cases) {
+        const struct stat d = test::Stat(dst + "/" + folder + c.name);
+        EXPECT_EQ(d.st_uid, c.owner) << folder << c.name;
+        EXPECT_EQ(d.st_gid, c.group) << folder << c.name;
+        EXPECT_EQ(d.st_mode & 07777, c.mode) << folder << c.name;
+      }
+    }
+  }
+}
+
+// Stop with several files in hand: no more files are started, those in hand
+// finish, and every file in the processed list is in the destination.
+TEST_F(WalkerTest, AbortWithSeveralJobsFinishesTheFilesInHand) {
+  for (int i = 0; i < 40; ++i) NewFile("sub/f" + std::to_string(i), std::string(1 << 20, static_cast<char>('a' + i % 26)));
+  test::SetTimes(src + "/sub", LocalSeconds(2020, 5, 5), LocalSeconds(2020, 5, 4));
+  conditions.jobs = 3;
+  sink.abortAfterPasses = 30;
+  Walk();
+  EXPECT_LT(sink.processed.size(), 40u);
+  EXPECT_TRUE(sink.longNames.empty());
+  for (const auto& path : sink.processed) {
+    EXPECT_EQ(ReadFile(dst + "/sub/" + fs::path(path).filename().string()), ReadFile(path));
+  }
+  EXPECT_EQ(test::ListTree(dst).size(), sink.processed.size() + 1);  // nothing else, no temporary file
+  EXPECT_EQ(test::Stat(dst + "/sub").st_mtim.tv_sec, LocalSeconds(2020, 5, 4));
+}
+
 TEST_F(WalkerTest, ConditionsChangedDuringARunApplyFromTheNextEntry) {
   for (int i = 0; i < 6; ++i) NewFile("f" + std::to_string(i));
   sink.onMessages = [&] {

@@ -33,6 +33,7 @@
 #include "app/tree_copy.h"
 #include "window/OK_Close.h"
 #include "engine/abort_flag.h"
+#include "engine/copy_workers.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
 #include "engine/walker.h"
@@ -135,6 +136,7 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   bool SkipThumbnailCaches() const override { return w_.CheckBox6->isChecked(); }
   int LangNum() const override { return w_.LangNum; }
   engine::DateConditions Dates() const override { return w_.Dates(); }
+  unsigned Jobs() const override { return w_.copyJobs_ ? w_.copyJobs_ : engine::DefaultCopyJobs(); }
 
  private:
   TFrmTmbrl& w_;

@@ -77,6 +77,8 @@ class TFrmTmbrl : public QWidget {
   // entry). Between passes nothing can change the run, so the results are
   // the same; the default keeps the window responsive at little cost.
   void SetWalkPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
+  // Files a copy run writes at once (0: the processors, at least 2).
+  void SetCopyJobs(int jobs) { copyJobs_ = jobs > 0 ? static_cast<unsigned>(jobs) : 0; }
   bool Running() const { return running_; }
   // Stops the running walk as the abort does (after the current entry, with
   // its end report), then runs |then| once the run has finished.
@@ -211,6 +213,7 @@ class TFrmTmbrl : public QWidget {
   std::function<void()> afterRun_;
   bool minimumSet_ = false;
   int pumpIntervalMs_ = 10;
+  unsigned copyJobs_ = 0;
   QElapsedTimer pumpTimer_;
   QElapsedTimer refreshTimer_;
   mutable engine::DateConditions dates_;

@@ -1,0 +1,79 @@
+#include "engine/copy_workers.h"
+
+#include <chrono>
+
+namespace tamberlo::engine {
+
+CopyWorkers::CopyWorkers(unsigned threads) {
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+}
+
+CopyWorkers::~CopyWorkers() {
+  DropQueued();
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  work_.notify_all();
+  for (auto& thread : threads_) thread.join();
+}
+
+void CopyWorkers::Submit(Task& task) {
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(&task);
+    wake = idle_ > 0;
+  }
+  if (wake) work_.notify_one();
+}
+
+bool CopyWorkers::Finished(Task& task) { return task.state.load() >= Task::kDone; }
+
+bool CopyWorkers::WaitFor(Task& task, int milliseconds) {
+  if (Finished(task) || milliseconds <= 0) return Finished(task);
+  std::unique_lock lock(mutex_);
+  ++waiting_;
+  const bool finished =
+      finished_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&task] { return task.state.load() >= Task::kDone; });
+  --waiting_;
+  return finished;
+}
+
+void CopyWorkers::DropQueued() {
+  std::lock_guard lock(mutex_);
+  for (Task* task : queue_) task->state.store(Task::kDropped);
+  queue_.clear();
+}
+
+void CopyWorkers::Loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (!closing_ && queue_.empty()) {
+      ++idle_;
+      work_.wait(lock);
+      --idle_;
+    }
+    if (queue_.empty()) return;  // closing, nothing left
+    Task* task = queue_.front();
+    queue_.pop_front();
+    task->state.store(Task::kRunning);
+    lock.unlock();
+    task->run();
+    task->state.store(Task::kDone);
+    // Whoever waits checks the state under the lock: taking it before the
+    // signal means no wake-up is lost.
+    if (waiting_.load() > 0) {
+      { std::lock_guard signal(mutex_); }
+      finished_.notify_all();
+    }
+    lock.lock();
+  }
+}
+
+unsigned DefaultCopyJobs() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n < 2 ? 2 : n;
+}
+
+}  // namespace tamberlo::engine

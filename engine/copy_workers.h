@@ -1,0 +1,57 @@
+// A small pool of threads that write file copies for the walk: the walk
+// hands each selected file to it and takes the finished copies back in the
+// order it handed them out.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tamberlo::engine {
+
+class CopyWorkers {
+ public:
+  // One piece of work; the pool runs |run| on one of its threads.
+  struct Task {
+    enum State { kQueued, kRunning, kDone, kDropped };
+    std::function<void()> run;
+    std::atomic<int> state{kQueued};
+    bool Dropped() const { return state.load() == kDropped; }
+  };
+
+  explicit CopyWorkers(unsigned threads);
+  ~CopyWorkers();  // waits for the tasks in hand; drops those not started
+  CopyWorkers(const CopyWorkers&) = delete;
+  CopyWorkers& operator=(const CopyWorkers&) = delete;
+
+  // Queues |task| (which must live until it is done or dropped).
+  void Submit(Task& task);
+  // Waits up to |milliseconds| for |task| to be done or dropped; true when
+  // it is.
+  bool WaitFor(Task& task, int milliseconds);
+  // True when |task| is done or dropped, without waiting.
+  bool Finished(Task& task);
+  // Takes back every task that has not started yet: each is dropped.
+  void DropQueued();
+
+ private:
+  void Loop();
+
+  std::mutex mutex_;
+  std::condition_variable work_, finished_;
+  std::deque<Task*> queue_;
+  bool closing_ = false;
+  unsigned idle_ = 0;              // workers waiting for work (guarded)
+  std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
+  std::vector<std::thread> threads_;
+};
+
+// Threads to copy with by default: the processors, at least 2.
+unsigned DefaultCopyJobs();
+
+}  // namespace tamberlo::engine
