@@ -20,9 +20,9 @@ platform::Timespec FileTimeToTimespec(FileTime t) {
                             static_cast<std::uint32_t>((t % kTicksPerSecond) * 100u)};
 }
 
-int ReadFolderTimes(int dirFd, const char* name, FolderTimes& out) {
+int ReadFolderTimes(platform::DirRef dir, const char* name, FolderTimes& out) {
   platform::FileAttributes attributes;
-  if (int err = platform::ReadAttributesAt(dirFd, name, attributes)) return err;
+  if (int err = platform::ReadAttributesAt(dir, name, attributes)) return err;
   out.hasCreation = attributes.hasCreation;
   out.mode = attributes.mode;
   out.owner = attributes.owner;
@@ -45,13 +45,13 @@ FileTime DateToFileTime(const platform::LocalDateTime& local) {
   return utc ? TimespecToFileTime(*utc) : 0;
 }
 
-void SetFolderTimes(int folderFd, const FolderTimes& times) {
+void SetFolderTimes(platform::DirRef folder, const FolderTimes& times) {
   // Linux has no call that sets a creation time; the folder keeps its own.
   FileTime lastWrite = DateToFileTime(times.lastWrite);
   FileTime lastAccess = DateToFileTime(times.lastAccess);
   platform::Timespec write = FileTimeToTimespec(lastWrite);
   platform::Timespec access = FileTimeToTimespec(lastAccess);
-  platform::SetTimesFd(folderFd, lastAccess ? &access : nullptr, lastWrite ? &write : nullptr);
+  platform::SetTimesOf(folder, lastAccess ? &access : nullptr, lastWrite ? &write : nullptr);
 }
 
 }  // namespace tamberlo::engine

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/fs.h"
 #include "platform/localtime.h"
 
 namespace tamberlo::engine {
@@ -28,13 +29,13 @@ struct FolderTimes {
   std::uint32_t group = 0;
 };
 
-// Reads folder |name| of |dirFd| (links followed). Returns 0 or an errno
+// Reads folder |name| of |dir| (links followed). Returns 0 or an errno
 // value; a time that cannot be converted fails the whole read (EOVERFLOW).
-int ReadFolderTimes(int dirFd, const char* name, FolderTimes& out);
+int ReadFolderTimes(platform::DirRef dir, const char* name, FolderTimes& out);
 
 // Sets the times on an open folder. A time whose conversion fails stays as
 // it is; nothing is reported.
-void SetFolderTimes(int folderFd, const FolderTimes& times);
+void SetFolderTimes(platform::DirRef folder, const FolderTimes& times);
 
 // Local date-time -> UTC file time, 0 when the conversion fails.
 FileTime DateToFileTime(const platform::LocalDateTime& local);

@@ -42,9 +42,9 @@ JudgeResult JudgeAttributes(const platform::FileAttributes& attributes, const Da
   return result;
 }
 
-JudgeResult JudgeFileDates(int dirFd, const char* name, const DateConditions& conditions,
+JudgeResult JudgeFileDates(platform::DirRef dir, const char* name, const DateConditions& conditions,
                            platform::FileAttributes& attributes) {
-  if (int err = platform::ReadAttributesAt(dirFd, name, attributes)) {
+  if (int err = platform::ReadAttributesAt(dir, name, attributes)) {
     JudgeResult result;
     result.error = err;
     return result;

@@ -20,9 +20,9 @@ struct JudgeResult {
 // range (EOVERFLOW).
 JudgeResult JudgeAttributes(const platform::FileAttributes& attributes, const DateConditions& conditions);
 
-// Reads the attributes of |name| in folder |dirFd| (links followed), then
+// Reads the attributes of |name| in folder |dir| (links followed), then
 // decides as above. |attributes| receives what was read.
-JudgeResult JudgeFileDates(int dirFd, const char* name, const DateConditions& conditions,
+JudgeResult JudgeFileDates(platform::DirRef dir, const char* name, const DateConditions& conditions,
                            platform::FileAttributes& attributes);
 
 }  // namespace tamberlo::engine

@@ -1,10 +1,5 @@
 #include "engine/walker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,28 +20,17 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/paths.h"
 
 namespace tamberlo::engine {
 namespace {
 
 using platform::DirReader;
-using platform::UniqueFd;
+
 
 constexpr int kShiftJis = 932;
 constexpr std::size_t kDetectBytes = 8;
 constexpr unsigned kCaptionEvery = 12;
-
-bool WithSlash(std::string& path) {
-  if (path.empty() || path.back() != '/') {
-    path.push_back('/');
-    return true;
-  }
-  return false;
-}
-
-std::string WithoutSlash(const std::string& path) {
-  return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-}
 
 using platform::FileIdentity;
 using platform::FileIdentityHash;
@@ -71,15 +55,14 @@ struct Level {
   std::shared_ptr<Level> parent;
   std::string name;                    // this folder's name in its parent
   const std::string* topDestination = nullptr;  // set on the top level only
-  std::string S, D;                    // path prefixes with a trailing '/'
+  std::string S, D;                    // path prefixes ending with a separator
   std::size_t dLegacy = static_cast<std::size_t>(-1);
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileIdentity identity;               // the source folder's
   std::unique_ptr<DirReader> reader;   // the source folder, open while its files wait for copying
-  UniqueFd destination;
+  platform::DirHandle destination;
   bool destinationFailed = false;
   bool destinationMade = false;        // this run made the folder: all in it is ours
-  dev_t destinationDevice = 0;
+  std::uint64_t destinationDevice = 0;
   long long newFileGroup = -1;         // the group files made in it get
   bool reported = false;               // this folder already has its failure line
   std::unique_ptr<NameGuard> names;    // only where identities are per name
@@ -100,7 +83,7 @@ using LevelPtr = std::shared_ptr<Level>;
 // One selected file's copy, written by a worker into its destination folder
 // where no one sees it; it takes its name later, in walk order.
 struct FileCopy : CopyWorkers::Task {
-  int srcDir = -1;
+  platform::DirRef srcDir;
   std::string srcName;
   platform::FileAttributes attributes;
   platform::StageTarget target;
@@ -125,7 +108,7 @@ struct Step {
 class Walker {
  public:
   Walker(const IRunConditions& conditions, IWalkSink& sink) : conditions_(conditions), sink_(sink) {
-    cache_.isRoot = ::geteuid() == 0;
+    cache_.isRoot = platform::RunningAsAdministrator();
     cache_.cancel = &StopCopyFlag;
     workerCache_ = cache_;  // no waiting work between chunks on a worker's thread
     cache_.betweenChunks = [](void* context) { static_cast<IWalkSink*>(context)->BetweenChunks(); };
@@ -145,26 +128,22 @@ class Walker {
     auto top = std::make_shared<Level>();
     top->S = source;
     top->D = destination;
-    WithSlash(top->S);
-    WithSlash(top->D);
+    platform::AppendSeparator(top->S);
+    platform::AppendSeparator(top->D);
     top->topDestination = &destination;
     // The destination folder itself is never walked as a source folder,
     // also where a link in the source leads into it.
     {
-      UniqueFd fd(platform::OpenDirPath(destination));
-      struct stat st{};
-      if (fd.Valid() && ::fstat(fd.Get(), &st) == 0) destinationFolders_.insert(FileIdentity{st.st_dev, st.st_ino});
+      FileIdentity id;
+      platform::DirHandle dir = platform::OpenDirPath(destination);
+      if (dir.Valid() && platform::ReadIdentity(dir, id) == 0) destinationFolders_.insert(id);
     }
-    int fd = platform::OpenDirPath(source);
-    if (fd < 0) {
-      FolderLine(*top, WithoutSlash(source));  // cannot be listed: nothing of it is copied
+    platform::DirHandle dir = platform::OpenDirPath(source);
+    if (!dir.Valid()) {
+      FolderLine(*top, platform::WithoutFinalSeparator(source));  // cannot be listed: nothing of it is copied
     } else {
-      struct stat st{};
-      if (::fstat(fd, &st) == 0) {
-        top->device = st.st_dev;
-        top->inode = st.st_ino;
-      }
-      WalkFolder(top, fd);
+      platform::ReadIdentity(dir, top->identity);
+      WalkFolder(top, std::move(dir));
     }
     // Stop hands out no more work: what has not started is dropped, what
     // is in hand finishes (or, stopped inside its data, is removed).
@@ -279,31 +258,31 @@ class Walker {
   // Makes sure the level's destination folder exists (with its missing
   // parents) and is open. Folders below the top are opened without
   // following links: a link, or a file, standing where a folder goes fails
-  // it, and nothing of its subtree is written there. Returns its descriptor
-  // or -1.
-  int EnsureDestination(Level& level) {
-    if (level.destination.Valid()) return level.destination.Get();
-    if (level.destinationFailed) return -1;
+  // it, and nothing of its subtree is written there. Returns the folder, or
+  // no folder (not Valid) when it cannot be had.
+  platform::DirRef EnsureDestination(Level& level) {
+    if (level.destination.Valid()) return level.destination;
+    if (level.destinationFailed) return {};
     bool created = false;
-    int fd;
+    platform::DirHandle fd;
     // A folder that cannot be made or opened gets its failure line (once;
     // the folders below it fail with it and say nothing more), so a mirror
     // with folders missing is never reported as complete.
     if (!level.parent) {
       fd = platform::OpenDirPath(*level.topDestination);
-      if (fd < 0) FolderLine(level, WithoutSlash(level.S));
+      if (!fd.Valid()) FolderLine(level, platform::WithoutFinalSeparator(level.S));
     } else {
-      int parentFd = EnsureDestination(*level.parent);
-      fd = parentFd < 0 ? -ENOENT : platform::MakeAndOpenDestinationDirAt(parentFd, level.name.c_str(), created);
-      if (parentFd >= 0 && fd < 0) FolderLine(level, WithoutSlash(level.S));
+      const platform::DirRef parent = EnsureDestination(*level.parent);
+      if (parent.Valid()) fd = platform::MakeAndOpenDestinationDirAt(parent, level.name.c_str(), created);
+      if (parent.Valid() && !fd.Valid()) FolderLine(level, platform::WithoutFinalSeparator(level.S));
     }
     platform::FolderInfo info;
-    if (fd < 0 || platform::ReadFolderInfo(fd, info) != 0) {
-      if (fd >= 0) ::close(fd);
+    if (!fd.Valid() || platform::ReadFolderInfo(fd, info) != 0) {
       level.destinationFailed = true;
-      return -1;
+      return {};
     }
-    level.destination.Reset(fd);
+    level.destination = std::move(fd);
+    const platform::DirRef dir = level.destination;
     // A folder this run made, met again under another name (a destination
     // that takes two names for one): everything in it is still ours.
     const bool ours = created || madeFolders_.count(info.identity);
@@ -312,21 +291,19 @@ class Walker {
     level.newFileGroup = info.newFileGroup;
     destinationFolders_.insert(info.identity);
     if (created) madeFolders_.insert(info.identity);
-    AddFlushTarget(level, fd, info.identity.device);
+    AddFlushTarget(level, info.identity.device);
 
     NameGuard* parentNames = level.parent ? level.parent->names.get() : nullptr;
     const bool stable = level.parent && level.parent->destinationDevice == info.identity.device
                             ? !parentNames
-                            : platform::IdentitiesAreStable(fd);
+                            : platform::IdentitiesAreStable(dir);
     if (!stable) level.names = std::make_unique<NameGuard>();
     if (!created) {
       // A folder left read-only by an earlier run's copy of a read-only
       // source folder: its times and mode are set again after its contents.
-      if (!cache_.isRoot && info.owner == ::geteuid() && (info.mode & S_IRWXU) != S_IRWXU) {
-        ::fchmod(fd, (info.mode & 07777) | S_IRWXU);
-      }
+      platform::RestoreOwnerRights(dir, info);
       std::vector<std::string> names;
-      platform::SweepFolder(fd, level.names ? &names : nullptr);
+      platform::SweepFolder(dir, level.names ? &names : nullptr);
       if (level.names) {
         level.names->before.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
         // Another folder of this run already stands under a name that the
@@ -337,7 +314,7 @@ class Walker {
       }
     }
     if (parentNames) parentNames->written.insert(level.name);
-    return fd;
+    return dir;
   }
 
   // May the entry found under |name| in the level's destination folder be
@@ -359,14 +336,14 @@ class Walker {
 
   // Where a selected file's copy is written. Returns an errno value when it
   // cannot be.
-  int PrepareCopy(Level& level, int srcFd, const char* name, const platform::FileAttributes& source,
+  int PrepareCopy(Level& level, platform::DirRef srcDir, const char* name, const platform::FileAttributes& source,
                   FileCopy& copy) {
-    int destinationFd = EnsureDestination(level);
-    if (destinationFd < 0) return ENOENT;
-    copy.srcDir = srcFd;
+    const platform::DirRef destination = EnsureDestination(level);
+    if (!destination.Valid()) return ENOENT;
+    copy.srcDir = srcDir;
     copy.srcName = name;
     copy.attributes = source;
-    copy.target.dirFd = destinationFd;
+    copy.target.dir = destination;
     // In a folder this run made, whatever stands under a name is this
     // run's own: the copy takes the name only when it is free, and may be
     // written unnamed. Elsewhere the run must know what it wrote.
@@ -386,7 +363,7 @@ class Walker {
     if (err == EEXIST && !(level.destinationMade && !level.names)) {
       // Something stands there: replaced only where it may be.
       platform::EntryProbe probe;
-      err = platform::ProbeEntryAt(level.destination.Get(), target.c_str(), probe);
+      err = platform::ProbeEntryAt(level.destination, target.c_str(), probe);
       if (!err && probe.exists) {
         if (probe.isDirectory) err = EISDIR;
         else if (!MayReplace(level, probe, target)) err = EEXIST;
@@ -404,12 +381,12 @@ class Walker {
     return err;
   }
 
-  void AddFlushTarget(const Level& level, int fd, dev_t device) {
+  void AddFlushTarget(const Level& level, std::uint64_t device) {
     for (const auto& target : flushTargets_) {
       if (target.device == device) return;
     }
-    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy >= 0) flushTargets_.push_back(FlushTarget{device, UniqueFd(copy), WithoutSlash(level.D)});
+    platform::DirHandle copy = level.destination.Duplicate();
+    if (copy.Valid()) flushTargets_.push_back(FlushTarget{device, std::move(copy), platform::WithoutFinalSeparator(level.D)});
   }
 
   // Writes everything the run wrote back to the devices before the end
@@ -417,8 +394,8 @@ class Walker {
   // The window keeps its waiting work running meanwhile.
   void Flush() {
     for (auto& target : flushTargets_) {
-      const int fd = target.fd.Get();
-      std::future<int> result = std::async(std::launch::async, [fd] { return platform::FlushFileSystem(fd); });
+      const platform::DirRef dir = target.dir;
+      std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
       const std::uint64_t start = platform::TickCountMs();
       while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         if (platform::TickCountMs() - start > 300) sink_.Flushing();
@@ -427,24 +404,24 @@ class Walker {
     }
   }
 
-  static bool IsAncestor(const Level& level, dev_t device, ino_t inode) {
+  static bool IsAncestor(const Level& level, const FileIdentity& identity) {
     for (const Level* l = &level; l; l = l->parent.get()) {
-      if (l->device == device && l->inode == inode) return true;
+      if (l->identity == identity) return true;
     }
     return false;
   }
 
   // ---- The walk ----
 
-  // |level| knows its folder's device and inode already.
-  void WalkFolder(const LevelPtr& level, int fd) {
-    level->reader = std::make_unique<DirReader>(fd);
+  // |level| knows its folder's identity already.
+  void WalkFolder(const LevelPtr& level, platform::DirHandle dir) {
+    level->reader = std::make_unique<DirReader>(std::move(dir));
     DirReader& reader = *level->reader;
     if (!reader.Ok()) {
-      FolderLine(*level, WithoutSlash(level->S));
+      FolderLine(*level, platform::WithoutFinalSeparator(level->S));
       return;
     }
-    const int srcFd = reader.Fd();
+    const platform::DirRef srcDir = reader.Dir();
     bool destinationChecked = false;
     unsigned counter = 0;
     DirReader::Entry entry{};
@@ -457,7 +434,7 @@ class Walker {
       if (entry.type == DirReader::Type::kLink || entry.type == DirReader::Type::kUnknown) {
         // Links to folders count as folders; a dangling link is a file whose
         // attributes cannot be read.
-        haveAttributes = platform::ReadAttributesAt(srcFd, name, attributes) == 0;
+        haveAttributes = platform::ReadAttributesAt(srcDir, name, attributes) == 0;
         isFolder = haveAttributes && attributes.isDirectory;
       }
 
@@ -465,9 +442,9 @@ class Walker {
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, "$RECYCLE.BIN") == 0) {
           continue;  // not counted, no messages processed
         }
-        HandleFolder(level, srcFd, name);
+        HandleFolder(level, srcDir, name);
       } else {
-        HandleFile(level, srcFd, name, destinationChecked, haveAttributes ? &attributes : nullptr);
+        HandleFile(level, srcDir, name, destinationChecked, haveAttributes ? &attributes : nullptr);
       }
 
       if (++counter % kCaptionEvery == 0) {
@@ -477,34 +454,29 @@ class Walker {
       sink_.ProcessMessages();
     }
     // A listing that broke off (an I/O error) leaves files out: say so.
-    if (reader.Error() != 0) FolderLine(*level, WithoutSlash(level->S));
+    if (reader.Error() != 0) FolderLine(*level, platform::WithoutFinalSeparator(level->S));
   }
 
-  void HandleFolder(const LevelPtr& level, int srcFd, const char* name) {
+  void HandleFolder(const LevelPtr& level, platform::DirRef srcDir, const char* name) {
     if (AbortFlag.load(std::memory_order_relaxed)) return;  // neither walked nor created
 
     auto child = std::make_shared<Level>();
     child->parent = level;
     child->name = name;
-    child->S = level->S + name + '/';
-    child->D = level->D + name + '/';
-    int fd = platform::OpenDirAt(srcFd, name);
-    if (fd >= 0) {
-      struct stat st{};
-      const bool known = ::fstat(fd, &st) == 0;
-      if (known && (IsAncestor(*level, st.st_dev, st.st_ino) ||
-                    destinationFolders_.count(FileIdentity{st.st_dev, st.st_ino}))) {
+    child->S = platform::JoinPath(level->S, name) + platform::kPathSeparator;
+    child->D = platform::JoinPath(level->D, name) + platform::kPathSeparator;
+    platform::DirHandle dir = platform::OpenDirAt(srcDir, name);
+    if (dir.Valid()) {
+      FileIdentity identity;
+      const bool known = platform::ReadIdentity(dir, identity) == 0;
+      if (known && (IsAncestor(*level, identity) || destinationFolders_.count(identity))) {
         // A link or bind mount back to one of its own ancestors (walking it
         // would never end), or into the destination (the copy would copy
         // itself): not entered.
-        ::close(fd);
         FolderLine(*child, level->Join(level->S, name));
       } else {
-        if (known) {
-          child->device = st.st_dev;
-          child->inode = st.st_ino;
-        }
-        WalkFolder(child, fd);
+        if (known) child->identity = identity;
+        WalkFolder(child, std::move(dir));
       }
     } else {
       // Cannot be listed: the files inside are not copied, and the user
@@ -523,20 +495,20 @@ class Walker {
   }
 
   void FinishFolder(Level& child) {
-    int destinationFd = EnsureDestination(child);
+    const platform::DirRef destination = EnsureDestination(child);
     FolderTimes times;
     Level& parent = *child.parent;
-    if (ReadFolderTimes(parent.reader->Fd(), child.name.c_str(), times) != 0) {
+    if (ReadFolderTimes(parent.reader->Dir(), child.name.c_str(), times) != 0) {
       FolderLine(child, parent.Join(parent.S, child.name));
       return;
     }
-    if (destinationFd >= 0) {
-      platform::SetFolderOwnerAndMode(destinationFd, times.mode, times.owner, times.group, cache_.isRoot);
-      SetFolderTimes(destinationFd, times);
+    if (destination.Valid()) {
+      platform::SetFolderOwnerAndMode(destination, times.mode, times.owner, times.group, cache_.isRoot);
+      SetFolderTimes(destination, times);
     }
   }
 
-  void HandleFile(const LevelPtr& levelPtr, int srcFd, const char* name, bool& destinationChecked,
+  void HandleFile(const LevelPtr& levelPtr, platform::DirRef srcDir, const char* name, bool& destinationChecked,
                   const platform::FileAttributes* known) {
     Level& level = *levelPtr;
     std::string_view nameView(name);
@@ -546,7 +518,7 @@ class Walker {
       attributes = *known;
       judged = JudgeAttributes(attributes, conditions_.Dates());
     } else {
-      judged = JudgeFileDates(srcFd, name, conditions_.Dates(), attributes);
+      judged = JudgeFileDates(srcDir, name, conditions_.Dates(), attributes);
     }
     if (judged.error) {
       std::string line = level.Join(level.D, nameView);
@@ -595,11 +567,11 @@ class Walker {
     }
 
     if (!conditions_.CapacityCheck()) {
-      if (!S_ISREG(attributes.mode)) {
+      if (!attributes.isRegular) {
         step.error = EINVAL;  // FIFOs, sockets and devices are never opened
       } else {
         auto copy = std::make_unique<FileCopy>();
-        step.error = PrepareCopy(level, srcFd, name, attributes, *copy);
+        step.error = PrepareCopy(level, srcDir, name, attributes, *copy);
         if (!step.error) {
           step.level = levelPtr;
           step.copy = std::move(copy);
@@ -620,8 +592,8 @@ class Walker {
   }
 
   struct FlushTarget {
-    dev_t device;
-    UniqueFd fd;
+    std::uint64_t device;
+    platform::DirHandle dir;
     std::string path;
   };
 

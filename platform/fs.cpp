@@ -262,7 +262,8 @@ long TempNameProcess(std::string_view name) {
 
 }  // namespace
 
-int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out) {
+int ReadAttributesAt(DirRef dir, const char* name, FileAttributes& out) {
+  const int dirFd = dir.Native();
   struct statx sx{};
   unsigned mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE | STATX_BLOCKS |
                   STATX_ATIME | STATX_MTIME | STATX_BTIME;
@@ -277,12 +278,18 @@ int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out) {
   out.owner = sx.stx_uid;
   out.group = sx.stx_gid;
   out.isDirectory = S_ISDIR(sx.stx_mode);
+  out.isRegular = S_ISREG(sx.stx_mode);
   out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   out.inode = sx.stx_ino;
   return 0;
 }
 
-int ProbeEntryAt(int dirFd, const char* name, EntryProbe& out) {
+int ReadAttributesOfPath(const std::string& path, FileAttributes& out) {
+  return ReadAttributesAt(DirRef(AT_FDCWD), path.c_str(), out);
+}
+
+int ProbeEntryAt(DirRef dir, const char* name, EntryProbe& out) {
+  const int dirFd = dir.Native();
   out = EntryProbe{};
   struct stat st{};
   if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) < 0) return errno == ENOENT ? 0 : errno;
@@ -296,14 +303,16 @@ int ProbeEntryAt(int dirFd, const char* name, EntryProbe& out) {
   return 0;
 }
 
-int OpenDirAt(int dirFd, const char* name) {
+namespace {
+
+int OpenDirFdAt(int dirFd, const char* name) {
   int fd = OpenNoAtime(dirFd, name, O_RDONLY | O_DIRECTORY);
   return fd < 0 ? -errno : fd;
 }
 
-int OpenDirPath(const std::string& path) {
+int OpenDirFdPath(const std::string& path) {
   if (path.empty()) return -ENOENT;
-  int fd = OpenDirAt(AT_FDCWD, path.c_str());
+  int fd = OpenDirFdAt(AT_FDCWD, path.c_str());
   if (fd != -ENAMETOOLONG) return fd;
   // Too long for one call: walk it one component at a time.
   UniqueFd at(::open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -314,11 +323,37 @@ int OpenDirPath(const std::string& path) {
     std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     start = slash == std::string::npos ? path.size() : slash + 1;
     if (part.empty()) continue;
-    int next = OpenDirAt(at.Get(), part.c_str());
+    int next = OpenDirFdAt(at.Get(), part.c_str());
     if (next < 0) return next;
     at.Reset(next);
   }
   return at.Release();
+}
+
+}  // namespace
+
+DirHandle DirHandle::FromResult(int fdOrError) {
+  DirHandle handle;
+  if (fdOrError >= 0) handle.fd_.Reset(fdOrError);
+  else handle.error_ = -fdOrError;
+  return handle;
+}
+
+DirHandle DirHandle::Duplicate() const {
+  if (!Valid()) return FromResult(-EBADF);
+  const int copy = ::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0);
+  return FromResult(copy < 0 ? -errno : copy);
+}
+
+DirHandle OpenDirAt(DirRef dir, const char* name) { return DirHandle::FromResult(OpenDirFdAt(dir.Native(), name)); }
+
+DirHandle OpenDirPath(const std::string& path) { return DirHandle::FromResult(OpenDirFdPath(path)); }
+
+int ReadIdentity(DirRef dir, FileIdentity& out) {
+  struct stat st{};
+  if (::fstat(dir.Native(), &st) < 0) return errno;
+  out = FileIdentity{st.st_dev, st.st_ino};
+  return 0;
 }
 
 bool IsExistingFolder(const std::string& path) {
@@ -326,28 +361,29 @@ bool IsExistingFolder(const std::string& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   if (errno != ENAMETOOLONG) return false;
-  UniqueFd fd(OpenDirPath(path));
-  return fd.Valid();
+  return OpenDirPath(path).Valid();
 }
 
-int MakeAndOpenDestinationDirAt(int dirFd, const char* name, bool& created) {
+DirHandle MakeAndOpenDestinationDirAt(DirRef dir, const char* name, bool& created) {
+  const int dirFd = dir.Native();
   created = ::mkdirat(dirFd, name, 0700) == 0;
-  if (!created && errno != EEXIST) return -errno;
+  if (!created && errno != EEXIST) return DirHandle::FromResult(-errno);
   int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? -ENOTDIR : -errno;
-  return fd;
+  if (fd < 0) return DirHandle::FromResult(errno == ELOOP ? -ENOTDIR : -errno);
+  return DirHandle::FromResult(fd);
 }
 
-bool IdentitiesAreStable(int fd) {
+bool IdentitiesAreStable(DirRef dir) {
   struct statfs sf{};
-  if (::fstatfs(fd, &sf) < 0) return true;
+  if (::fstatfs(dir.Native(), &sf) < 0) return true;
   return sf.f_type != FUSE_SUPER_MAGIC;
 }
 
-int SweepFolder(int dirFd, std::vector<std::string>* names) {
+int SweepFolder(DirRef dir, std::vector<std::string>* names) {
+  const int dirFd = dir.Native();
   int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  DirReader reader(fd);
+  DirReader reader(DirHandle::FromResult(fd));
   if (!reader.Ok()) return errno;
   const long self = static_cast<long>(::getpid());
   DirReader::Entry entry{};
@@ -363,28 +399,28 @@ int SweepFolder(int dirFd, std::vector<std::string>* names) {
   return reader.Error();
 }
 
-void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool asRoot) {
-  if (asRoot) (void)::fchown(fd, owner, group);
-  (void)::fchmod(fd, mode & 07777);
+void SetFolderOwnerAndMode(DirRef dir, std::uint32_t mode, std::uint32_t owner, std::uint32_t group, bool asRoot) {
+  if (asRoot) (void)::fchown(dir.Native(), owner, group);
+  (void)::fchmod(dir.Native(), mode & 07777);
 }
 
-int FlushFileSystem(int fd) { return ::syncfs(fd) < 0 ? errno : 0; }
+int FlushFileSystem(DirRef dir) { return ::syncfs(dir.Native()) < 0 ? errno : 0; }
 
-DirReader::DirReader(int fd) : fd_(fd < 0 ? -1 : fd) {}
+bool RunningAsAdministrator() { return ::geteuid() == 0; }
 
-DirReader::~DirReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+DirReader::DirReader(DirHandle dir) : dir_(std::move(dir)) {}
+
+DirReader::~DirReader() = default;
 
 bool DirReader::Next(Entry& entry) {
-  if (fd_ < 0) return false;
+  if (!dir_.Valid()) return false;
   if (at_ >= end_) {
     if (ended_) return false;
     constexpr std::size_t kBatch = 32 * 1024;
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBatch);
     ssize_t n;
     do {
-      n = ::getdents64(fd_, buffer_.get(), kBatch);
+      n = ::getdents64(dir_.Native(), buffer_.get(), kBatch);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       error_ = n < 0 ? errno : 0;
@@ -458,14 +494,19 @@ int CreationMask() {
 std::atomic<unsigned> tempCounter{0};
 }  // namespace
 
-int ReadFolderInfo(int fd, FolderInfo& out) {
+int ReadFolderInfo(DirRef dir, FolderInfo& out) {
   struct stat st{};
-  if (::fstat(fd, &st) < 0) return errno;
+  if (::fstat(dir.Native(), &st) < 0) return errno;
   out.identity = FileIdentity{st.st_dev, st.st_ino};
   out.owner = st.st_uid;
   out.mode = st.st_mode;
   out.newFileGroup = (st.st_mode & S_ISGID) ? st.st_gid : ::getegid();
   return 0;
+}
+
+void RestoreOwnerRights(DirRef dir, const FolderInfo& info) {
+  if (::geteuid() == 0 || info.owner != ::geteuid() || (info.mode & S_IRWXU) == S_IRWXU) return;
+  (void)::fchmod(dir.Native(), (info.mode & 07777) | S_IRWXU);
 }
 
 StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
@@ -489,8 +530,9 @@ void StagedCopy::Discard() {
   dir_ = -1;
 }
 
-int StageCopy(int srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
+int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, const FileAttributes* known,
               CopyCache& cache, StagedCopy& out) {
+  const int srcDir = srcDirRef.Native();
   out.Discard();
   UniqueFd src(OpenNoAtime(srcDir, srcName, O_RDONLY | O_NONBLOCK));
   if (!src.Valid()) return errno;
@@ -506,7 +548,7 @@ int StageCopy(int srcDir, const char* srcName, const StageTarget& target, const 
   // source's owner bits (the umask may take some away): the group's and
   // others' bits come only after the owner and group are the source's.
   const mode_t made = st.st_mode & 0700;
-  const int dstDir = target.dirFd;
+  const int dstDir = target.dir.Native();
   char tempName[64] = {};
   UniqueFd dst;
   if (target.unnamed && !cache.unnamedRefused) {
@@ -609,11 +651,11 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
   return 0;
 }
 
-int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
+int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, CopyCache& cache,
                FileIdentity* written, bool onlyNew, const FileAttributes* known) {
   StagedCopy staged;
   StageTarget target;
-  target.dirFd = dstDir;
+  target.dir = dstDir;
   target.unnamed = onlyNew;
   target.wantIdentity = written != nullptr;
   if (int err = StageCopy(srcDir, srcName, target, known, cache, staged)) return err;
@@ -621,7 +663,8 @@ int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName,
   return TakeName(staged, dstName, !onlyNew, cache);
 }
 
-int SetTimesFd(int fd, const Timespec* lastAccess, const Timespec* lastWrite) {
+int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite) {
+  const int fd = dir.Native();
   struct timespec times[2];
   times[0].tv_sec = lastAccess ? lastAccess->sec : 0;
   times[0].tv_nsec = lastAccess ? static_cast<long>(lastAccess->nsec) : UTIME_OMIT;

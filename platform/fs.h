@@ -7,7 +7,6 @@
 // reading for a copy leaves the access times that users select by alone.
 #pragma once
 
-#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -45,30 +44,63 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// An open folder. The engine holds and hands these on; only this layer
+// looks inside. Closed on destruction.
+class DirHandle {
+ public:
+  DirHandle() = default;
+  // From an open call's answer: a descriptor, or minus an errno value.
+  static DirHandle FromResult(int fdOrError);
+  bool Valid() const { return fd_.Valid(); }
+  // Why the open failed (an errno value), 0 when it did not.
+  int Error() const { return error_; }
+  // A second handle of the same open folder.
+  DirHandle Duplicate() const;
+  int Native() const { return fd_.Get(); }  // for this layer's own calls
+
+ private:
+  UniqueFd fd_;
+  int error_ = 0;
+};
+
+// An open folder held elsewhere (by a DirHandle, or a descriptor the caller
+// keeps); it owns nothing.
+class DirRef {
+ public:
+  DirRef() = default;
+  explicit DirRef(int native) : native_(native) {}
+  DirRef(const DirHandle& handle) : native_(handle.Native()) {}  // NOLINT: a handle is a reference
+  bool Valid() const { return native_ >= 0; }
+  int Native() const { return native_; }  // for this layer's own calls
+
+ private:
+  int native_ = -1;
+};
+
 // What a file's attribute read gives (links followed).
 struct FileAttributes {
   std::uint64_t size = 0;
   Timespec lastAccess, lastWrite, creation;
   bool hasCreation = false;  // the file system reported a birth time
   bool isDirectory = false;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
+  bool isRegular = false;
+  std::uint32_t mode = 0;  // type and permission bits, as the system numbers them
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::uint64_t blocks = 0;  // 512-byte blocks allocated
 };
 
 // Which file an entry is, as the file system numbers it.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 struct FileIdentityHash {
   std::size_t operator()(const FileIdentity& id) const noexcept {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
-                                      static_cast<std::uint64_t>(id.device));
+    return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
   }
 };
 
@@ -81,55 +113,63 @@ struct EntryProbe {
   FileIdentity identity;
 };
 
-// Looks at |name| in |dirFd| without following a link. Returns 0 (also when
+// Looks at |name| in |dir| without following a link. Returns 0 (also when
 // nothing is there: exists is then false) or an errno value.
-int ProbeEntryAt(int dirFd, const char* name, EntryProbe& out);
+int ProbeEntryAt(DirRef dir, const char* name, EntryProbe& out);
 
-// Reads the attributes of |name| in |dirFd| (or of a path with AT_FDCWD).
+// Reads the attributes of |name| in |dir| (links followed). Returns 0 or an
+// errno value.
+int ReadAttributesAt(DirRef dir, const char* name, FileAttributes& out);
+
+// Reads the attributes of the file or folder at |path| (links followed).
 // Returns 0 or an errno value.
-int ReadAttributesAt(int dirFd, const char* name, FileAttributes& out);
+int ReadAttributesOfPath(const std::string& path, FileAttributes& out);
 
-// Opens a folder for reading relative to |dirFd|, following links.
-// Returns the descriptor or -errno.
-int OpenDirAt(int dirFd, const char* name);
+// Opens a folder for reading relative to |dir|, following links.
+DirHandle OpenDirAt(DirRef dir, const char* name);
 
 // Opens a folder by path. A path too long for one system call is opened one
-// component at a time. Returns the descriptor or -errno.
-int OpenDirPath(const std::string& path);
+// component at a time.
+DirHandle OpenDirPath(const std::string& path);
+
+// The identity of an open folder. Returns 0 or an errno value.
+int ReadIdentity(DirRef dir, FileIdentity& out);
 
 // True when |path| names a folder (links followed); works for paths of any
 // length. An empty path is not a folder.
 bool IsExistingFolder(const std::string& path);
 
-// Makes folder |name| in |dirFd| when missing and opens it without following
+// Makes folder |name| in |dir| when missing and opens it without following
 // a link: whatever stands there that is not a real folder (a link, a file)
-// fails with ENOTDIR. |created| tells whether this call made it. Returns the
-// descriptor or -errno.
-int MakeAndOpenDestinationDirAt(int dirFd, const char* name, bool& created);
+// fails with ENOTDIR. |created| tells whether this call made it.
+DirHandle MakeAndOpenDestinationDirAt(DirRef dir, const char* name, bool& created);
 
 // True when the file system numbers its files for good, so that two names
 // of one file show one identity. File systems in user space (FUSE) number
 // them per name, so there two names of one file look like two files.
-bool IdentitiesAreStable(int fd);
+bool IdentitiesAreStable(DirRef dir);
 
-// Lists the open folder |dirFd| (the descriptor stays the caller's) and
+// Lists the open folder |dir| (it stays the caller's) and
 // removes the temporary files that killed runs of this program left there
 // (only names of its own pattern, only when the process that made them is
 // gone). When |names| is given, it receives every other name. Returns 0 or
 // an errno value.
-int SweepFolder(int dirFd, std::vector<std::string>* names);
+int SweepFolder(DirRef dir, std::vector<std::string>* names);
 
 // Gives an open folder the owner (as root) and the permission bits of a
 // source folder. What the file system cannot hold is passed over.
-void SetFolderOwnerAndMode(int fd, mode_t mode, uid_t owner, gid_t group, bool asRoot);
+void SetFolderOwnerAndMode(DirRef dir, std::uint32_t mode, std::uint32_t owner, std::uint32_t group, bool asRoot);
 
-// Writes back everything cached for the file system of |fd| (syncfs).
+// Writes back everything cached for the file system of |dir| (syncfs).
 // Returns 0 or an errno value (write-back errors are reported here).
-int FlushFileSystem(int fd);
+int FlushFileSystem(DirRef dir);
+
+// True when this process has the system's administrator rights (root).
+bool RunningAsAdministrator();
 
 // Reads a folder's entries in the order the file system returns them,
 // "." and ".." included, a batch of entries per system call. Owns the
-// descriptor given to it.
+// folder given to it.
 class DirReader {
  public:
   enum class Type { kUnknown, kFile, kDirectory, kLink, kOther };
@@ -138,13 +178,13 @@ class DirReader {
     Type type;
   };
 
-  explicit DirReader(int fd);
+  explicit DirReader(DirHandle dir);
   ~DirReader();
   DirReader(const DirReader&) = delete;
   DirReader& operator=(const DirReader&) = delete;
 
-  bool Ok() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
+  bool Ok() const { return dir_.Valid(); }
+  DirRef Dir() const { return dir_; }
   // Next entry; false at the end (or on a read error). The name stays valid
   // until the next call.
   bool Next(Entry& entry);
@@ -152,7 +192,7 @@ class DirReader {
   int Error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  DirHandle dir_;
   int error_ = 0;
   std::unique_ptr<char[]> buffer_;  // released at the end of the listing
   std::size_t at_ = 0, end_ = 0;
@@ -170,7 +210,7 @@ struct CopyCache {
   // enough to come round several times a second).
   void (*betweenChunks)(void* context) = nullptr;
   void* betweenChunksContext = nullptr;
-  dev_t cloneSrc = 0, cloneDst = 0;
+  std::uint64_t cloneSrc = 0, cloneDst = 0;
   bool cloneRefused = false;
   bool rangeRefused = false;
   bool isRoot = false;
@@ -186,17 +226,23 @@ struct CopyCache {
 // What a destination folder is, as the copy needs it.
 struct FolderInfo {
   FileIdentity identity;
-  uid_t owner = 0;
-  mode_t mode = 0;
-  gid_t newFileGroup = 0;  // the group a file made in it gets
+  std::uint32_t owner = 0;
+  std::uint32_t mode = 0;
+  std::uint32_t newFileGroup = 0;  // the group a file made in it gets
 };
 
-// Reads the facts of the open folder |fd|. Returns 0 or an errno value.
-int ReadFolderInfo(int fd, FolderInfo& out);
+// Reads the facts of the open folder |dir|. Returns 0 or an errno value.
+int ReadFolderInfo(DirRef dir, FolderInfo& out);
+
+// A folder this process owns but may not write or enter (an earlier run's
+// copy of a read-only source folder) is given its owner's rights back, so
+// its contents can be written; its own mode is set again after them. Not
+// as the administrator, who needs none.
+void RestoreOwnerRights(DirRef dir, const FolderInfo& info);
 
 // Where a copy is written, before it takes its name.
 struct StageTarget {
-  int dirFd = -1;
+  DirRef dir;
   // Write it as an unnamed file of the folder (O_TMPFILE) where the file
   // system offers that: its name can then only be taken where it is free.
   bool unnamed = false;
@@ -224,7 +270,7 @@ class StagedCopy {
   FileIdentity identity;
 
  private:
-  friend int StageCopy(int, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
+  friend int StageCopy(DirRef, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
   friend int TakeName(StagedCopy&, const char*, bool, CopyCache&);
   UniqueFd file_;     // an unnamed file, open until it is linked in
   int dir_ = -1;      // the folder (the caller's descriptor)
@@ -245,7 +291,7 @@ class StagedCopy {
 // (a source found different after its copy is copied again anyway). Safe to
 // call from several threads, each with its own cache. Returns 0 or an errno
 // value; on failure nothing of the copy is left behind.
-int StageCopy(int srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
+int StageCopy(DirRef srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
               CopyCache& cache, StagedCopy& out);
 
 // Gives a staged copy its real name |dstName| in its folder: only where
@@ -262,12 +308,12 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
 // an unnamed file where the file system offers it. The real name never
 // shows a partial file, even after a crash. |written| receives the identity
 // of the new file.
-int CopyFileAt(int srcDir, const char* srcName, int dstDir, const char* dstName, CopyCache& cache,
+int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, CopyCache& cache,
                FileIdentity* written = nullptr, bool onlyNew = false, const FileAttributes* known = nullptr);
 
 // Sets last-access and last-write time of an open file or folder; a null
 // pointer leaves that time unchanged. Returns 0 or an errno value.
-int SetTimesFd(int fd, const Timespec* lastAccess, const Timespec* lastWrite);
+int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite);
 
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseOpenFileLimit();

@@ -1,8 +1,5 @@
 #include "platform/paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "platform/fs.h"
 
 namespace tamberlo::platform {
@@ -26,23 +23,22 @@ std::string WithoutFinalSeparator(const std::string& path) {
 
 bool FolderIsAtOrBelow(const std::string& outer, const std::string& inner, bool* same) {
   if (same) *same = false;
-  struct stat outerStat{};
-  UniqueFd outerFd(OpenDirPath(outer));
-  if (!outerFd.Valid() || ::fstat(outerFd.Get(), &outerStat) != 0) return false;
-  UniqueFd at(OpenDirPath(inner));
+  FileIdentity outerId;
+  DirHandle outerDir = OpenDirPath(outer);
+  if (!outerDir.Valid() || ReadIdentity(outerDir, outerId) != 0) return false;
+  DirHandle at = OpenDirPath(inner);
   if (!at.Valid()) return false;
   for (bool first = true;; first = false) {
-    struct stat st{};
-    if (::fstat(at.Get(), &st) != 0) return false;
-    if (st.st_dev == outerStat.st_dev && st.st_ino == outerStat.st_ino) {
+    FileIdentity id;
+    if (ReadIdentity(at, id) != 0) return false;
+    if (id == outerId) {
       if (same) *same = first;
       return true;
     }
-    UniqueFd up(::openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!up.Valid()) return false;
-    struct stat upStat{};
-    if (::fstat(up.Get(), &upStat) != 0) return false;
-    if (upStat.st_dev == st.st_dev && upStat.st_ino == st.st_ino) return false;  // the root
+    DirHandle up = OpenDirAt(at, "..");
+    FileIdentity upId;
+    if (!up.Valid() || ReadIdentity(up, upId) != 0) return false;
+    if (upId == id) return false;  // the root
     at = std::move(up);
   }
 }

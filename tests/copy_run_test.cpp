@@ -45,7 +45,7 @@ TEST(CheckFolderFields, FoldersBeyondPathMax) {
   test::TempDir dir;
   fs::create_directories(dir / "src");
   fs::create_directories(dir / "deep");
-  platform::UniqueFd at;
+  platform::DirHandle at;
   const std::string deep = test::MakeDeepFolders(dir / "deep", 20, std::string(250, 'n'), at);
   ASSERT_TRUE(at.Valid());
   ASSERT_GT(deep.size(), 5000u);

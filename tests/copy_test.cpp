@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 int Copy(const std::string& from, const std::string& to) {
   CopyCache cache;
   cache.isRoot = ::geteuid() == 0;
-  UniqueFd srcDir(OpenDirPath(fs::path(from).parent_path().string()));
-  UniqueFd dstDir(OpenDirPath(fs::path(to).parent_path().string()));
-  return CopyFileAt(srcDir.Get(), fs::path(from).filename().c_str(), dstDir.Get(), fs::path(to).filename().c_str(),
+  DirHandle srcDir = OpenDirPath(fs::path(from).parent_path().string());
+  DirHandle dstDir = OpenDirPath(fs::path(to).parent_path().string());
+  return CopyFileAt(srcDir, fs::path(from).filename().c_str(), dstDir, fs::path(to).filename().c_str(),
                     cache);
 }
 
@@ -130,13 +130,13 @@ TEST(CopyFileAt, AStoppedCopyLeavesNoPartialFile) {
   std::atomic<bool> stop{true};
   CopyCache cache;
   cache.cancel = &stop;
-  UniqueFd folder(OpenDirPath(dir.path()));
-  EXPECT_EQ(CopyFileAt(folder.Get(), "big.bin", folder.Get(), "new.bin", cache), ECANCELED);
-  EXPECT_EQ(CopyFileAt(folder.Get(), "big.bin", folder.Get(), "old.bin", cache), ECANCELED);
+  DirHandle folder = OpenDirPath(dir.path());
+  EXPECT_EQ(CopyFileAt(folder, "big.bin", folder, "new.bin", cache), ECANCELED);
+  EXPECT_EQ(CopyFileAt(folder, "big.bin", folder, "old.bin", cache), ECANCELED);
   EXPECT_EQ(ReadFile(dir / "old.bin"), "old");
   EXPECT_EQ(test::ListTree(dir.path()), (std::vector<std::string>{"big.bin", "old.bin"}));
   stop = false;
-  EXPECT_EQ(CopyFileAt(folder.Get(), "big.bin", folder.Get(), "new.bin", cache), 0);
+  EXPECT_EQ(CopyFileAt(folder, "big.bin", folder, "new.bin", cache), 0);
   EXPECT_EQ(fs::file_size(dir / "new.bin"), 3u << 20);
 }
 
@@ -185,7 +185,7 @@ TEST(CopyFileAt, NeverMoreReadableThanItsSource) {
     ASSERT_EQ(::chown((dir / "dst").c_str(), 0, 65534), 0);
   }
   ::chmod((dir / "dst").c_str(), 02775);  // new files take the folder's group
-  UniqueFd srcDir(OpenDirPath(dir / "src")), dstDir(OpenDirPath(dir / "dst"));
+  DirHandle srcDir = OpenDirPath(dir / "src"), dstDir = OpenDirPath(dir / "dst");
   for (bool onlyNew : {true, false}) {  // an unnamed new file, a temporary name
     WrittenModes watch{dir / "dst", {}};
     CopyCache cache;
@@ -193,7 +193,7 @@ TEST(CopyFileAt, NeverMoreReadableThanItsSource) {
     cache.betweenChunks = WrittenModes::Look;
     cache.betweenChunksContext = &watch;
     fs::remove(dir / "dst/shadow");
-    ASSERT_EQ(CopyFileAt(srcDir.Get(), "shadow", dstDir.Get(), "shadow", cache, nullptr, onlyNew), 0);
+    ASSERT_EQ(CopyFileAt(srcDir, "shadow", dstDir, "shadow", cache, nullptr, onlyNew), 0);
     ASSERT_FALSE(watch.seen.empty()) << onlyNew;
     for (mode_t mode : watch.seen) EXPECT_EQ(mode & 077, 0u) << std::oct << mode << " onlyNew " << onlyNew;
     struct stat st = test::Stat(dir / "dst/shadow");
@@ -227,12 +227,12 @@ TEST(CopyFileAt, NoAccessFromTheDestinationsDefaultAcl) {
   if (::setxattr((dir / "dst").c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) != 0) {
     GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
   }
-  UniqueFd srcDir(OpenDirPath(dir / "src")), dstDir(OpenDirPath(dir / "dst"));
+  DirHandle srcDir = OpenDirPath(dir / "src"), dstDir = OpenDirPath(dir / "dst");
   for (bool onlyNew : {true, false}) {
     fs::remove(dir / "dst/shadow");
     CopyCache cache;
     cache.isRoot = true;
-    ASSERT_EQ(CopyFileAt(srcDir.Get(), "shadow", dstDir.Get(), "shadow", cache, nullptr, onlyNew), 0);
+    ASSERT_EQ(CopyFileAt(srcDir, "shadow", dstDir, "shadow", cache, nullptr, onlyNew), 0);
     EXPECT_EQ(test::Stat(dir / "dst/shadow").st_mode & 07777, 0640u);
     const std::string copy = dir / "dst/shadow";
     EXPECT_TRUE(test::AsAnotherUser([&] {

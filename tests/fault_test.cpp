@@ -145,20 +145,20 @@ TEST_F(FaultTest, DeepAndLongTrees) {
     fs::create_directories(src);
     fs::create_directories(dst);
     sink = {};
-    platform::UniqueFd deepest;
+    platform::DirHandle deepest;
     test::MakeDeepFolders(src, c.levels, std::string(c.nameLength, 'd'), deepest);
     ASSERT_TRUE(deepest.Valid());
-    int fd = ::openat(deepest.Get(), "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    int fd = ::openat(deepest.Native(), "bottom.txt", O_WRONLY | O_CREAT, 0644);
     ASSERT_EQ(::write(fd, "bottom", 6), 6);
     ::close(fd);
     Walk();
     ASSERT_EQ(sink.processed.size(), 1u) << c.levels;
     std::string copy = sink.processed[0];
     copy.replace(0, src.size(), dst);
-    platform::UniqueFd folder(platform::OpenDirPath(copy.substr(0, copy.rfind('/'))));
+    platform::DirHandle folder = platform::OpenDirPath(copy.substr(0, copy.rfind('/')));
     ASSERT_TRUE(folder.Valid()) << c.levels;
     char buffer[8] = {};
-    platform::UniqueFd file(::openat(folder.Get(), "bottom.txt", O_RDONLY));
+    platform::UniqueFd file(::openat(folder.Native(), "bottom.txt", O_RDONLY));
     EXPECT_EQ(::read(file.Get(), buffer, sizeof buffer), 6) << c.levels;
   }
 }

@@ -58,12 +58,12 @@ TEST(FolderTimes, ReadAndSetOnRealFolders) {
   const std::int64_t winter = test::UtcSeconds(2024, 2, 1, 12), summer = test::UtcSeconds(2024, 7, 1, 12);
   test::SetTimes(dir / "src", summer, winter, 123456789);
   FolderTimes times;
-  ASSERT_EQ(ReadFolderTimes(AT_FDCWD, (dir / "src").c_str(), times), 0);
+  ASSERT_EQ(ReadFolderTimes(platform::DirRef(AT_FDCWD), (dir / "src").c_str(), times), 0);
   EXPECT_EQ(times.lastWrite.month, 2);
   EXPECT_EQ(times.lastAccess.month, 7);
   EXPECT_EQ(times.lastAccess.millisecond, 123);
-  platform::UniqueFd fd(platform::OpenDirPath(dir / "dst"));
-  SetFolderTimes(fd.Get(), times);
+  platform::DirHandle fd = platform::OpenDirPath(dir / "dst");
+  SetFolderTimes(fd, times);
   struct stat st = test::Stat(dir / "dst");
   EXPECT_EQ(st.st_mtim.tv_sec, winter);
   EXPECT_EQ(st.st_atim.tv_sec, summer);

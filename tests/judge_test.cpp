@@ -116,11 +116,11 @@ TEST(JudgeFileDates, ReadsRealFiles) {
   test::WriteFile(dir / "f.txt", "12345");
   test::SetTimes(dir / "f.txt", LocalSeconds(2020, 1, 1), LocalSeconds(2024, 6, 1));
   platform::FileAttributes attributes;
-  JudgeResult r = JudgeFileDates(AT_FDCWD, (dir / "f.txt").c_str(), Conditions(false, true, false, 0), attributes);
+  JudgeResult r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "f.txt").c_str(), Conditions(false, true, false, 0), attributes);
   EXPECT_EQ(r.error, 0);
   EXPECT_TRUE(r.verdict);
   EXPECT_EQ(r.size, 5u);
-  r = JudgeFileDates(AT_FDCWD, (dir / "missing").c_str(), Conditions(false, true, false, 0), attributes);
+  r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "missing").c_str(), Conditions(false, true, false, 0), attributes);
   EXPECT_EQ(r.error, ENOENT);
 }
 

@@ -97,12 +97,12 @@ inline std::int64_t UtcSeconds(int y, int mo, int d, int h = 0, int mi = 0, int 
 // calls (the path soon exceeds what path calls take). Returns the deepest
 // folder's path and leaves it open in |deepest|.
 inline std::string MakeDeepFolders(const std::string& base, int levels, const std::string& name,
-                                   platform::UniqueFd& deepest) {
-  deepest.Reset(platform::OpenDirPath(base));
+                                   platform::DirHandle& deepest) {
+  deepest = platform::OpenDirPath(base);
   std::string path = base;
   for (int i = 0; i < levels && deepest.Valid(); ++i) {
-    ::mkdirat(deepest.Get(), name.c_str(), 0755);
-    deepest.Reset(platform::OpenDirAt(deepest.Get(), name.c_str()));
+    ::mkdirat(deepest.Native(), name.c_str(), 0755);
+    deepest = platform::OpenDirAt(deepest, name.c_str());
     path += "/" + name;
   }
   return path;

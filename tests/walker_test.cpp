@@ -375,10 +375,10 @@ TEST_F(WalkerTest, LinkLoopEndsWithAFailureLine) {
 
 TEST_F(WalkerTest, PathsLongerThanPathMax) {
   // 20 levels of 250-byte names: over 5,000 bytes, beyond what path calls take.
-  platform::UniqueFd at;
+  platform::DirHandle at;
   test::MakeDeepFolders(src, 20, std::string(250, 'n'), at);
   ASSERT_TRUE(at.Valid());
-  int fd = ::openat(at.Get(), "deep.txt", O_WRONLY | O_CREAT, 0644);
+  int fd = ::openat(at.Native(), "deep.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "deep", 4), 4);
   struct timespec t[2] = {{LocalSeconds(2024, 3, 1), 0}, {LocalSeconds(2024, 3, 1), 0}};
@@ -392,10 +392,10 @@ TEST_F(WalkerTest, PathsLongerThanPathMax) {
   ASSERT_EQ(sink.longNames.size(), 1u);
   EXPECT_EQ(sink.longNames[0].rfind("【C】", 0), 0u);
   std::string deepDst = sink.processed[0].replace(0, src.size(), dst);
-  platform::UniqueFd folder(platform::OpenDirPath(deepDst.substr(0, deepDst.rfind('/'))));
+  platform::DirHandle folder = platform::OpenDirPath(deepDst.substr(0, deepDst.rfind('/')));
   ASSERT_TRUE(folder.Valid());
   char buffer[8] = {};
-  platform::UniqueFd file(::openat(folder.Get(), "deep.txt", O_RDONLY));
+  platform::UniqueFd file(::openat(folder.Native(), "deep.txt", O_RDONLY));
   EXPECT_EQ(::read(file.Get(), buffer, sizeof buffer), 4);
 }
 
