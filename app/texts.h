@@ -106,6 +106,27 @@ inline constexpr const char* kLanguageToEnglish = "言語変更を有効にす�
 inline constexpr Text kThemeChanged{"スタイル変更を有効にするためプログラムを再起動します",
                                     "Restart the program for style changes to take effect"};
 inline constexpr Text kRestartQuestion{"PCを再起動しますか？", "Restart the PC now?"};
+
+// The Extras submenu and the date histogram.
+inline constexpr Text kExtras{"拡張機能", "Extras"};
+inline constexpr Text kHistogramItem{"日付の分布…", "Date histogram…"};
+inline constexpr Text kHistogramTitle{"日付の分布", "Date histogram"};
+inline constexpr Text kHistogramSteps[3] = {{"日ごと", "By day"}, {"週ごと", "By week"}, {"月ごと", "By month"}};
+inline constexpr Text kHistogramKinds[3] = {
+    {"アクセス日", "Access date"}, {"更新日", "Modified date"}, {"作成日", "Created date"}};
+inline constexpr Text kHistogramMeasures[2] = {{"容量", "Bytes"}, {"ファイル数", "Files"}};
+inline constexpr Text kHistogramCounting{"集計中… %1 ファイル", "Counting… %1 files"};
+inline constexpr Text kHistogramStop{"中止", "Stop"};
+inline constexpr Text kHistogramClose{"閉じる", "Close"};
+// %1 files, %2 MB, %3 files whose attributes could not be read.
+inline constexpr Text kHistogramSummary{"%1 ファイル / %2 MB（読めないファイル %3）",
+                                        "%1 files / %2 MB (%3 unreadable)"};
+inline constexpr Text kHistogramStopped{"中止しました（途中までの集計）", "Stopped (counted so far)"};
+inline constexpr Text kHistogramHint{"棒をクリックすると、その日が日付条件になります",
+                                     "Click a bar: its first day becomes the date condition"};
+// %1 day, %2 files, %3 MB, %4 files and %5 MB on or after the day.
+inline constexpr Text kHistogramBar{"%1: %2 ファイル, %3 MB\r\nこの日以降: %4 ファイル, %5 MB",
+                                    "%1: %2 files, %3 MB\r\nOn or after it: %4 files, %5 MB"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

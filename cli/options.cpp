@@ -31,6 +31,7 @@ enum OptionId {
   kProgress,
   kNoProgress,
   kNoCount,
+  kHistogram,
 };
 
 constexpr option kLongOptions[] = {
@@ -51,6 +52,7 @@ constexpr option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"no-count", no_argument, nullptr, kNoCount},
+    {"histogram", required_argument, nullptr, kHistogram},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -122,6 +124,13 @@ std::string_view UsageText() {
          "  --progress             draw the progress line on standard error\n"
          "  --no-progress          do not (default: only when it is a terminal)\n"
          "  --no-count             no counting walk first: progress without a total\n"
+         "\n"
+         "Extras:\n"
+         "  --histogram day|week|month\n"
+         "                         print files and bytes per day, week or month of each\n"
+         "                         date (kind, date, files, bytes, bytes on or after it)\n"
+         "                         instead of copying; DESTINATION may be left out\n"
+         "\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
          "\n"
@@ -222,6 +231,14 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kProgress: out.progress = ProgressMode::kOn; break;
       case kNoProgress: out.progress = ProgressMode::kOff; break;
       case kNoCount: out.count = false; break;
+      case kHistogram: {
+        app::HistogramStep step;
+        if (!app::ParseHistogramStep(value, step))
+          err = "--histogram takes day, week or month, not '" + value + "'";
+        else
+          out.histogram = step;
+        break;
+      }
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:
@@ -252,6 +269,10 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
   }
   if (out.help || out.version) return std::nullopt;
   const int operands = count - optind;
+  if (out.histogram && operands == 1) {
+    out.source = args[optind];
+    return std::nullopt;
+  }
   if (operands < 2) return std::string("give two folders: SOURCE DESTINATION");
   if (operands > 2) return "one folder too many: '" + std::string(args[optind + 2]) + "'";
   out.source = args[optind];

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/histogram.h"
 #include "engine/conditions.h"
 #include "platform/localtime.h"
 
@@ -25,6 +26,7 @@ struct Options {
   bool makeDestination = false;  // --mkdir
   ProgressMode progress = ProgressMode::kAuto;
   bool count = true;  // the counting walk before a copy, for the progress total
+  std::optional<app::HistogramStep> histogram;  // --histogram: the table instead of a run
   bool help = false;
   bool version = false;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/histogram.h"
 #include "app/ini_file.h"
 #include "app/long_name_list.h"
 #include "app/settings.h"
@@ -310,6 +311,33 @@ class ViewSink : public engine::IWalkSink {
   CliView& view_;
 };
 
+// --histogram: the source's table on |out| instead of a run. Exit status 1
+// when files could not be read (the table leaves them out), 130 when
+// stopped.
+int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
+  std::error_code ec;
+  if (!fs::is_directory(options.source, ec)) {
+    std::fprintf(err, "%s\n",
+                 Lines(engine::MessageText(engine::Message::kNoSourceFolder, options.conditions.langNum)).c_str());
+    return kUsage;
+  }
+  const app::Histogram histogram =
+      app::BuildHistogram(options.source, options.destination, options.conditions, *options.histogram);
+  const std::string table = app::HistogramTable(histogram);
+  std::fwrite(table.data(), 1, table.size(), out);
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
+    return kDoneWithProblems;
+  }
+  if (histogram.aborted) return kAborted;
+  if (histogram.unreadable > 0) {
+    std::fprintf(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
+                 static_cast<unsigned long long>(histogram.unreadable));
+    return kDoneWithProblems;
+  }
+  return kDone;
+}
+
 }  // namespace
 
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
@@ -332,6 +360,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
   engine::AbortFlag.store(false);
   engine::StopCopyFlag.store(false);
+  if (options.histogram) return RunHistogram(options, out, err);
   MadeDestination made;
   if (options.makeDestination) {
     if (auto reason = made.Make(options.destination)) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tamberlo::platform {
+struct FileAttributes;
+}
+
 namespace tamberlo::engine {
 
 class IWalkSink {
@@ -30,6 +34,13 @@ class IWalkSink {
   // every few milliseconds until it is done (the front end can show that it
   // is flushing and let its waiting work run).
   virtual void Flushing() {}
+  // A file whose attributes were read and whose dates were judged
+  // (|verdict|: it passes the date conditions), before the exclusions by
+  // name. For walks that look at every file (the date histogram).
+  virtual void FileJudged(std::string_view sourcePath, std::string_view name,
+                          const platform::FileAttributes& attributes, bool verdict) {
+    (void)sourcePath, (void)name, (void)attributes, (void)verdict;
+  }
 };
 
 }  // namespace tamberlo::engine

@@ -375,6 +375,7 @@ class Walker {
       sink_.AddLongName(line);
       return;
     }
+    sink_.FileJudged(level.Join(level.S, nameView), nameView, attributes, judged.verdict);
     if (!judged.verdict) return;
 
     if (!destinationChecked) {

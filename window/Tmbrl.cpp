@@ -31,15 +31,17 @@
 #include "app/long_name_list.h"
 #include "app/results.h"
 #include "app/tree_copy.h"
-#include "window/OK_Close.h"
 #include "engine/abort_flag.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
 #include "version.h"
+#include "window/OK_Close.h"
 #include "window/captions.h"
 #include "window/folder_fields.h"
+#include "window/histogram_dialog.h"
 
 namespace tamberlo::window {
 
@@ -435,6 +437,10 @@ void TFrmTmbrl::CreateMenus() {
     themeGroup_->addAction(Theme[i]);
     N3->addAction(Theme[i]);
   }
+  Extras = PopupMenu2->addMenu(QString());
+  Extras->setObjectName("Extras");
+  HistogramItem = Extras->addAction(QString());
+  HistogramItem->setObjectName("HistogramItem");
   // The program's version, for reports: a line of the menu, not a command.
   PopupMenu2->addSeparator();
   PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
@@ -442,6 +448,9 @@ void TFrmTmbrl::CreateMenus() {
 
 void TFrmTmbrl::BindHandlers() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(HistogramItem, &QAction::triggered, this, [this] { HistogramItemClick(); });
+  // No walk of the Extras while a run walks.
+  connect(Extras, &QMenu::aboutToShow, this, [this] { HistogramItem->setEnabled(!running_); });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
@@ -497,6 +506,8 @@ void TFrmTmbrl::SetLangNum(int langNum) {
   LANG1->setChecked(langNum == 1);
   N3->setTitle(Tr(kN3, langNum));
   for (int i = 0; i < 6; ++i) Theme[i]->setText(Tr(kTheme[i], langNum));
+  Extras->setTitle(Tr(kExtras, langNum));
+  HistogramItem->setText(Tr(kHistogramItem, langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
@@ -597,6 +608,38 @@ engine::DateConditions TFrmTmbrl::Dates() const {
   c.combineIndex = RadioItemIndex();
   datesDirty_ = false;
   return c;
+}
+
+// ---- Extras ----
+
+void TFrmTmbrl::HistogramItemClick() {
+  if (running_) return;
+  const std::string source = ToBytes(ComboBox1->currentText());
+  if (source.empty() || !platform::IsExistingFolder(source)) {
+    const auto message = source.empty() ? engine::Message::kSetSourceFolder : engine::Message::kNoSourceFolder;
+    dialogs_.ShowMessage(Tr(engine::MessageText(message, LangNum)));
+    return;
+  }
+  engine::FixedConditions conditions;
+  conditions.skipExecutables = CheckBox4->isChecked();
+  conditions.skipTemporaryNames = CheckBox5->isChecked();
+  conditions.skipThumbnailCaches = CheckBox6->isChecked();
+  conditions.langNum = LangNum;
+  auto* dialog = new HistogramDialog(
+      source, ToBytes(ComboBox2->currentText()), conditions,
+      [this](app::DateKind kind, app::CalendarDay day) { PickDay(kind, day); }, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void TFrmTmbrl::PickDay(app::DateKind kind, const app::CalendarDay& day) {
+  QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
+  QDateEdit* pickers[] = {DateTimePicker1, DateTimePicker2, DateTimePicker3};
+  const int i = static_cast<int>(kind);
+  // A box the access-control switch has disabled stays as it is.
+  if (!boxes[i]->isEnabled()) return;
+  pickers[i]->setDate(QDate(day.year, day.month, day.day));
+  boxes[i]->setChecked(true);
 }
 
 // ---- The Tree Copy command ----

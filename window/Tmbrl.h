@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/conditions.h"
+#include "app/histogram.h"
 #include "app/last_access.h"
 #include "app/settings.h"
 #include "app/texts.h"
+#include "engine/conditions.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -64,6 +65,11 @@ class TFrmTmbrl : public QWidget {
   void SpeedButton3Click();  // browse anywhere for the source
   void SpeedButton4Click();  // browse anywhere for the destination
   void HideLongNameList();
+  // Extras: opens the date histogram of the source folder.
+  void HistogramItemClick();
+  // Sets |day| into the picker of |kind| and ticks its box (a bar clicked
+  // in the histogram).
+  void PickDay(app::DateKind kind, const app::CalendarDay& day);
   void JvListBox1Change();
   void FormResize();
   void DelayWithMessages(std::uint32_t milliseconds);
@@ -156,6 +162,9 @@ class TFrmTmbrl : public QWidget {
   QAction* N2;
   QMenu* N3;
   QAction* Theme[6];
+  // The Extras submenu (after the theme submenu).
+  QMenu* Extras;
+  QAction* HistogramItem;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
