@@ -8,6 +8,7 @@
 #include "engine/walker.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/space.h"
 
 namespace tamberlo::app {
 namespace {
@@ -76,8 +77,9 @@ std::string_view DateKindName(DateKind kind) {
   return "";
 }
 
-HistogramSink::HistogramSink(HistogramStep step, engine::Exclusions exclusions, std::function<void()> tick)
-    : step_(step), exclusions_(exclusions), tick_(std::move(tick)) {}
+HistogramSink::HistogramSink(HistogramStep step, engine::Exclusions exclusions, std::function<void()> tick,
+                             std::uint64_t cluster)
+    : step_(step), cluster_(cluster), exclusions_(exclusions), tick_(std::move(tick)) {}
 
 void HistogramSink::AddLongName(std::string_view line) {
   // The walk writes nothing, so its only file lines are the unreadable ones.
@@ -105,6 +107,7 @@ void HistogramSink::FileJudged(std::string_view, std::string_view name, const pl
     Counts& counts = counts_[kind][BucketStart({local->year, local->month, local->day}, step_)];
     ++counts.files;
     counts.bytes += attributes.size;
+    counts.need += platform::RoundToCluster(attributes.size, cluster_);
   }
 }
 
@@ -112,12 +115,14 @@ namespace {
 
 void RunningTotals(Histogram& histogram) {
   for (auto& buckets : histogram.buckets) {
-    std::uint64_t files = 0, bytes = 0;
+    std::uint64_t files = 0, bytes = 0, need = 0;
     for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) {
       files += it->files;
       bytes += it->bytes;
+      need += it->need;
       it->filesFrom = files;
       it->bytesFrom = bytes;
+      it->needFrom = need;
     }
   }
 }
@@ -132,9 +137,10 @@ Histogram Regroup(const Histogram& histogram, HistogramStep step) {
     buckets.clear();
     for (const HistogramBucket& bucket : histogram.buckets[kind]) {
       const CalendarDay first = BucketStart(bucket.first, step);
-      if (buckets.empty() || buckets.back().first != first) buckets.push_back({first, 0, 0, 0, 0});
+      if (buckets.empty() || buckets.back().first != first) buckets.push_back({first});
       buckets.back().files += bucket.files;
       buckets.back().bytes += bucket.bytes;
+      buckets.back().need += bucket.need;
     }
   }
   RunningTotals(result);
@@ -150,7 +156,11 @@ Histogram HistogramSink::Result() const {
   result.unreadable = unreadable_;
   for (int kind = 0; kind < kDateKinds; ++kind) {
     auto& buckets = result.buckets[kind];
-    for (const auto& [first, counts] : counts_[kind]) buckets.push_back({first, counts.files, counts.bytes, 0, 0});
+    for (const auto& [first, counts] : counts_[kind]) {
+      HistogramBucket bucket{first, counts.files, counts.bytes};
+      bucket.need = counts.need;
+      buckets.push_back(bucket);
+    }
   }
   RunningTotals(result);
   return result;
@@ -160,9 +170,11 @@ Histogram BuildHistogram(const std::string& source, const std::string& destinati
                          const engine::IRunConditions& conditions, HistogramStep step, std::function<void()> tick) {
   const bool before = engine::AbortFlag.exchange(false);
   WalkConditions walk(conditions);
+  platform::SpaceInfo space;
+  const std::uint64_t cluster = platform::ReadFreeSpace(destination, space) == 0 ? space.cluster : 1;
   HistogramSink sink(step,
                      {conditions.SkipExecutables(), conditions.SkipTemporaryNames(), conditions.SkipThumbnailCaches()},
-                     std::move(tick));
+                     std::move(tick), cluster);
   engine::CopySubTree(source, destination, walk, sink);
   Histogram result = sink.Result();
   result.aborted = engine::AbortFlag.exchange(before);

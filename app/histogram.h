@@ -47,6 +47,9 @@ struct HistogramBucket {
   // Selected if the cut-off were |first|: everything in this bucket and
   // the later ones.
   std::uint64_t filesFrom = 0, bytesFrom = 0;
+  // What those files take on the destination, in whole clusters.
+  std::uint64_t needFrom = 0;
+  std::uint64_t need = 0;
 };
 
 struct Histogram {
@@ -61,7 +64,9 @@ struct Histogram {
 // Collects the histogram from a walk. ProcessMessages calls |tick|.
 class HistogramSink : public engine::IWalkSink {
  public:
-  HistogramSink(HistogramStep step, engine::Exclusions exclusions, std::function<void()> tick = {});
+  // |cluster|: the destination's allocation unit (1: none known).
+  HistogramSink(HistogramStep step, engine::Exclusions exclusions, std::function<void()> tick = {},
+                std::uint64_t cluster = 1);
   void AddProcessed(std::string_view, std::uint64_t) override {}
   void AddLongName(std::string_view line) override;
   void SetCaption(std::string_view) override {}
@@ -73,9 +78,10 @@ class HistogramSink : public engine::IWalkSink {
 
  private:
   struct Counts {
-    std::uint64_t files = 0, bytes = 0;
+    std::uint64_t files = 0, bytes = 0, need = 0;
   };
   HistogramStep step_;
+  std::uint64_t cluster_;
   engine::Exclusions exclusions_;
   std::function<void()> tick_;
   std::array<std::map<CalendarDay, Counts>, kDateKinds> counts_;
@@ -84,8 +90,8 @@ class HistogramSink : public engine::IWalkSink {
 };
 
 // Walks |source| without writing (|destination|, when it lies inside the
-// source, is passed over as a run passes it over) and returns the
-// histogram. The exclusion boxes and the language come from |conditions|;
+// source, is passed over as a run passes it over; its cluster size rounds
+// the needs) and returns the histogram. The exclusion boxes and the language come from |conditions|;
 // its date boxes and capacity check are not read. Stops when AbortFlag is
 // set (|aborted| then tells); the flag keeps the value it had before.
 Histogram BuildHistogram(const std::string& source, const std::string& destination,

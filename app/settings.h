@@ -26,6 +26,9 @@ struct Settings {
   // CreateDate, ModifyDate, AccessDate as stored (the locale's short date
   // form). Nothing when the reading stopped before them.
   std::optional<std::string> createDate, modifyDate, accessDate;
+  // Section "Extras", keys of their own, each written only once it has a
+  // value (a file of a user who never touched them stays as it was).
+  std::optional<bool> freeSpaceCheck;  // FreeSpace: a capacity check also weighs the free space
 };
 
 struct SettingsRead {

@@ -127,6 +127,18 @@ inline constexpr Text kHistogramHint{"棒をクリックすると、その日が
 // %1 day, %2 files, %3 MB, %4 files and %5 MB on or after the day.
 inline constexpr Text kHistogramBar{"%1: %2 ファイル, %3 MB\r\nこの日以降: %4 ファイル, %5 MB",
                                     "%1: %2 files, %3 MB\r\nOn or after it: %4 files, %5 MB"};
+
+// Does it fit (Extras toggle, and the status line after a capacity check).
+inline constexpr Text kFreeSpaceItem{"容量チェックで空き容量も調べる", "Size check weighs the free space"};
+// %1 free MB.
+inline constexpr Text kFits{"空き %1 (MB)：収まります", "free: %1 (MB), fits"};
+// %1 free MB, %2 MB missing.
+inline constexpr Text kDoesNotFit{"空き %1 (MB)：%2 (MB) 足りません", "free: %1 (MB), does not fit by %2 (MB)"};
+// %1 the date condition, %2 the day.
+inline constexpr Text kFitFrom{"（%1 %2 以降なら収まります）", " (fits with %1 from %2)"};
+inline constexpr Text kFitNone{"（収まる日付はありません）", " (no cut-off day fits)"};
+// The histogram dialog: %1 free MB on the destination.
+inline constexpr Text kHistogramFree{"転送先の空き %1 (MB)", "destination free: %1 (MB)"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

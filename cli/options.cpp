@@ -32,6 +32,7 @@ enum OptionId {
   kNoProgress,
   kNoCount,
   kHistogram,
+  kFit,
 };
 
 constexpr option kLongOptions[] = {
@@ -53,6 +54,7 @@ constexpr option kLongOptions[] = {
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"no-count", no_argument, nullptr, kNoCount},
     {"histogram", required_argument, nullptr, kHistogram},
+    {"fit", no_argument, nullptr, kFit},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -130,6 +132,11 @@ std::string_view UsageText() {
          "                         print files and bytes per day, week or month of each\n"
          "                         date (kind, date, files, bytes, bytes on or after it)\n"
          "                         instead of copying; DESTINATION may be left out\n"
+         "  --fit                  capacity check that also reports the destination's\n"
+         "                         free space (free: X (MB), fits / does not fit by X (MB))\n"
+         "                         counting whole clusters and the temporary twin of a\n"
+         "                         replaced file, and when it does not fit, the earliest\n"
+         "                         cut-off day whose selection fits\n"
          "\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
@@ -239,6 +246,10 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
           out.histogram = step;
         break;
       }
+      case kFit:
+        out.fit = true;
+        out.conditions.capacityCheck = true;
+        break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:

@@ -27,6 +27,7 @@ struct Options {
   ProgressMode progress = ProgressMode::kAuto;
   bool count = true;  // the counting walk before a copy, for the progress total
   std::optional<app::HistogramStep> histogram;  // --histogram: the table instead of a run
+  bool fit = false;                             // --fit: a capacity check that also weighs the destination's free space
   bool help = false;
   bool version = false;
 };

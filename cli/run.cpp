@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/fit.h"
 #include "app/histogram.h"
 #include "app/ini_file.h"
 #include "app/long_name_list.h"
@@ -24,6 +25,7 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/space.h"
 #include "platform/whole_file.h"
 #include "version.h"
 
@@ -221,7 +223,7 @@ class CliView : public app::ITreeCopyView {
         meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
 
   int status = kDone;
-  engine::IWalkSink& Sink() { return *sink_; }
+  engine::IWalkSink& Sink() { return fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_; }
 
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
@@ -254,6 +256,16 @@ class CliView : public app::ITreeCopyView {
     meter_.Start(check, counted);
     started_ = platform::TickCountMs();
     sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum);
+    if (options_.fit) {
+      platform::SpaceInfo space;
+      if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
+        std::fprintf(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
+                     ForStream(err_, options_.destination).c_str(), std::strerror(reason));
+        status = kDoneWithProblems;
+        return false;
+      }
+      fit_.emplace(*sink_, options_.conditions.dates, space);
+    }
     return true;
   }
   void EndWalk() override {
@@ -270,8 +282,9 @@ class CliView : public app::ITreeCopyView {
     std::fprintf(report_, "%s\n", Lines(text).c_str());
     std::fprintf(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
                  static_cast<double>(sink_->Total()) / 1048576.0);
-    std::fflush(report_);
     const bool aborted = engine::AbortFlag.load();
+    if (fit_ && !aborted) ReportFit(fit_->Result());
+    std::fflush(report_);
     SummaryFacts facts{options_.conditions.capacityCheck, aborted, sink_->Files(), sink_->Total(),
                        sink_->LongNames(), seconds_, options_.problemsPath};
     std::fprintf(err_, "%s\n", FormatSummary(facts).c_str());
@@ -281,6 +294,20 @@ class CliView : public app::ITreeCopyView {
   void FinishRun() override {}
 
  private:
+  // The free-space line, and when the selection does not fit, the day to
+  // give instead.
+  void ReportFit(const app::FitReport& report) {
+    std::fprintf(report_, "%s\n", app::FitLine(report).c_str());
+    if (report.fits || !report.kind) return;
+    if (!report.suggestion) {
+      std::fprintf(report_, "fit: no cut-off day fits\n");
+      return;
+    }
+    const std::string_view kind = app::DateKindName(*report.kind);
+    std::fprintf(report_, "fit: --%.*s-since %s\n", static_cast<int>(kind.size()), kind.data(),
+                 app::DayText(*report.suggestion).c_str());
+  }
+
   const Options& options_;
   bool restoreAfterRun_;
   std::FILE* out_;
@@ -291,6 +318,7 @@ class CliView : public app::ITreeCopyView {
   Output list_, problems_;
   std::FILE* report_ = nullptr;
   std::optional<CliSink> sink_;
+  std::optional<app::FitSink> fit_;
   std::uint64_t started_ = 0;
   double seconds_ = 0;
 };
@@ -306,6 +334,13 @@ class ViewSink : public engine::IWalkSink {
   void ProcessMessages() override { view_.Sink().ProcessMessages(); }
   void BetweenChunks() override { view_.Sink().BetweenChunks(); }
   void Flushing() override { view_.Sink().Flushing(); }
+  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+                  bool verdict) override {
+    view_.Sink().FileJudged(sourcePath, name, attributes, verdict);
+  }
+  void FileSelected(std::string_view destinationPath, std::uint64_t size) override {
+    view_.Sink().FileSelected(destinationPath, size);
+  }
 
  private:
   CliView& view_;

@@ -41,6 +41,10 @@ class IWalkSink {
                           const platform::FileAttributes& attributes, bool verdict) {
     (void)sourcePath, (void)name, (void)attributes, (void)verdict;
   }
+  // A selected file (after AddProcessed) and the path its copy takes in the
+  // destination, in both modes (a capacity check reports where the copy
+  // would go).
+  virtual void FileSelected(std::string_view destinationPath, std::uint64_t size) { (void)destinationPath, (void)size; }
 };
 
 }  // namespace tamberlo::engine

@@ -406,6 +406,7 @@ class Walker {
 
     const bool converted = codePage == kShiftJis;
     std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
+    sink_.FileSelected(level.Join(level.D, destinationName), judged.size);
 
     if (!conditions_.CapacityCheck()) {
       int err = S_ISREG(attributes.mode) ? CopyInto(level, srcFd, name, destinationName, attributes)

@@ -430,6 +430,7 @@ class WindowTest : public QObject {
     test::SetTimes(*dir / "src/sub/b.bin", 1714564800, 1718020800);  // 2024-06-10 12:00 UTC
     test::SetTimes(*dir / "src/sub/c.bin", 1714564800, 1718020800);
     w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
     w->CheckBox2->setChecked(false);
     w->DateTimePicker2->setDate(QDate(2020, 1, 1));
     w->HistogramItem->trigger();
@@ -439,6 +440,9 @@ class WindowTest : public QObject {
     QCOMPARE(dialog->KindBox->currentIndex(), 1);  // modified date first
     QCOMPARE(dialog->Chart->Buckets().size(), std::size_t(2));
     QVERIFY(dialog->Summary->text().startsWith(U("3 ファイル / 3.00 MB")));
+    // Plenty of room on the destination: the mark stands at the first bar.
+    QVERIFY(dialog->Summary->text().contains(U("転送先の空き ")));
+    QCOMPARE(app::DayText(*dialog->Mark()), std::string("2024-05-01"));
     QTest::mouseClick(dialog->Chart, Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(1) + 2, 50));
     QCOMPARE(w->DateTimePicker2->date(), QDate(2024, 6, 10));
     QVERIFY(w->CheckBox2->isChecked());
@@ -451,6 +455,22 @@ class WindowTest : public QObject {
     QVERIFY(w->CheckBox1->isChecked());
     dialog->CloseButton->click();
     QTRY_VERIFY(!find());
+  }
+
+  // Extras: a capacity check that weighs the free space shows it in the
+  // second status panel; without the toggle the panel stays as it was.
+  void freeSpaceAfterACapacityCheck() {
+    w->JvCheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    Run();
+    QCOMPARE(w->StatusPanelText(1), QString());
+    w->FreeSpaceItem->trigger();
+    QVERIFY(w->FreeSpaceItem->isChecked());
+    Run();
+    QVERIFY(w->StatusPanelText(1).startsWith(U("空き ")));
+    QVERIFY(w->StatusPanelText(1).endsWith(U(" (MB)：収まります")));
+    QCOMPARE(w->CollectSettings().freeSpaceCheck, std::optional<bool>(true));
   }
 
   void popupMenus() {

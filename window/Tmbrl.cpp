@@ -28,6 +28,7 @@
 #include <cstring>
 #include <QToolButton>
 
+#include "app/fit.h"
 #include "app/long_name_list.h"
 #include "app/results.h"
 #include "app/tree_copy.h"
@@ -37,6 +38,7 @@
 #include "engine/walker.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/space.h"
 #include "version.h"
 #include "window/OK_Close.h"
 #include "window/captions.h"
@@ -441,6 +443,9 @@ void TFrmTmbrl::CreateMenus() {
   Extras->setObjectName("Extras");
   HistogramItem = Extras->addAction(QString());
   HistogramItem->setObjectName("HistogramItem");
+  FreeSpaceItem = Extras->addAction(QString());
+  FreeSpaceItem->setObjectName("FreeSpaceItem");
+  FreeSpaceItem->setCheckable(true);
   // The program's version, for reports: a line of the menu, not a command.
   PopupMenu2->addSeparator();
   PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
@@ -449,6 +454,7 @@ void TFrmTmbrl::CreateMenus() {
 void TFrmTmbrl::BindHandlers() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(HistogramItem, &QAction::triggered, this, [this] { HistogramItemClick(); });
+  connect(FreeSpaceItem, &QAction::triggered, this, [this](bool on) { freeSpaceStored_ = on; });
   // No walk of the Extras while a run walks.
   connect(Extras, &QMenu::aboutToShow, this, [this] { HistogramItem->setEnabled(!running_); });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
@@ -508,6 +514,7 @@ void TFrmTmbrl::SetLangNum(int langNum) {
   for (int i = 0; i < 6; ++i) Theme[i]->setText(Tr(kTheme[i], langNum));
   Extras->setTitle(Tr(kExtras, langNum));
   HistogramItem->setText(Tr(kHistogramItem, langNum));
+  FreeSpaceItem->setText(Tr(kFreeSpaceItem, langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
@@ -532,6 +539,8 @@ QString StoredDateFormat() {
 }
 
 void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
+  freeSpaceStored_ = settings.freeSpaceCheck;
+  FreeSpaceItem->setChecked(settings.freeSpaceCheck.value_or(false));
   ComboBox1->setEditText(QString::fromStdString(settings.sourceFolder));
   ComboBox2->setEditText(QString::fromStdString(settings.destinationFolder));
   SetRadioItemIndex(settings.mode);
@@ -571,6 +580,7 @@ app::Settings TFrmTmbrl::CollectSettings() const {
   s.createDate = locale.toString(DateTimePicker3->date(), format).toStdString();
   s.modifyDate = locale.toString(DateTimePicker2->date(), format).toStdString();
   s.accessDate = locale.toString(DateTimePicker1->date(), format).toStdString();
+  s.freeSpaceCheck = freeSpaceStored_;
   return s;
 }
 
@@ -647,8 +657,31 @@ void TFrmTmbrl::PickDay(app::DateKind kind, const app::CalendarDay& day) {
 void TFrmTmbrl::Button1Click() {
   WalkBridge bridge(*this);
   TreeCopyView view(*this);
-  app::RunTreeCopy({ToBytes(ComboBox1->currentText()), ToBytes(ComboBox2->currentText())}, view, bridge,
-                   bridge, ask_, LastAccess);
+  const std::string source = ToBytes(ComboBox1->currentText()), destination = ToBytes(ComboBox2->currentText());
+  // Extras: a capacity check that also weighs the destination's free space.
+  platform::SpaceInfo space;
+  std::optional<app::FitSink> fit;
+  if (FreeSpaceItem->isChecked() && JvCheckBox1->isChecked() && !running_ &&
+      platform::ReadFreeSpace(destination, space) == 0) {
+    fit.emplace(bridge, Dates(), space);
+  }
+  engine::IWalkSink& sink = fit ? static_cast<engine::IWalkSink&>(*fit) : bridge;
+  const app::TreeCopyResult result = app::RunTreeCopy({source, destination}, view, sink, bridge, ask_, LastAccess);
+  if (fit && result == app::TreeCopyResult::kCompleted) ShowFit(fit->Result());
+}
+
+void TFrmTmbrl::ShowFit(const app::FitReport& report) {
+  using namespace app::texts;
+  auto mb = [](std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 2); };
+  QString text = report.fits ? Tr(kFits, LangNum).arg(mb(report.available))
+                             : Tr(kDoesNotFit, LangNum).arg(mb(report.available), mb(report.needed - report.available));
+  if (!report.fits && report.kind) {
+    text += report.suggestion ? Tr(kFitFrom, LangNum)
+                                    .arg(Tr(kHistogramKinds[static_cast<int>(*report.kind)], LangNum),
+                                         QString::fromStdString(app::DayText(*report.suggestion)))
+                              : Tr(kFitNone, LangNum);
+  }
+  StatusPanels[1]->setText(text);
 }
 
 void TFrmTmbrl::EndWalk() {

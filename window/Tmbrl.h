@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/fit.h"
 #include "app/histogram.h"
 #include "app/last_access.h"
 #include "app/settings.h"
@@ -67,6 +69,9 @@ class TFrmTmbrl : public QWidget {
   void HideLongNameList();
   // Extras: opens the date histogram of the source folder.
   void HistogramItemClick();
+  // The second status panel after a capacity check that weighed the free
+  // space.
+  void ShowFit(const app::FitReport& report);
   // Sets |day| into the picker of |kind| and ticks its box (a bar clicked
   // in the histogram).
   void PickDay(app::DateKind kind, const app::CalendarDay& day);
@@ -165,6 +170,7 @@ class TFrmTmbrl : public QWidget {
   // The Extras submenu (after the theme submenu).
   QMenu* Extras;
   QAction* HistogramItem;
+  QAction* FreeSpaceItem;  // checkable: a capacity check also weighs the free space
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -230,6 +236,7 @@ class TFrmTmbrl : public QWidget {
   QString noticeBeforeFlush_;
   QString pendingCaption_;
   bool captionPending_ = false;
+  std::optional<bool> freeSpaceStored_;  // the Extras key, once read or set
 };
 
 }  // namespace tamberlo::window

@@ -16,6 +16,7 @@
 
 #include "app/texts.h"
 #include "engine/abort_flag.h"
+#include "platform/space.h"
 #include "window/captions.h"
 
 namespace tamberlo::window {
@@ -233,6 +234,8 @@ void HistogramDialog::Walk() {
   });
   walking_ = false;
   StopButton->setEnabled(false);
+  platform::SpaceInfo space;
+  if (!destination_.empty() && platform::ReadFreeSpace(destination_, space) == 0) available_ = space.available;
   if (closeAfterWalk_) {
     QDialog::reject();
     return;
@@ -244,9 +247,21 @@ void HistogramDialog::Show() {
   const int lang = conditions_.langNum;
   const auto step = static_cast<app::HistogramStep>(StepBox->currentIndex());
   const app::Histogram shown = app::Regroup(byDay_, step);
-  Chart->SetBuckets(shown.buckets[KindBox->currentIndex()], MeasureBox->currentIndex() == 0, lang);
+  const auto& buckets = shown.buckets[KindBox->currentIndex()];
+  mark_.reset();
+  if (available_) {
+    for (const auto& bucket : buckets) {
+      if (bucket.needFrom <= *available_) {
+        mark_ = bucket.first;
+        break;
+      }
+    }
+  }
+  Chart->SetBuckets(buckets, MeasureBox->currentIndex() == 0, lang);
+  Chart->SetMark(mark_);
   QString summary =
       Tr(app::texts::kHistogramSummary, lang).arg(byDay_.files).arg(Megabytes(byDay_.bytes)).arg(byDay_.unreadable);
+  if (available_) summary += "  " + Tr(app::texts::kHistogramFree, lang).arg(Megabytes(*available_));
   if (byDay_.aborted) summary += "  " + Tr(app::texts::kHistogramStopped, lang);
   Summary->setText(summary);
 }

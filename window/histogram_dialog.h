@@ -58,6 +58,9 @@ class HistogramDialog : public QDialog {
   void Walk();
   bool Walking() const { return walking_; }
   const app::Histogram& ByDay() const { return byDay_; }
+  // The marked day: the earliest first day whose selection fits in the
+  // destination's free space (whole clusters).
+  std::optional<app::CalendarDay> Mark() const { return mark_; }
 
   QComboBox* StepBox;
   QComboBox* KindBox;
@@ -77,6 +80,8 @@ class HistogramDialog : public QDialog {
   engine::FixedConditions conditions_;
   std::function<void(app::DateKind, app::CalendarDay)> pick_;
   app::Histogram byDay_;
+  std::optional<std::uint64_t> available_;  // the destination's free bytes, when it is known
+  std::optional<app::CalendarDay> mark_;
   bool walked_ = false, walking_ = false, closeAfterWalk_ = false;
 };
 
