@@ -139,6 +139,12 @@ inline constexpr Text kFitFrom{"（%1 %2 以降なら収まります）", " (fit
 inline constexpr Text kFitNone{"（収まる日付はありません）", " (no cut-off day fits)"};
 // The histogram dialog: %1 free MB on the destination.
 inline constexpr Text kHistogramFree{"転送先の空き %1 (MB)", "destination free: %1 (MB)"};
+
+// Since the last successful run.
+inline constexpr Text kSinceLastItem{"前回の成功以降", "Since last success"};
+inline constexpr Text kRecordRunsItem{"成功したコピーを記録する", "Record successful copies"};
+inline constexpr Text kNoRunRecorded{"この転送元と転送先の成功したコピーはまだ記録されていません",
+                                     "No successful copy of these folders is recorded yet"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

@@ -33,6 +33,7 @@ enum OptionId {
   kNoCount,
   kHistogram,
   kFit,
+  kSinceLastRun,
 };
 
 constexpr option kLongOptions[] = {
@@ -55,6 +56,7 @@ constexpr option kLongOptions[] = {
     {"no-count", no_argument, nullptr, kNoCount},
     {"histogram", required_argument, nullptr, kHistogram},
     {"fit", no_argument, nullptr, kFit},
+    {"since-last-run", no_argument, nullptr, kSinceLastRun},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -137,6 +139,10 @@ std::string_view UsageText() {
          "                         counting whole clusters and the temporary twin of a\n"
          "                         replaced file, and when it does not fit, the earliest\n"
          "                         cut-off day whose selection fits\n"
+         "  --since-last-run       select files modified or created on or after the day\n"
+         "                         of the last run of this pair that completed with no\n"
+         "                         problem (instead of the other date conditions); such a\n"
+         "                         run is recorded in the settings folder\n"
          "\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
@@ -250,6 +256,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
         out.fit = true;
         out.conditions.capacityCheck = true;
         break;
+      case kSinceLastRun: out.sinceLastRun = true; break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:

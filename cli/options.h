@@ -28,6 +28,7 @@ struct Options {
   bool count = true;  // the counting walk before a copy, for the progress total
   std::optional<app::HistogramStep> histogram;  // --histogram: the table instead of a run
   bool fit = false;                             // --fit: a capacity check that also weighs the destination's free space
+  bool sinceLastRun = false;                    // --since-last-run
   bool help = false;
   bool version = false;
 };

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/fit.h"
 #include "app/histogram.h"
 #include "app/ini_file.h"
+#include "app/last_run.h"
 #include "app/long_name_list.h"
 #include "app/settings.h"
 #include "app/settings_paths.h"
@@ -405,6 +408,35 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     }
   }
 
+  // --since-last-run: the pair's record decides the dates; the run that
+  // completes with no problem is recorded.
+  std::string recordFile;
+  const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
+  if (options.sinceLastRun) {
+    const std::string folder = app::DefaultCandidates(std::string()).perUser;
+    if (folder.empty()) {
+      std::fprintf(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
+      return kUsage;
+    }
+    recordFile = folder + "/" + app::kLastRunFile;
+    const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
+    const auto day = last ? app::DayOfRun(*last) : std::nullopt;
+    if (!day) {
+      std::fprintf(err,
+                   "tamberlo-cli: no successful run of these folders is recorded yet: "
+                   "--since-last-run selects nothing this time\n");
+    } else {
+      engine::DateConditions& dates = options.conditions.dates;
+      dates = {};
+      dates.modified = {true, *day};
+      // Created as well where the file system keeps birth times.
+      platform::FileAttributes folder;
+      dates.created = {platform::ReadAttributesAt(AT_FDCWD, options.source.c_str(), folder) == 0 && folder.hasCreation,
+                       *day};
+      dates.combineIndex = 1;
+    }
+  }
+
   // The last-access state matters only to a run by access date: the
   // initial value the window keeps, the start value from the store.
   lastaccess::FileStore store;
@@ -422,7 +454,16 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
   CliView view(options, out, err, made, restore);
   ViewSink sink(view);
-  app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask, state);
+  const app::TreeCopyResult result =
+      app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask, state);
+  if (!recordFile.empty() && result == app::TreeCopyResult::kCompleted && view.status == kDone &&
+      !options.conditions.capacityCheck) {
+    if (int reason = app::RecordSuccessfulRun(recordFile, options.source, options.destination, started)) {
+      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
+                   std::strerror(reason));
+      return kDoneWithProblems;
+    }
+  }
   return view.status;
 }
 

@@ -108,7 +108,7 @@ namespace {
 // The Extras toggle lives in a section of its own and is written only once
 // it has a value: the settings file of a user who never touched it is
 // written exactly as before.
-TEST(FitTest, FreeSpaceToggleInTheSettingsFile) {
+TEST(FitTest, ExtrasTogglesInTheSettingsFile) {
   test::TempDir dir;
   const struct {
     std::optional<bool> toggle;
@@ -120,10 +120,12 @@ TEST(FitTest, FreeSpaceToggleInTheSettingsFile) {
     app::IniFile ini(path);
     app::Settings settings;
     settings.freeSpaceCheck = c.toggle;
+    settings.recordRuns = c.toggle;
     app::WriteSettings(ini, settings, false);
     const std::string text = test::ReadFile(path);
     EXPECT_EQ(text.find("[Extras]") != std::string::npos, c.sectionWritten) << text;
     EXPECT_EQ(app::ReadSettings(app::IniFile(path)).settings.freeSpaceCheck, c.toggle);
+    EXPECT_EQ(app::ReadSettings(app::IniFile(path)).settings.recordRuns, c.toggle);
   }
 }
 

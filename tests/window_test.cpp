@@ -473,6 +473,30 @@ class WindowTest : public QObject {
     QCOMPARE(w->CollectSettings().freeSpaceCheck, std::optional<bool>(true));
   }
 
+  // Extras: with the record toggle, a copy with no problem is recorded for
+  // its pair, and "Since last success" sets its day as the modified date.
+  void sinceLastSuccess() {
+    w->MyAppDataPath = QString::fromStdString(*dir / "settings");
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.size(), 1);
+    QCOMPARE(dialogs->messages.last(), U("この転送元と転送先の成功したコピーはまだ記録されていません"));
+    w->CheckBox2->setChecked(false);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    Run();  // not recorded without the toggle
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.last(), U("この転送元と転送先の成功したコピーはまだ記録されていません"));
+    w->RecordRunsItem->trigger();
+    Run();
+    const int shown = dialogs->messages.size();
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.size(), shown);
+    QCOMPARE(w->DateTimePicker2->date(), QDate::currentDate());
+    QVERIFY(w->CheckBox2->isChecked());
+    QCOMPARE(w->CollectSettings().recordRuns, std::optional<bool>(true));
+  }
+
   void popupMenus() {
     QContextMenuEvent onLabel(QContextMenuEvent::Mouse, QPoint(2, 2), w->Label2->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(w->Label2, &onLabel);

@@ -1,5 +1,8 @@
 #include "window/Tmbrl.h"
 
+#include <cstring>
+#include <ctime>
+
 #include <QAction>
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -29,6 +32,7 @@
 #include <QToolButton>
 
 #include "app/fit.h"
+#include "app/last_run.h"
 #include "app/long_name_list.h"
 #include "app/results.h"
 #include "app/tree_copy.h"
@@ -446,6 +450,11 @@ void TFrmTmbrl::CreateMenus() {
   FreeSpaceItem = Extras->addAction(QString());
   FreeSpaceItem->setObjectName("FreeSpaceItem");
   FreeSpaceItem->setCheckable(true);
+  SinceLastItem = Extras->addAction(QString());
+  SinceLastItem->setObjectName("SinceLastItem");
+  RecordRunsItem = Extras->addAction(QString());
+  RecordRunsItem->setObjectName("RecordRunsItem");
+  RecordRunsItem->setCheckable(true);
   // The program's version, for reports: a line of the menu, not a command.
   PopupMenu2->addSeparator();
   PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
@@ -455,6 +464,8 @@ void TFrmTmbrl::BindHandlers() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(HistogramItem, &QAction::triggered, this, [this] { HistogramItemClick(); });
   connect(FreeSpaceItem, &QAction::triggered, this, [this](bool on) { freeSpaceStored_ = on; });
+  connect(SinceLastItem, &QAction::triggered, this, [this] { SinceLastItemClick(); });
+  connect(RecordRunsItem, &QAction::triggered, this, [this](bool on) { recordRunsStored_ = on; });
   // No walk of the Extras while a run walks.
   connect(Extras, &QMenu::aboutToShow, this, [this] { HistogramItem->setEnabled(!running_); });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
@@ -515,6 +526,8 @@ void TFrmTmbrl::SetLangNum(int langNum) {
   Extras->setTitle(Tr(kExtras, langNum));
   HistogramItem->setText(Tr(kHistogramItem, langNum));
   FreeSpaceItem->setText(Tr(kFreeSpaceItem, langNum));
+  SinceLastItem->setText(Tr(kSinceLastItem, langNum));
+  RecordRunsItem->setText(Tr(kRecordRunsItem, langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
@@ -541,6 +554,8 @@ QString StoredDateFormat() {
 void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
   freeSpaceStored_ = settings.freeSpaceCheck;
   FreeSpaceItem->setChecked(settings.freeSpaceCheck.value_or(false));
+  recordRunsStored_ = settings.recordRuns;
+  RecordRunsItem->setChecked(settings.recordRuns.value_or(false));
   ComboBox1->setEditText(QString::fromStdString(settings.sourceFolder));
   ComboBox2->setEditText(QString::fromStdString(settings.destinationFolder));
   SetRadioItemIndex(settings.mode);
@@ -581,6 +596,7 @@ app::Settings TFrmTmbrl::CollectSettings() const {
   s.modifyDate = locale.toString(DateTimePicker2->date(), format).toStdString();
   s.accessDate = locale.toString(DateTimePicker1->date(), format).toStdString();
   s.freeSpaceCheck = freeSpaceStored_;
+  s.recordRuns = recordRunsStored_;
   return s;
 }
 
@@ -666,8 +682,31 @@ void TFrmTmbrl::Button1Click() {
     fit.emplace(bridge, Dates(), space);
   }
   engine::IWalkSink& sink = fit ? static_cast<engine::IWalkSink&>(*fit) : bridge;
+  const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
   const app::TreeCopyResult result = app::RunTreeCopy({source, destination}, view, sink, bridge, ask_, LastAccess);
   if (fit && result == app::TreeCopyResult::kCompleted) ShowFit(fit->Result());
+  // Extras: a copy that completed with no problem line is recorded.
+  if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty() && result == app::TreeCopyResult::kCompleted &&
+      !JvCheckBox1->isChecked() && Memo1->document()->isEmpty() && !closeRequested_) {
+    if (int reason = app::RecordSuccessfulRun(LastRunFile(), source, destination, started)) {
+      dialogs_.ShowError(QString::fromStdString(LastRunFile()) + ": " + QString::fromLocal8Bit(std::strerror(reason)));
+    }
+  }
+}
+
+std::string TFrmTmbrl::LastRunFile() const { return ToBytes(MyAppDataPath) + "/" + app::kLastRunFile; }
+
+void TFrmTmbrl::SinceLastItemClick() {
+  const auto last = MyAppDataPath.isEmpty() ? std::nullopt
+                                            : app::LastSuccessfulRun(LastRunFile(), ToBytes(ComboBox1->currentText()),
+                                                                     ToBytes(ComboBox2->currentText()));
+  const auto day = last ? app::DayOfRun(*last) : std::nullopt;
+  if (!day) {
+    dialogs_.ShowMessage(Tr(app::texts::kNoRunRecorded, LangNum));
+    return;
+  }
+  DateTimePicker2->setDate(QDate(day->year, day->month, day->day));
+  CheckBox2->setChecked(true);
 }
 
 void TFrmTmbrl::ShowFit(const app::FitReport& report) {

@@ -69,6 +69,11 @@ class TFrmTmbrl : public QWidget {
   void HideLongNameList();
   // Extras: opens the date histogram of the source folder.
   void HistogramItemClick();
+  // Extras: the modified-date picker to the day of the pair's last
+  // successful copy, its box ticked; a message when none is recorded.
+  void SinceLastItemClick();
+  // The record file of successful copies (in the settings folder).
+  std::string LastRunFile() const;
   // The second status panel after a capacity check that weighed the free
   // space.
   void ShowFit(const app::FitReport& report);
@@ -171,6 +176,8 @@ class TFrmTmbrl : public QWidget {
   QMenu* Extras;
   QAction* HistogramItem;
   QAction* FreeSpaceItem;  // checkable: a capacity check also weighs the free space
+  QAction* SinceLastItem;  // sets the modified date to the pair's last successful copy
+  QAction* RecordRunsItem;  // checkable: a copy with no problem is recorded for its pair
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -236,7 +243,8 @@ class TFrmTmbrl : public QWidget {
   QString noticeBeforeFlush_;
   QString pendingCaption_;
   bool captionPending_ = false;
-  std::optional<bool> freeSpaceStored_;  // the Extras key, once read or set
+  std::optional<bool> freeSpaceStored_;  // the Extras keys, once read or set
+  std::optional<bool> recordRunsStored_;
 };
 
 }  // namespace tamberlo::window
