@@ -42,6 +42,7 @@ class FitSink : public engine::IWalkSink {
   void ProcessMessages() override { inner_.ProcessMessages(); }
   void BetweenChunks() override { inner_.BetweenChunks(); }
   void Flushing() override { inner_.Flushing(); }
+  void LastProblemReason(int error) override { inner_.LastProblemReason(error); }
   void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
                   bool verdict) override;
   void FileSelected(std::string_view destinationPath, std::uint64_t size) override;

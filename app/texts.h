@@ -145,6 +145,14 @@ inline constexpr Text kSinceLastItem{"前回の成功以降", "Since last succes
 inline constexpr Text kRecordRunsItem{"成功したコピーを記録する", "Record successful copies"};
 inline constexpr Text kNoRunRecorded{"この転送元と転送先の成功したコピーはまだ記録されていません",
                                      "No successful copy of these folders is recorded yet"};
+
+// Reasons for problem lines (%1: the system's text for the error).
+inline constexpr Text kReasonCopy{"コピーできません: %1", "cannot copy: %1"};
+inline constexpr Text kReasonUnreadable{"属性または日時を読めません: %1", "cannot read its attributes or times: %1"};
+inline constexpr Text kReasonLongPath{"転送先のパスがレガシー文字コードで253バイトを超えます",
+                                      "the destination path is longer than 253 bytes in the legacy code page"};
+inline constexpr Text kReasonFolder{"フォルダーを一覧・作成できないか、日時を設定できません",
+                                    "the folder cannot be listed or made, or its times cannot be set"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

@@ -34,6 +34,7 @@ enum OptionId {
   kHistogram,
   kFit,
   kSinceLastRun,
+  kReasons,
 };
 
 constexpr option kLongOptions[] = {
@@ -57,6 +58,7 @@ constexpr option kLongOptions[] = {
     {"histogram", required_argument, nullptr, kHistogram},
     {"fit", no_argument, nullptr, kFit},
     {"since-last-run", no_argument, nullptr, kSinceLastRun},
+    {"reasons", no_argument, nullptr, kReasons},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -143,6 +145,8 @@ std::string_view UsageText() {
          "                         of the last run of this pair that completed with no\n"
          "                         problem (instead of the other date conditions); such a\n"
          "                         run is recorded in the settings folder\n"
+         "  --reasons              print each problem as it happens on standard error,\n"
+         "                         with its reason (cannot copy: No space left on device)\n"
          "\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
@@ -257,6 +261,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
         out.conditions.capacityCheck = true;
         break;
       case kSinceLastRun: out.sinceLastRun = true; break;
+      case kReasons: out.reasons = true; break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:

@@ -29,6 +29,7 @@ struct Options {
   std::optional<app::HistogramStep> histogram;  // --histogram: the table instead of a run
   bool fit = false;                             // --fit: a capacity check that also weighs the destination's free space
   bool sinceLastRun = false;                    // --since-last-run
+  bool reasons = false;                         // --reasons: each problem and its reason on standard error
   bool help = false;
   bool version = false;
 };

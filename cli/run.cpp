@@ -15,6 +15,7 @@
 #include "app/ini_file.h"
 #include "app/last_run.h"
 #include "app/long_name_list.h"
+#include "app/problem_reason.h"
 #include "app/settings.h"
 #include "app/settings_paths.h"
 #include "app/tree_copy.h"
@@ -55,9 +56,16 @@ bool IsTerminal(std::FILE* file) { return file && ::isatty(::fileno(file)); }
 // characters escaped (a crafted name must not act on the terminal).
 class CliSink : public engine::IWalkSink {
  public:
-  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang)
-      : list_(list), listEnd_(listEnd), problems_(problems), meter_(meter), lang_(lang),
-        listShown_(IsTerminal(list)), problemsShown_(IsTerminal(problems)) {}
+  // |reasons|: each problem also goes to |err| with its reason.
+  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang, std::FILE* reasons)
+      : list_(list),
+        listEnd_(listEnd),
+        problems_(problems),
+        meter_(meter),
+        lang_(lang),
+        listShown_(IsTerminal(list)),
+        problemsShown_(IsTerminal(problems)),
+        reasons_(reasons) {}
 
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total_ += size;
@@ -71,6 +79,8 @@ class CliSink : public engine::IWalkSink {
     meter_.FileStarted(path, size);
   }
   void AddLongName(std::string_view line) override {
+    SayReason(0);
+    if (reasons_) pending_.assign(line);
     ++longNames_;
     if (problems_) {
       const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
@@ -78,8 +88,19 @@ class CliSink : public engine::IWalkSink {
     }
   }
   void SetCaption(std::string_view) override {}
-  void ProcessMessages() override { meter_.Tick(); }
+  void ProcessMessages() override {
+    SayReason(0);
+    meter_.Tick();
+  }
   void BetweenChunks() override { meter_.ChunkDone(); }
+  void LastProblemReason(int error) override { SayReason(error); }
+  // The problem just added, with its reason (the walk's error, or its form).
+  void SayReason(int error) {
+    if (!reasons_ || pending_.empty()) return;
+    std::fprintf(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
+                 app::ProblemReason(pending_, error, lang_).c_str());
+    pending_.clear();
+  }
   void Flushing() override { meter_.Say(engine::MessageText(engine::Message::kFlushing, lang_)); }
 
   std::uint64_t Files() const { return files_; }
@@ -93,6 +114,8 @@ class CliSink : public engine::IWalkSink {
   ProgressMeter& meter_;
   int lang_;
   bool listShown_, problemsShown_;
+  std::FILE* reasons_;
+  std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
 };
 
@@ -258,7 +281,8 @@ class CliView : public app::ITreeCopyView {
     }
     meter_.Start(check, counted);
     started_ = platform::TickCountMs();
-    sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum);
+    sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum,
+                  options_.reasons ? err_ : nullptr);
     if (options_.fit) {
       platform::SpaceInfo space;
       if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
@@ -272,6 +296,7 @@ class CliView : public app::ITreeCopyView {
     return true;
   }
   void EndWalk() override {
+    sink_->SayReason(0);
     meter_.Finish();
     seconds_ = static_cast<double>(platform::TickCountMs() - started_) / 1000.0;
   }
@@ -344,6 +369,7 @@ class ViewSink : public engine::IWalkSink {
   void FileSelected(std::string_view destinationPath, std::uint64_t size) override {
     view_.Sink().FileSelected(destinationPath, size);
   }
+  void LastProblemReason(int error) override { view_.Sink().LastProblemReason(error); }
 
  private:
   CliView& view_;

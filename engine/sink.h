@@ -45,6 +45,10 @@ class IWalkSink {
   // destination, in both modes (a capacity check reports where the copy
   // would go).
   virtual void FileSelected(std::string_view destinationPath, std::uint64_t size) { (void)destinationPath, (void)size; }
+  // Why the long-name line just added came about (an errno value), where
+  // the walk knows it: a file that could not be read or copied, a flush
+  // that failed.
+  virtual void LastProblemReason(int error) { (void)error; }
 };
 
 }  // namespace tamberlo::engine

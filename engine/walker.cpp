@@ -258,7 +258,10 @@ class Walker {
       while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         if (platform::TickCountMs() - start > 300) sink_.Flushing();
       }
-      if (result.get() != 0) sink_.AddLongName(std::string(kFailureMark) + target.path);
+      if (int err = result.get(); err != 0) {
+        sink_.AddLongName(std::string(kFailureMark) + target.path);
+        sink_.LastProblemReason(err);
+      }
     }
   }
 
@@ -373,6 +376,7 @@ class Walker {
       line.append(kUnreadableMark);
       line.append(std::to_string(level.DLegacyLength() + platform::LegacyLength(nameView)));
       sink_.AddLongName(line);
+      sink_.LastProblemReason(judged.error);
       return;
     }
     sink_.FileJudged(level.Join(level.S, nameView), nameView, attributes, judged.verdict);
@@ -411,7 +415,10 @@ class Walker {
     if (!conditions_.CapacityCheck()) {
       int err = S_ISREG(attributes.mode) ? CopyInto(level, srcFd, name, destinationName, attributes)
                                          : EINVAL;  // FIFOs, sockets and devices are never opened
-      if (err) sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, nameView));
+      if (err) {
+        sink_.AddLongName(std::string(kFailureMark) + level.Join(level.S, nameView));
+        sink_.LastProblemReason(err);
+      }
     }
 
     std::size_t destinationLegacy =

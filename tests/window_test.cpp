@@ -497,6 +497,21 @@ class WindowTest : public QObject {
     QCOMPARE(w->CollectSettings().recordRuns, std::optional<bool>(true));
   }
 
+  // The reason of the problem line the cursor stands on, in the second
+  // status panel.
+  void problemReasonOfTheSelectedLine() {
+    ::symlink("nowhere", (*dir / "src/dangling").c_str());
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    Run();
+    w->Button3Click();
+    QVERIFY(w->Memo1->isVisible());
+    QTextCursor cursor = w->Memo1->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    w->Memo1->setTextCursor(cursor);
+    QCOMPARE(w->StatusPanelText(1), U("属性または日時を読めません: No such file or directory"));
+  }
+
   void popupMenus() {
     QContextMenuEvent onLabel(QContextMenuEvent::Mouse, QPoint(2, 2), w->Label2->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(w->Label2, &onLabel);

@@ -1,5 +1,6 @@
 #include "window/Tmbrl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -34,6 +35,7 @@
 #include "app/fit.h"
 #include "app/last_run.h"
 #include "app/long_name_list.h"
+#include "app/problem_reason.h"
 #include "app/results.h"
 #include "app/tree_copy.h"
 #include "engine/abort_flag.h"
@@ -129,6 +131,7 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   void AddLongName(std::string_view line) override { w_.AddLongName(line); }
   void SetCaption(std::string_view caption) override { w_.SetCaption(caption); }
   void ProcessMessages() override { w_.ProcessMessages(); }
+  void LastProblemReason(int error) override { w_.LastProblemReason(error); }
   // Inside a large file the window keeps answering: its waiting work runs
   // between chunks as between entries (the walk still stops only between
   // entries, so OK in the stop dialog ends the run after this file).
@@ -158,6 +161,7 @@ class TreeCopyView : public app::ITreeCopyView {
     w_.TotalSizeNum = 0;
     if (w_.Memo1->isVisible()) w_.HideLongNameList();
     w_.Memo1->clear();
+    w_.problems_.clear();
   }
   void ShowCheckFailure(std::string_view text) override {
     w_.dialogs_.ShowMessage(Tr(text));
@@ -463,6 +467,8 @@ void TFrmTmbrl::CreateMenus() {
 void TFrmTmbrl::BindHandlers() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(HistogramItem, &QAction::triggered, this, [this] { HistogramItemClick(); });
+  // The reason of the problem line the cursor stands on.
+  connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] { ShowProblemReason(); });
   connect(FreeSpaceItem, &QAction::triggered, this, [this](bool on) { freeSpaceStored_ = on; });
   connect(SinceLastItem, &QAction::triggered, this, [this] { SinceLastItemClick(); });
   connect(RecordRunsItem, &QAction::triggered, this, [this](bool on) { recordRunsStored_ = on; });
@@ -779,7 +785,27 @@ void TFrmTmbrl::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   JvListBox1Change();
 }
 
-void TFrmTmbrl::AddLongName(std::string_view line) { Memo1->appendPlainText(FromBytes(line)); }
+void TFrmTmbrl::AddLongName(std::string_view line) {
+  // Where the line starts in the list (a name may hold line breaks), for
+  // its reason.
+  const int first = Memo1->document()->isEmpty() ? 0 : Memo1->blockCount();
+  Memo1->appendPlainText(FromBytes(line));
+  problems_.push_back({first, 0, std::string(line)});
+}
+
+void TFrmTmbrl::LastProblemReason(int error) {
+  if (!problems_.empty()) problems_.back().error = error;
+}
+
+void TFrmTmbrl::ShowProblemReason() {
+  if (!Memo1->isVisible() || problems_.empty() || Memo1->document()->isEmpty()) return;
+  const int block = Memo1->textCursor().blockNumber();
+  auto at = std::upper_bound(problems_.begin(), problems_.end(), block,
+                             [](int b, const ProblemLine& p) { return b < p.firstBlock; });
+  if (at == problems_.begin()) return;
+  --at;
+  StatusPanels[1]->setText(Tr(app::ProblemReason(at->line, at->error, LangNum)));
+}
 
 void TFrmTmbrl::SetCaption(std::string_view caption) {
   pendingCaption_ = FromBytes(caption);

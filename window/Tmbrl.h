@@ -216,6 +216,8 @@ class TFrmTmbrl : public QWidget {
   friend class TreeCopyView;  // what the Tree Copy command shows
   void AddProcessed(std::string_view sourcePath, std::uint64_t size);
   void AddLongName(std::string_view line);
+  void LastProblemReason(int error);
+  void ShowProblemReason();
   void SetCaption(std::string_view caption);
   void ProcessMessages();
   engine::DateConditions Dates() const;
@@ -245,6 +247,13 @@ class TFrmTmbrl : public QWidget {
   bool captionPending_ = false;
   std::optional<bool> freeSpaceStored_;  // the Extras keys, once read or set
   std::optional<bool> recordRunsStored_;
+  // The long-name lines of the run: first block in Memo1, reason, text.
+  struct ProblemLine {
+    int firstBlock;
+    int error;
+    std::string line;
+  };
+  std::vector<ProblemLine> problems_;
 };
 
 }  // namespace tamberlo::window
