@@ -8,6 +8,8 @@ namespace {
 constexpr const char* kWindow = "Window";
 constexpr const char* kCondition = "Condition";
 constexpr const char* kExtras = "Extras";
+constexpr const char* kFreeSpace = "FreeSpace";
+constexpr const char* kRecordRuns = "RecordRuns";
 
 std::string BoxKey(std::size_t i) { return "ChkBx" + std::to_string(i + 1); }
 
@@ -16,6 +18,8 @@ std::string BoxKey(std::size_t i) { return "ChkBx" + std::to_string(i + 1); }
 SettingsRead ReadSettings(const IniFile& ini) {
   SettingsRead read;
   Settings& s = read.settings;
+  if (!ini.ReadString(kExtras, kFreeSpace, "").empty()) s.freeSpaceCheck = ini.ReadBool(kExtras, kFreeSpace, false);
+  if (!ini.ReadString(kExtras, kRecordRuns, "").empty()) s.recordRuns = ini.ReadBool(kExtras, kRecordRuns, false);
   s.left = ini.ReadInteger(kWindow, "Left", 50);
   s.top = ini.ReadInteger(kWindow, "Top", 50);
   s.width = ini.ReadInteger(kWindow, "Width", 640);
@@ -60,6 +64,8 @@ void WriteSettings(IniFile& ini, const Settings& s, bool writeInitialValue) {
   if (s.createDate) ini.WriteString(kCondition, "CreateDate", *s.createDate);
   if (s.modifyDate) ini.WriteString(kCondition, "ModifyDate", *s.modifyDate);
   if (s.accessDate) ini.WriteString(kCondition, "AccessDate", *s.accessDate);
+  if (s.freeSpaceCheck) ini.WriteBool(kExtras, kFreeSpace, *s.freeSpaceCheck);
+  if (s.recordRuns) ini.WriteBool(kExtras, kRecordRuns, *s.recordRuns);
 }
 
 }  // namespace tamberlo::app

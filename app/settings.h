@@ -29,6 +29,10 @@ struct Settings {
   // Section "Extras", settings of this program's own, read only (edited by
   // hand). Jobs: the files a copy writes at once; 0 lets the engine choose.
   int jobs = 0;
+  // Section "Extras", keys of their own, each written only once it has a
+  // value (a file of a user who never touched them stays as it was).
+  std::optional<bool> freeSpaceCheck;  // FreeSpace: a capacity check also weighs the free space
+  std::optional<bool> recordRuns;      // RecordRuns: a copy with no problem is recorded for its pair
 };
 
 struct SettingsRead {

@@ -106,6 +106,53 @@ inline constexpr const char* kLanguageToEnglish = "言語変更を有効にす�
 inline constexpr Text kThemeChanged{"スタイル変更を有効にするためプログラムを再起動します",
                                     "Restart the program for style changes to take effect"};
 inline constexpr Text kRestartQuestion{"PCを再起動しますか？", "Restart the PC now?"};
+
+// The Extras submenu and the date histogram.
+inline constexpr Text kExtras{"拡張機能", "Extras"};
+inline constexpr Text kHistogramItem{"日付の分布…", "Date histogram…"};
+inline constexpr Text kHistogramTitle{"日付の分布", "Date histogram"};
+inline constexpr Text kHistogramSteps[3] = {{"日ごと", "By day"}, {"週ごと", "By week"}, {"月ごと", "By month"}};
+inline constexpr Text kHistogramKinds[3] = {
+    {"アクセス日", "Access date"}, {"更新日", "Modified date"}, {"作成日", "Created date"}};
+inline constexpr Text kHistogramMeasures[2] = {{"容量", "Bytes"}, {"ファイル数", "Files"}};
+inline constexpr Text kHistogramCounting{"集計中… %1 ファイル", "Counting… %1 files"};
+inline constexpr Text kHistogramStop{"中止", "Stop"};
+inline constexpr Text kHistogramClose{"閉じる", "Close"};
+// %1 files, %2 MB, %3 files whose attributes could not be read.
+inline constexpr Text kHistogramSummary{"%1 ファイル / %2 MB（読めないファイル %3）",
+                                        "%1 files / %2 MB (%3 unreadable)"};
+inline constexpr Text kHistogramStopped{"中止しました（途中までの集計）", "Stopped (counted so far)"};
+inline constexpr Text kHistogramHint{"棒をクリックすると、その日が日付条件になります",
+                                     "Click a bar: its first day becomes the date condition"};
+// %1 day, %2 files, %3 MB, %4 files and %5 MB on or after the day.
+inline constexpr Text kHistogramBar{"%1: %2 ファイル, %3 MB\r\nこの日以降: %4 ファイル, %5 MB",
+                                    "%1: %2 files, %3 MB\r\nOn or after it: %4 files, %5 MB"};
+
+// Does it fit (Extras toggle, and the status line after a capacity check).
+inline constexpr Text kFreeSpaceItem{"容量チェックで空き容量も調べる", "Size check weighs the free space"};
+// %1 free MB.
+inline constexpr Text kFits{"空き %1 (MB)：収まります", "free: %1 (MB), fits"};
+// %1 free MB, %2 MB missing.
+inline constexpr Text kDoesNotFit{"空き %1 (MB)：%2 (MB) 足りません", "free: %1 (MB), does not fit by %2 (MB)"};
+// %1 the date condition, %2 the day.
+inline constexpr Text kFitFrom{"（%1 %2 以降なら収まります）", " (fits with %1 from %2)"};
+inline constexpr Text kFitNone{"（収まる日付はありません）", " (no cut-off day fits)"};
+// The histogram dialog: %1 free MB on the destination.
+inline constexpr Text kHistogramFree{"転送先の空き %1 (MB)", "destination free: %1 (MB)"};
+
+// Since the last successful run.
+inline constexpr Text kSinceLastItem{"前回の成功以降", "Since last success"};
+inline constexpr Text kRecordRunsItem{"成功したコピーを記録する", "Record successful copies"};
+inline constexpr Text kNoRunRecorded{"この転送元と転送先の成功したコピーはまだ記録されていません",
+                                     "No successful copy of these folders is recorded yet"};
+
+// Reasons for problem lines (%1: the system's text for the error).
+inline constexpr Text kReasonCopy{"コピーできません: %1", "cannot copy: %1"};
+inline constexpr Text kReasonUnreadable{"属性または日時を読めません: %1", "cannot read its attributes or times: %1"};
+inline constexpr Text kReasonLongPath{"転送先のパスがレガシー文字コードで253バイトを超えます",
+                                      "the destination path is longer than 253 bytes in the legacy code page"};
+inline constexpr Text kReasonFolder{"フォルダーを一覧・作成できないか、日時を設定できません",
+                                    "the folder cannot be listed or made, or its times cannot be set"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

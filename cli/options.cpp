@@ -35,6 +35,10 @@ enum OptionId {
   kNoProgress,
   kNoCount,
   kJobs,
+  kHistogram,
+  kFit,
+  kSinceLastRun,
+  kReasons,
 };
 
 constexpr option kLongOptions[] = {
@@ -56,6 +60,10 @@ constexpr option kLongOptions[] = {
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"no-count", no_argument, nullptr, kNoCount},
     {"jobs", required_argument, nullptr, kJobs},
+    {"histogram", required_argument, nullptr, kHistogram},
+    {"fit", no_argument, nullptr, kFit},
+    {"since-last-run", no_argument, nullptr, kSinceLastRun},
+    {"reasons", no_argument, nullptr, kReasons},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -129,6 +137,24 @@ std::string_view UsageText() {
          "  --progress             draw the progress line on standard error\n"
          "  --no-progress          do not (default: only when it is a terminal)\n"
          "  --no-count             no counting walk first: progress without a total\n"
+         "\n"
+         "Extras:\n"
+         "  --histogram day|week|month\n"
+         "                         print files and bytes per day, week or month of each\n"
+         "                         date (kind, date, files, bytes, bytes on or after it)\n"
+         "                         instead of copying; DESTINATION may be left out\n"
+         "  --fit                  capacity check that also reports the destination's\n"
+         "                         free space (free: X (MB), fits / does not fit by X (MB))\n"
+         "                         counting whole clusters and the temporary twin of a\n"
+         "                         replaced file, and when it does not fit, the earliest\n"
+         "                         cut-off day whose selection fits\n"
+         "  --since-last-run       select files modified or created on or after the day\n"
+         "                         of the last run of this pair that completed with no\n"
+         "                         problem (instead of the other date conditions); such a\n"
+         "                         run is recorded in the settings folder\n"
+         "  --reasons              print each problem as it happens on standard error,\n"
+         "                         with its reason (cannot copy: No space left on device)\n"
+         "\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
          "\n"
@@ -230,6 +256,20 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kProgress: out.progress = ProgressMode::kOn; break;
       case kNoProgress: out.progress = ProgressMode::kOff; break;
       case kNoCount: out.count = false; break;
+      case kHistogram: {
+        app::HistogramStep step;
+        if (!app::ParseHistogramStep(value, step))
+          err = "--histogram takes day, week or month, not '" + value + "'";
+        else
+          out.histogram = step;
+        break;
+      }
+      case kFit:
+        out.fit = true;
+        out.conditions.capacityCheck = true;
+        break;
+      case kSinceLastRun: out.sinceLastRun = true; break;
+      case kReasons: out.reasons = true; break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:
@@ -271,6 +311,10 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
   }
   if (out.help || out.version) return std::nullopt;
   const int operands = count - optind;
+  if (out.histogram && operands == 1) {
+    out.source = args[optind];
+    return std::nullopt;
+  }
   if (operands < 2) return std::string("give two folders: SOURCE DESTINATION");
   if (operands > 2) return "one folder too many: '" + std::string(args[optind + 2]) + "'";
   out.source = args[optind];

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/histogram.h"
 #include "engine/conditions.h"
 #include "platform/localtime.h"
 
@@ -28,6 +29,10 @@ struct Options {
   bool makeDestination = false;  // --mkdir
   ProgressMode progress = ProgressMode::kAuto;
   bool count = true;  // the counting walk before a copy, for the progress total
+  std::optional<app::HistogramStep> histogram;  // --histogram: the table instead of a run
+  bool fit = false;                             // --fit: a capacity check that also weighs the destination's free space
+  bool sinceLastRun = false;                    // --since-last-run
+  bool reasons = false;                         // --reasons: each problem and its reason on standard error
   bool help = false;
   bool version = false;
 };

@@ -2,14 +2,20 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "app/fit.h"
+#include "app/histogram.h"
 #include "app/ini_file.h"
+#include "app/last_run.h"
 #include "app/long_name_list.h"
+#include "app/problem_reason.h"
 #include "app/settings.h"
 #include "app/settings_paths.h"
 #include "app/tree_copy.h"
@@ -23,6 +29,7 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/space.h"
 #include "platform/whole_file.h"
 #include "version.h"
 
@@ -49,9 +56,16 @@ bool IsTerminal(std::FILE* file) { return file && ::isatty(::fileno(file)); }
 // characters escaped (a crafted name must not act on the terminal).
 class CliSink : public engine::IWalkSink {
  public:
-  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang)
-      : list_(list), listEnd_(listEnd), problems_(problems), meter_(meter), lang_(lang),
-        listShown_(IsTerminal(list)), problemsShown_(IsTerminal(problems)) {}
+  // |reasons|: each problem also goes to |err| with its reason.
+  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang, std::FILE* reasons)
+      : list_(list),
+        listEnd_(listEnd),
+        problems_(problems),
+        meter_(meter),
+        lang_(lang),
+        listShown_(IsTerminal(list)),
+        problemsShown_(IsTerminal(problems)),
+        reasons_(reasons) {}
 
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total_ += size;
@@ -65,6 +79,8 @@ class CliSink : public engine::IWalkSink {
     meter_.FileStarted(path, size);
   }
   void AddLongName(std::string_view line) override {
+    SayReason(0);
+    if (reasons_) pending_.assign(line);
     ++longNames_;
     if (problems_) {
       const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
@@ -72,8 +88,19 @@ class CliSink : public engine::IWalkSink {
     }
   }
   void SetCaption(std::string_view) override {}
-  void ProcessMessages() override { meter_.Tick(); }
+  void ProcessMessages() override {
+    SayReason(0);
+    meter_.Tick();
+  }
   void BetweenChunks() override { meter_.ChunkDone(); }
+  void LastProblemReason(int error) override { SayReason(error); }
+  // The problem just added, with its reason (the walk's error, or its form).
+  void SayReason(int error) {
+    if (!reasons_ || pending_.empty()) return;
+    std::fprintf(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
+                 app::ProblemReason(pending_, error, lang_).c_str());
+    pending_.clear();
+  }
   void Flushing() override { meter_.Say(engine::MessageText(engine::Message::kFlushing, lang_)); }
 
   std::uint64_t Files() const { return files_; }
@@ -87,6 +114,8 @@ class CliSink : public engine::IWalkSink {
   ProgressMeter& meter_;
   int lang_;
   bool listShown_, problemsShown_;
+  std::FILE* reasons_;
+  std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
 };
 
@@ -220,7 +249,7 @@ class CliView : public app::ITreeCopyView {
         meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
 
   int status = kDone;
-  engine::IWalkSink& Sink() { return *sink_; }
+  engine::IWalkSink& Sink() { return fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_; }
 
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
@@ -252,10 +281,22 @@ class CliView : public app::ITreeCopyView {
     }
     meter_.Start(check, counted);
     started_ = platform::TickCountMs();
-    sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum);
+    sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum,
+                  options_.reasons ? err_ : nullptr);
+    if (options_.fit) {
+      platform::SpaceInfo space;
+      if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
+        std::fprintf(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
+                     ForStream(err_, options_.destination).c_str(), std::strerror(reason));
+        status = kDoneWithProblems;
+        return false;
+      }
+      fit_.emplace(*sink_, options_.conditions.dates, space);
+    }
     return true;
   }
   void EndWalk() override {
+    sink_->SayReason(0);
     meter_.Finish();
     seconds_ = static_cast<double>(platform::TickCountMs() - started_) / 1000.0;
   }
@@ -269,8 +310,9 @@ class CliView : public app::ITreeCopyView {
     std::fprintf(report_, "%s\n", Lines(text).c_str());
     std::fprintf(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
                  static_cast<double>(sink_->Total()) / 1048576.0);
-    std::fflush(report_);
     const bool aborted = engine::AbortFlag.load();
+    if (fit_ && !aborted) ReportFit(fit_->Result());
+    std::fflush(report_);
     SummaryFacts facts{options_.conditions.capacityCheck, aborted, sink_->Files(), sink_->Total(),
                        sink_->LongNames(), seconds_, options_.problemsPath};
     std::fprintf(err_, "%s\n", FormatSummary(facts).c_str());
@@ -280,6 +322,20 @@ class CliView : public app::ITreeCopyView {
   void FinishRun() override {}
 
  private:
+  // The free-space line, and when the selection does not fit, the day to
+  // give instead.
+  void ReportFit(const app::FitReport& report) {
+    std::fprintf(report_, "%s\n", app::FitLine(report).c_str());
+    if (report.fits || !report.kind) return;
+    if (!report.suggestion) {
+      std::fprintf(report_, "fit: no cut-off day fits\n");
+      return;
+    }
+    const std::string_view kind = app::DateKindName(*report.kind);
+    std::fprintf(report_, "fit: --%.*s-since %s\n", static_cast<int>(kind.size()), kind.data(),
+                 app::DayText(*report.suggestion).c_str());
+  }
+
   const Options& options_;
   bool restoreAfterRun_;
   std::FILE* out_;
@@ -290,6 +346,7 @@ class CliView : public app::ITreeCopyView {
   Output list_, problems_;
   std::FILE* report_ = nullptr;
   std::optional<CliSink> sink_;
+  std::optional<app::FitSink> fit_;
   std::uint64_t started_ = 0;
   double seconds_ = 0;
 };
@@ -305,10 +362,45 @@ class ViewSink : public engine::IWalkSink {
   void ProcessMessages() override { view_.Sink().ProcessMessages(); }
   void BetweenChunks() override { view_.Sink().BetweenChunks(); }
   void Flushing() override { view_.Sink().Flushing(); }
+  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+                  bool verdict) override {
+    view_.Sink().FileJudged(sourcePath, name, attributes, verdict);
+  }
+  void FileSelected(std::string_view destinationPath, std::uint64_t size) override {
+    view_.Sink().FileSelected(destinationPath, size);
+  }
+  void LastProblemReason(int error) override { view_.Sink().LastProblemReason(error); }
 
  private:
   CliView& view_;
 };
+
+// --histogram: the source's table on |out| instead of a run. Exit status 1
+// when files could not be read (the table leaves them out), 130 when
+// stopped.
+int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
+  std::error_code ec;
+  if (!fs::is_directory(options.source, ec)) {
+    std::fprintf(err, "%s\n",
+                 Lines(engine::MessageText(engine::Message::kNoSourceFolder, options.conditions.langNum)).c_str());
+    return kUsage;
+  }
+  const app::Histogram histogram =
+      app::BuildHistogram(options.source, options.destination, options.conditions, *options.histogram);
+  const std::string table = app::HistogramTable(histogram);
+  std::fwrite(table.data(), 1, table.size(), out);
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
+    return kDoneWithProblems;
+  }
+  if (histogram.aborted) return kAborted;
+  if (histogram.unreadable > 0) {
+    std::fprintf(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
+                 static_cast<unsigned long long>(histogram.unreadable));
+    return kDoneWithProblems;
+  }
+  return kDone;
+}
 
 }  // namespace
 
@@ -332,12 +424,41 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
   engine::AbortFlag.store(false);
   engine::StopCopyFlag.store(false);
+  if (options.histogram) return RunHistogram(options, out, err);
   MadeDestination made;
   if (options.makeDestination) {
     if (auto reason = made.Make(options.destination)) {
       std::fprintf(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
                    reason->c_str());
       return kUsage;
+    }
+  }
+
+  // --since-last-run: the pair's record decides the dates; the run that
+  // completes with no problem is recorded.
+  std::string recordFile;
+  const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
+  if (options.sinceLastRun) {
+    const std::string folder = app::DefaultCandidates(std::string()).perUser;
+    if (folder.empty()) {
+      std::fprintf(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
+      return kUsage;
+    }
+    recordFile = folder + "/" + app::kLastRunFile;
+    const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
+    const auto day = last ? app::DayOfRun(*last) : std::nullopt;
+    if (!day) {
+      std::fprintf(err,
+                   "tamberlo-cli: no successful run of these folders is recorded yet: "
+                   "--since-last-run selects nothing this time\n");
+    } else {
+      engine::DateConditions& dates = options.conditions.dates;
+      dates = {};
+      dates.modified = {true, *day};
+      // Created as well where the file system keeps birth times.
+      platform::FileAttributes folder;
+      dates.created = {platform::ReadAttributesOfPath(options.source, folder) == 0 && folder.hasCreation, *day};
+      dates.combineIndex = 1;
     }
   }
 
@@ -358,7 +479,16 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
   CliView view(options, out, err, made, restore);
   ViewSink sink(view);
-  app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask, state);
+  const app::TreeCopyResult result =
+      app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask, state);
+  if (!recordFile.empty() && result == app::TreeCopyResult::kCompleted && view.status == kDone &&
+      !options.conditions.capacityCheck) {
+    if (int reason = app::RecordSuccessfulRun(recordFile, options.source, options.destination, started)) {
+      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
+                   std::strerror(reason));
+      return kDoneWithProblems;
+    }
+  }
   return view.status;
 }
 

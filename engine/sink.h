@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tamberlo::platform {
+struct FileAttributes;
+}
+
 namespace tamberlo::engine {
 
 class IWalkSink {
@@ -30,6 +34,21 @@ class IWalkSink {
   // every few milliseconds until it is done (the front end can show that it
   // is flushing and let its waiting work run).
   virtual void Flushing() {}
+  // A file whose attributes were read and whose dates were judged
+  // (|verdict|: it passes the date conditions), before the exclusions by
+  // name. For walks that look at every file (the date histogram).
+  virtual void FileJudged(std::string_view sourcePath, std::string_view name,
+                          const platform::FileAttributes& attributes, bool verdict) {
+    (void)sourcePath, (void)name, (void)attributes, (void)verdict;
+  }
+  // A selected file (after AddProcessed) and the path its copy takes in the
+  // destination, in both modes (a capacity check reports where the copy
+  // would go).
+  virtual void FileSelected(std::string_view destinationPath, std::uint64_t size) { (void)destinationPath, (void)size; }
+  // Why the long-name line just added came about (an errno value), where
+  // the walk knows it: a file that could not be read or copied, a flush
+  // that failed.
+  virtual void LastProblemReason(int error) { (void)error; }
 };
 
 }  // namespace tamberlo::engine

@@ -101,7 +101,7 @@ struct Step {
   LevelPtr level;      // the file's folder; the folder to finish
   std::string target;  // the file's destination name
   std::unique_ptr<FileCopy> copy;  // the file's copy, when one is made
-  int error = 0;       // why the file is not copied, when it is not
+  int error = 0;       // why the file is not copied, when it is not; why a line's failure happened
   std::string longPath;  // the file's long-path line, or empty
 };
 
@@ -164,9 +164,11 @@ class Walker {
     pending_.push_back(std::move(step));
   }
 
-  void Line(std::string line) {
+  // |reason|: why, as an errno value, when the line reports a failure.
+  void Line(std::string line, int reason = 0) {
     Step step;
     step.text = std::move(line);
+    step.error = reason;
     Emit(std::move(step));
   }
 
@@ -210,6 +212,7 @@ class Walker {
     switch (step.kind) {
       case Step::Kind::kLine:
         sink_.AddLongName(step.text);
+        if (step.error) sink_.LastProblemReason(step.error);
         break;
       case Step::Kind::kFile:
         ReleaseFile(step);
@@ -231,7 +234,10 @@ class Walker {
         err = step.copy->error ? step.copy->error : TakeNameFor(*step.level, *step.copy, step.target);
         step.copy.reset();  // an unnamed copy that could not take its name is removed here
       }
-      if (err) sink_.AddLongName(std::string(kFailureMark) + step.text);
+      if (err) {
+        sink_.AddLongName(std::string(kFailureMark) + step.text);
+        sink_.LastProblemReason(err);
+      }
     }
     if (!step.longPath.empty()) sink_.AddLongName(step.longPath);
   }
@@ -400,7 +406,10 @@ class Walker {
       while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         if (platform::TickCountMs() - start > 300) sink_.Flushing();
       }
-      if (result.get() != 0) sink_.AddLongName(std::string(kFailureMark) + target.path);
+      if (int err = result.get(); err != 0) {
+        sink_.AddLongName(std::string(kFailureMark) + target.path);
+        sink_.LastProblemReason(err);
+      }
     }
   }
 
@@ -524,9 +533,10 @@ class Walker {
       std::string line = level.Join(level.D, nameView);
       line.append(kUnreadableMark);
       line.append(std::to_string(level.DLegacyLength() + platform::LegacyLength(nameView)));
-      Line(std::move(line));
+      Line(std::move(line), judged.error);
       return;
     }
+    sink_.FileJudged(level.Join(level.S, nameView), nameView, attributes, judged.verdict);
     if (!judged.verdict) return;
 
     if (!destinationChecked) {
@@ -560,6 +570,7 @@ class Walker {
 
     const bool converted = codePage == kShiftJis;
     std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
+    sink_.FileSelected(level.Join(level.D, destinationName), judged.size);
     std::size_t destinationLegacy =
         level.DLegacyLength() + (converted ? platform::LegacyLength(destinationName) : legacy.size());
     if (destinationLegacy > kLegacyPathLimit) {

@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "cli/options.h"
-#include "cli/run.h"
 #include "cli/progress.h"
+#include "cli/run.h"
+#include "cli_capture.h"
 #include "platform/codepage.h"
-#include "version.h"
 #include "test_util.h"
+#include "version.h"
 
 namespace tamberlo::cli {
 namespace {
@@ -160,25 +161,8 @@ TEST(CliOptions, RelativeDays) {
   }
 }
 
-struct Captured {
-  int status;
-  std::string out, err;
-};
-
-Captured RunCli(std::vector<const char*> args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  Captured c;
-  c.status = Run(static_cast<int>(args.size()), args.data(), out, err);
-  for (auto [file, text] : {std::pair{out, &c.out}, std::pair{err, &c.err}}) {
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
-    std::fclose(file);
-  }
-  return c;
-}
+using test::Captured;
+using test::RunCli;
 
 TEST(CliRun, CopyCheckAndProblemsFile) {
   platform::SetLegacyCodePage(932);

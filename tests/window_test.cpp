@@ -11,14 +11,15 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "window/OK_Close.h"
-#include "scripted_dialogs.h"
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "scripted_dialogs.h"
 #include "test_util.h"
 #include "version.h"
+#include "window/OK_Close.h"
 #include "window/Tmbrl.h"
+#include "window/histogram_dialog.h"
 
 using namespace tamberlo;
 using window::TFrmTmbrl;
@@ -412,13 +413,120 @@ class WindowTest : public QObject {
     QVERIFY(w->ProcessedList().Count() < 53);
   }
 
+  // The histogram of the source folder: no dialog without a source; a
+  // click on a bar sets its day into the kind's picker and ticks its box.
+  void histogramDialog() {
+    // (no meta-object of its own: found by its name)
+    auto find = [this] { return static_cast<window::HistogramDialog*>(w->findChild<QDialog*>("HistogramDialog")); };
+    w->ComboBox1->setEditText(QString());
+    w->HistogramItem->trigger();
+    w->ComboBox1->setEditText(src + "/none");
+    w->HistogramItem->trigger();
+    QCOMPARE(dialogs->messages,
+             (QStringList{U("転送元フォルダーを設定してください"), U("転送元フォルダーがありません")}));
+    QVERIFY(!find());
+
+    test::SetTimes(*dir / "src/a.bin", 1714564800, 1714564800);      // 2024-05-01 12:00 UTC
+    test::SetTimes(*dir / "src/sub/b.bin", 1714564800, 1718020800);  // 2024-06-10 12:00 UTC
+    test::SetTimes(*dir / "src/sub/c.bin", 1714564800, 1718020800);
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->CheckBox2->setChecked(false);
+    w->DateTimePicker2->setDate(QDate(2020, 1, 1));
+    w->HistogramItem->trigger();
+    auto* dialog = find();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->ByDay().files == 3 && !dialog->Walking());
+    QCOMPARE(dialog->KindBox->currentIndex(), 1);  // modified date first
+    QCOMPARE(dialog->Chart->Buckets().size(), std::size_t(2));
+    QVERIFY(dialog->Summary->text().startsWith(U("3 ファイル / 3.00 MB")));
+    // Plenty of room on the destination: the mark stands at the first bar.
+    QVERIFY(dialog->Summary->text().contains(U("転送先の空き ")));
+    QCOMPARE(app::DayText(*dialog->Mark()), std::string("2024-05-01"));
+    QTest::mouseClick(dialog->Chart, Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(1) + 2, 50));
+    QCOMPARE(w->DateTimePicker2->date(), QDate(2024, 6, 10));
+    QVERIFY(w->CheckBox2->isChecked());
+    // By month, on the access date: one bar, its first day.
+    dialog->StepBox->setCurrentIndex(2);
+    dialog->KindBox->setCurrentIndex(0);
+    QCOMPARE(dialog->Chart->Buckets().size(), std::size_t(1));
+    QTest::mouseClick(dialog->Chart, Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(0) + 2, 50));
+    QCOMPARE(w->DateTimePicker1->date(), QDate(2024, 5, 1));
+    QVERIFY(w->CheckBox1->isChecked());
+    dialog->CloseButton->click();
+    QTRY_VERIFY(!find());
+  }
+
+  // Extras: a capacity check that weighs the free space shows it in the
+  // second status panel; without the toggle the panel stays as it was.
+  void freeSpaceAfterACapacityCheck() {
+    w->JvCheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    Run();
+    QCOMPARE(w->StatusPanelText(1), QString());
+    w->FreeSpaceItem->trigger();
+    QVERIFY(w->FreeSpaceItem->isChecked());
+    Run();
+    QVERIFY(w->StatusPanelText(1).startsWith(U("空き ")));
+    QVERIFY(w->StatusPanelText(1).endsWith(U(" (MB)：収まります")));
+    QCOMPARE(w->CollectSettings().freeSpaceCheck, std::optional<bool>(true));
+  }
+
+  // Extras: with the record toggle, a copy with no problem is recorded for
+  // its pair, and "Since last success" sets its day as the modified date.
+  void sinceLastSuccess() {
+    w->MyAppDataPath = QString::fromStdString(*dir / "settings");
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.size(), 1);
+    QCOMPARE(dialogs->messages.last(), U("この転送元と転送先の成功したコピーはまだ記録されていません"));
+    w->CheckBox2->setChecked(false);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    Run();  // not recorded without the toggle
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.last(), U("この転送元と転送先の成功したコピーはまだ記録されていません"));
+    w->RecordRunsItem->trigger();
+    Run();
+    const int shown = dialogs->messages.size();
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.size(), shown);
+    QCOMPARE(w->DateTimePicker2->date(), QDate::currentDate());
+    QVERIFY(w->CheckBox2->isChecked());
+    QCOMPARE(w->CollectSettings().recordRuns, std::optional<bool>(true));
+  }
+
+  // The reason of the problem line the cursor stands on, in the second
+  // status panel.
+  void problemReasonOfTheSelectedLine() {
+    ::symlink("nowhere", (*dir / "src/dangling").c_str());
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    Run();
+    w->Button3Click();
+    QVERIFY(w->Memo1->isVisible());
+    QTextCursor cursor = w->Memo1->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    w->Memo1->setTextCursor(cursor);
+    QCOMPARE(w->StatusPanelText(1), U("属性または日時を読めません: No such file or directory"));
+  }
+
   void popupMenus() {
     QContextMenuEvent onLabel(QContextMenuEvent::Mouse, QPoint(2, 2), w->Label2->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(w->Label2, &onLabel);
     QTRY_VERIFY(w->PopupMenu2->isVisible());
     w->PopupMenu2->hide();
-    // LANG0, LANG1, N2, N3, a separator and the version line
-    QCOMPARE(w->PopupMenu2->actions().size(), 6);
+    // LANG0, LANG1, N2, N3, Extras, a separator and the version line
+    QCOMPARE(w->PopupMenu2->actions().size(), 7);
+    QCOMPARE(w->PopupMenu2->actions().at(3)->menu(), w->N3);
+    QCOMPARE(w->PopupMenu2->actions().at(4)->menu(), w->Extras);
+    QCOMPARE(w->Extras->title(), U("拡張機能"));
+    QCOMPARE(w->HistogramItem->text(), U("日付の分布…"));
+    w->SetLangNum(1);
+    QCOMPARE(w->Extras->title(), U("Extras"));
+    QCOMPARE(w->HistogramItem->text(), U("Date histogram…"));
+    w->SetLangNum(0);
     QCOMPARE(w->PopupMenu2->actions().last()->text(), QStringLiteral("Tamberlo ") + QLatin1String(kVersion));
     QVERIFY(!w->PopupMenu2->actions().last()->isEnabled());
     QCOMPARE(w->N3->actions().size(), 6);

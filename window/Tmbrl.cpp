@@ -1,5 +1,9 @@
 #include "window/Tmbrl.h"
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
 #include <QAction>
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -28,19 +32,25 @@
 #include <cstring>
 #include <QToolButton>
 
+#include "app/fit.h"
+#include "app/last_run.h"
 #include "app/long_name_list.h"
+#include "app/problem_reason.h"
 #include "app/results.h"
 #include "app/tree_copy.h"
-#include "window/OK_Close.h"
 #include "engine/abort_flag.h"
 #include "engine/copy_workers.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
+#include "platform/space.h"
 #include "version.h"
+#include "window/OK_Close.h"
 #include "window/captions.h"
 #include "window/folder_fields.h"
+#include "window/histogram_dialog.h"
 
 namespace tamberlo::window {
 
@@ -122,6 +132,7 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   void AddLongName(std::string_view line) override { w_.AddLongName(line); }
   void SetCaption(std::string_view caption) override { w_.SetCaption(caption); }
   void ProcessMessages() override { w_.ProcessMessages(); }
+  void LastProblemReason(int error) override { w_.LastProblemReason(error); }
   // Inside a large file the window keeps answering: its waiting work runs
   // between chunks as between entries (the walk still stops only between
   // entries, so OK in the stop dialog ends the run after this file).
@@ -152,6 +163,7 @@ class TreeCopyView : public app::ITreeCopyView {
     w_.TotalSizeNum = 0;
     if (w_.Memo1->isVisible()) w_.HideLongNameList();
     w_.Memo1->clear();
+    w_.problems_.clear();
   }
   void ShowCheckFailure(std::string_view text) override {
     w_.dialogs_.ShowMessage(Tr(text));
@@ -437,6 +449,18 @@ void TFrmTmbrl::CreateMenus() {
     themeGroup_->addAction(Theme[i]);
     N3->addAction(Theme[i]);
   }
+  Extras = PopupMenu2->addMenu(QString());
+  Extras->setObjectName("Extras");
+  HistogramItem = Extras->addAction(QString());
+  HistogramItem->setObjectName("HistogramItem");
+  FreeSpaceItem = Extras->addAction(QString());
+  FreeSpaceItem->setObjectName("FreeSpaceItem");
+  FreeSpaceItem->setCheckable(true);
+  SinceLastItem = Extras->addAction(QString());
+  SinceLastItem->setObjectName("SinceLastItem");
+  RecordRunsItem = Extras->addAction(QString());
+  RecordRunsItem->setObjectName("RecordRunsItem");
+  RecordRunsItem->setCheckable(true);
   // The program's version, for reports: a line of the menu, not a command.
   PopupMenu2->addSeparator();
   PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
@@ -444,6 +468,14 @@ void TFrmTmbrl::CreateMenus() {
 
 void TFrmTmbrl::BindHandlers() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(HistogramItem, &QAction::triggered, this, [this] { HistogramItemClick(); });
+  // The reason of the problem line the cursor stands on.
+  connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] { ShowProblemReason(); });
+  connect(FreeSpaceItem, &QAction::triggered, this, [this](bool on) { freeSpaceStored_ = on; });
+  connect(SinceLastItem, &QAction::triggered, this, [this] { SinceLastItemClick(); });
+  connect(RecordRunsItem, &QAction::triggered, this, [this](bool on) { recordRunsStored_ = on; });
+  // No walk of the Extras while a run walks.
+  connect(Extras, &QMenu::aboutToShow, this, [this] { HistogramItem->setEnabled(!running_); });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
@@ -499,6 +531,11 @@ void TFrmTmbrl::SetLangNum(int langNum) {
   LANG1->setChecked(langNum == 1);
   N3->setTitle(Tr(kN3, langNum));
   for (int i = 0; i < 6; ++i) Theme[i]->setText(Tr(kTheme[i], langNum));
+  Extras->setTitle(Tr(kExtras, langNum));
+  HistogramItem->setText(Tr(kHistogramItem, langNum));
+  FreeSpaceItem->setText(Tr(kFreeSpaceItem, langNum));
+  SinceLastItem->setText(Tr(kSinceLastItem, langNum));
+  RecordRunsItem->setText(Tr(kRecordRunsItem, langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
@@ -523,6 +560,10 @@ QString StoredDateFormat() {
 }
 
 void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
+  freeSpaceStored_ = settings.freeSpaceCheck;
+  FreeSpaceItem->setChecked(settings.freeSpaceCheck.value_or(false));
+  recordRunsStored_ = settings.recordRuns;
+  RecordRunsItem->setChecked(settings.recordRuns.value_or(false));
   ComboBox1->setEditText(QString::fromStdString(settings.sourceFolder));
   ComboBox2->setEditText(QString::fromStdString(settings.destinationFolder));
   SetRadioItemIndex(settings.mode);
@@ -562,6 +603,8 @@ app::Settings TFrmTmbrl::CollectSettings() const {
   s.createDate = locale.toString(DateTimePicker3->date(), format).toStdString();
   s.modifyDate = locale.toString(DateTimePicker2->date(), format).toStdString();
   s.accessDate = locale.toString(DateTimePicker1->date(), format).toStdString();
+  s.freeSpaceCheck = freeSpaceStored_;
+  s.recordRuns = recordRunsStored_;
   return s;
 }
 
@@ -601,13 +644,91 @@ engine::DateConditions TFrmTmbrl::Dates() const {
   return c;
 }
 
+// ---- Extras ----
+
+void TFrmTmbrl::HistogramItemClick() {
+  if (running_) return;
+  const std::string source = ToBytes(ComboBox1->currentText());
+  if (source.empty() || !platform::IsExistingFolder(source)) {
+    const auto message = source.empty() ? engine::Message::kSetSourceFolder : engine::Message::kNoSourceFolder;
+    dialogs_.ShowMessage(Tr(engine::MessageText(message, LangNum)));
+    return;
+  }
+  engine::FixedConditions conditions;
+  conditions.skipExecutables = CheckBox4->isChecked();
+  conditions.skipTemporaryNames = CheckBox5->isChecked();
+  conditions.skipThumbnailCaches = CheckBox6->isChecked();
+  conditions.langNum = LangNum;
+  auto* dialog = new HistogramDialog(
+      source, ToBytes(ComboBox2->currentText()), conditions,
+      [this](app::DateKind kind, app::CalendarDay day) { PickDay(kind, day); }, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void TFrmTmbrl::PickDay(app::DateKind kind, const app::CalendarDay& day) {
+  QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
+  QDateEdit* pickers[] = {DateTimePicker1, DateTimePicker2, DateTimePicker3};
+  const int i = static_cast<int>(kind);
+  // A box the access-control switch has disabled stays as it is.
+  if (!boxes[i]->isEnabled()) return;
+  pickers[i]->setDate(QDate(day.year, day.month, day.day));
+  boxes[i]->setChecked(true);
+}
+
 // ---- The Tree Copy command ----
 
 void TFrmTmbrl::Button1Click() {
   WalkBridge bridge(*this);
   TreeCopyView view(*this);
-  app::RunTreeCopy({ToBytes(ComboBox1->currentText()), ToBytes(ComboBox2->currentText())}, view, bridge,
-                   bridge, ask_, LastAccess);
+  const std::string source = ToBytes(ComboBox1->currentText()), destination = ToBytes(ComboBox2->currentText());
+  // Extras: a capacity check that also weighs the destination's free space.
+  platform::SpaceInfo space;
+  std::optional<app::FitSink> fit;
+  if (FreeSpaceItem->isChecked() && JvCheckBox1->isChecked() && !running_ &&
+      platform::ReadFreeSpace(destination, space) == 0) {
+    fit.emplace(bridge, Dates(), space);
+  }
+  engine::IWalkSink& sink = fit ? static_cast<engine::IWalkSink&>(*fit) : bridge;
+  const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
+  const app::TreeCopyResult result = app::RunTreeCopy({source, destination}, view, sink, bridge, ask_, LastAccess);
+  if (fit && result == app::TreeCopyResult::kCompleted) ShowFit(fit->Result());
+  // Extras: a copy that completed with no problem line is recorded.
+  if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty() && result == app::TreeCopyResult::kCompleted &&
+      !JvCheckBox1->isChecked() && Memo1->document()->isEmpty() && !closeRequested_) {
+    if (int reason = app::RecordSuccessfulRun(LastRunFile(), source, destination, started)) {
+      dialogs_.ShowError(QString::fromStdString(LastRunFile()) + ": " + QString::fromLocal8Bit(std::strerror(reason)));
+    }
+  }
+}
+
+std::string TFrmTmbrl::LastRunFile() const { return ToBytes(MyAppDataPath) + "/" + app::kLastRunFile; }
+
+void TFrmTmbrl::SinceLastItemClick() {
+  const auto last = MyAppDataPath.isEmpty() ? std::nullopt
+                                            : app::LastSuccessfulRun(LastRunFile(), ToBytes(ComboBox1->currentText()),
+                                                                     ToBytes(ComboBox2->currentText()));
+  const auto day = last ? app::DayOfRun(*last) : std::nullopt;
+  if (!day) {
+    dialogs_.ShowMessage(Tr(app::texts::kNoRunRecorded, LangNum));
+    return;
+  }
+  DateTimePicker2->setDate(QDate(day->year, day->month, day->day));
+  CheckBox2->setChecked(true);
+}
+
+void TFrmTmbrl::ShowFit(const app::FitReport& report) {
+  using namespace app::texts;
+  auto mb = [](std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 2); };
+  QString text = report.fits ? Tr(kFits, LangNum).arg(mb(report.available))
+                             : Tr(kDoesNotFit, LangNum).arg(mb(report.available), mb(report.needed - report.available));
+  if (!report.fits && report.kind) {
+    text += report.suggestion ? Tr(kFitFrom, LangNum)
+                                    .arg(Tr(kHistogramKinds[static_cast<int>(*report.kind)], LangNum),
+                                         QString::fromStdString(app::DayText(*report.suggestion)))
+                              : Tr(kFitNone, LangNum);
+  }
+  StatusPanels[1]->setText(text);
 }
 
 void TFrmTmbrl::EndWalk() {
@@ -666,7 +787,27 @@ void TFrmTmbrl::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   JvListBox1Change();
 }
 
-void TFrmTmbrl::AddLongName(std::string_view line) { Memo1->appendPlainText(FromBytes(line)); }
+void TFrmTmbrl::AddLongName(std::string_view line) {
+  // Where the line starts in the list (a name may hold line breaks), for
+  // its reason.
+  const int first = Memo1->document()->isEmpty() ? 0 : Memo1->blockCount();
+  Memo1->appendPlainText(FromBytes(line));
+  problems_.push_back({first, 0, std::string(line)});
+}
+
+void TFrmTmbrl::LastProblemReason(int error) {
+  if (!problems_.empty()) problems_.back().error = error;
+}
+
+void TFrmTmbrl::ShowProblemReason() {
+  if (!Memo1->isVisible() || problems_.empty() || Memo1->document()->isEmpty()) return;
+  const int block = Memo1->textCursor().blockNumber();
+  auto at = std::upper_bound(problems_.begin(), problems_.end(), block,
+                             [](int b, const ProblemLine& p) { return b < p.firstBlock; });
+  if (at == problems_.begin()) return;
+  --at;
+  StatusPanels[1]->setText(Tr(app::ProblemReason(at->line, at->error, LangNum)));
+}
 
 void TFrmTmbrl::SetCaption(std::string_view caption) {
   pendingCaption_ = FromBytes(caption);

@@ -7,13 +7,16 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/conditions.h"
+#include "app/fit.h"
+#include "app/histogram.h"
 #include "app/last_access.h"
 #include "app/settings.h"
 #include "app/texts.h"
+#include "engine/conditions.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -64,6 +67,19 @@ class TFrmTmbrl : public QWidget {
   void SpeedButton3Click();  // browse anywhere for the source
   void SpeedButton4Click();  // browse anywhere for the destination
   void HideLongNameList();
+  // Extras: opens the date histogram of the source folder.
+  void HistogramItemClick();
+  // Extras: the modified-date picker to the day of the pair's last
+  // successful copy, its box ticked; a message when none is recorded.
+  void SinceLastItemClick();
+  // The record file of successful copies (in the settings folder).
+  std::string LastRunFile() const;
+  // The second status panel after a capacity check that weighed the free
+  // space.
+  void ShowFit(const app::FitReport& report);
+  // Sets |day| into the picker of |kind| and ticks its box (a bar clicked
+  // in the histogram).
+  void PickDay(app::DateKind kind, const app::CalendarDay& day);
   void JvListBox1Change();
   void FormResize();
   void DelayWithMessages(std::uint32_t milliseconds);
@@ -158,6 +174,12 @@ class TFrmTmbrl : public QWidget {
   QAction* N2;
   QMenu* N3;
   QAction* Theme[6];
+  // The Extras submenu (after the theme submenu).
+  QMenu* Extras;
+  QAction* HistogramItem;
+  QAction* FreeSpaceItem;  // checkable: a capacity check also weighs the free space
+  QAction* SinceLastItem;  // sets the modified date to the pair's last successful copy
+  QAction* RecordRunsItem;  // checkable: a copy with no problem is recorded for its pair
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -196,6 +218,8 @@ class TFrmTmbrl : public QWidget {
   friend class TreeCopyView;  // what the Tree Copy command shows
   void AddProcessed(std::string_view sourcePath, std::uint64_t size);
   void AddLongName(std::string_view line);
+  void LastProblemReason(int error);
+  void ShowProblemReason();
   void SetCaption(std::string_view caption);
   void ProcessMessages();
   engine::DateConditions Dates() const;
@@ -224,6 +248,15 @@ class TFrmTmbrl : public QWidget {
   QString noticeBeforeFlush_;
   QString pendingCaption_;
   bool captionPending_ = false;
+  std::optional<bool> freeSpaceStored_;  // the Extras keys, once read or set
+  std::optional<bool> recordRunsStored_;
+  // The long-name lines of the run: first block in Memo1, reason, text.
+  struct ProblemLine {
+    int firstBlock;
+    int error;
+    std::string line;
+  };
+  std::vector<ProblemLine> problems_;
 };
 
 }  // namespace tamberlo::window

@@ -1,0 +1,132 @@
+#include "app/fit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "engine/judge.h"
+#include "platform/localtime.h"
+
+namespace tamberlo::app {
+namespace {
+
+const platform::Timespec* TimeOf(const platform::FileAttributes& a, DateKind kind) {
+  switch (kind) {
+    case DateKind::kAccess: return &a.lastAccess;
+    case DateKind::kModified: return &a.lastWrite;
+    case DateKind::kCreated: return a.hasCreation ? &a.creation : nullptr;
+  }
+  return nullptr;
+}
+
+engine::DateCondition& ConditionOf(engine::DateConditions& c, DateKind kind) {
+  return kind == DateKind::kAccess ? c.access : kind == DateKind::kModified ? c.modified : c.created;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1048576.0);
+  return text;
+}
+
+}  // namespace
+
+FitSink::FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditions, platform::SpaceInfo space)
+    : inner_(inner), conditions_(conditions), space_(space) {
+  // The modified date is the one a backup moves first.
+  if (conditions.modified.checked)
+    kind_ = DateKind::kModified;
+  else if (conditions.access.checked)
+    kind_ = DateKind::kAccess;
+  else if (conditions.created.checked)
+    kind_ = DateKind::kCreated;
+}
+
+void FitSink::FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+                         bool verdict) {
+  judged_ = attributes;
+  inner_.FileJudged(sourcePath, name, attributes, verdict);
+}
+
+void FitSink::AddProcessed(std::string_view sourcePath, std::uint64_t size) { inner_.AddProcessed(sourcePath, size); }
+
+void FitSink::FileSelected(std::string_view destinationPath, std::uint64_t size) {
+  inner_.FileSelected(destinationPath, size);
+  File file;
+  const std::uint64_t written = platform::RoundToCluster(size, space_.cluster);
+  if (const auto existing = platform::RegularFileSize(std::string(destinationPath))) {
+    const std::uint64_t old = platform::RoundToCluster(*existing, space_.cluster);
+    file.grows = written > old ? written - old : 0;
+    file.twin = std::min(written, old);
+  } else {
+    file.grows = written;
+  }
+  if (kind_) {
+    // With "or function", a file another ticked condition selects stays
+    // selected whatever the moved condition's day.
+    engine::DateConditions others = conditions_;
+    ConditionOf(others, *kind_).checked = false;
+    const engine::JudgeResult other = engine::JudgeAttributes(judged_, others);
+    file.stays = conditions_.combineIndex == 1 && !other.error && other.verdict;
+    const platform::Timespec* time = TimeOf(judged_, *kind_);
+    const auto local = time ? platform::ToLocal(*time) : std::nullopt;
+    if (local)
+      file.day = {local->year, local->month, local->day};
+    else
+      file.stays = true;  // cannot be moved out by a day
+  }
+  files_.push_back(file);
+}
+
+FitReport FitSink::Result() const {
+  FitReport report;
+  report.available = space_.available;
+  report.kind = kind_;
+  auto need = [](std::uint64_t grows, std::uint64_t twin) { return grows + twin; };
+  std::uint64_t grows = 0, twin = 0, stayGrows = 0, stayTwin = 0;
+  std::vector<const File*> moving;
+  for (const File& f : files_) {
+    grows += f.grows;
+    twin = std::max(twin, f.twin);
+    if (f.stays) {
+      stayGrows += f.grows;
+      stayTwin = std::max(stayTwin, f.twin);
+    } else {
+      moving.push_back(&f);
+    }
+  }
+  report.needed = need(grows, twin);
+  report.fits = report.needed <= report.available;
+  if (report.fits || !kind_ || need(stayGrows, stayTwin) > report.available) return report;
+
+  // Newest first: a later cut-off keeps a prefix of this order. The
+  // earliest day whose prefix still fits is the suggestion; when not even
+  // the newest day fits, the day after it (none of the moving files).
+  std::sort(moving.begin(), moving.end(), [](const File* a, const File* b) { return a->day > b->day; });
+  namespace chrono = std::chrono;
+  const CalendarDay newest = moving.front()->day;
+  const chrono::year_month_day after{chrono::sys_days(chrono::year{newest.year} / newest.month / newest.day) +
+                                     chrono::days(1)};
+  report.suggestion =
+      CalendarDay{static_cast<int>(after.year()), static_cast<int>(static_cast<unsigned>(after.month())),
+                  static_cast<int>(static_cast<unsigned>(after.day()))};
+  std::uint64_t g = stayGrows, t = stayTwin;
+  for (std::size_t i = 0; i < moving.size();) {
+    const CalendarDay day = moving[i]->day;
+    for (; i < moving.size() && moving[i]->day == day; ++i) {
+      g += moving[i]->grows;
+      t = std::max(t, moving[i]->twin);
+    }
+    if (need(g, t) > report.available) break;
+    report.suggestion = day;
+  }
+  return report;
+}
+
+std::string FitLine(const FitReport& report) {
+  std::string line = "free: " + Megabytes(report.available) + " (MB), ";
+  if (report.fits) return line + "fits";
+  return line + "does not fit by " + Megabytes(report.needed - report.available) + " (MB)";
+}
+
+}  // namespace tamberlo::app
