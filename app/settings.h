@@ -29,6 +29,9 @@ struct Settings {
   // Section "Extras", settings of this program's own, read only (edited by
   // hand). Jobs: the files a copy writes at once; 0 lets the engine choose.
   int jobs = 0;
+  // SkipSame, Verify: the window's copy toggles (IRunConditions). Nothing
+  // when the file holds no such key; a key is written only once held.
+  std::optional<bool> skipSame, verify;
 };
 
 struct SettingsRead {

@@ -106,6 +106,12 @@ inline constexpr const char* kLanguageToEnglish = "言語変更を有効にす�
 inline constexpr Text kThemeChanged{"スタイル変更を有効にするためプログラムを再起動します",
                                     "Restart the program for style changes to take effect"};
 inline constexpr Text kRestartQuestion{"PCを再起動しますか？", "Restart the PC now?"};
+
+// The copy toggles of the pop-up menu's Extras submenu.
+inline constexpr Text kExtrasMenu{"拡張機能", "Extras"};
+inline constexpr Text kSkipSame{"同じファイルは書き込まない", "Skip files already there"};
+inline constexpr Text kVerify{"コピーを検証", "Verify copies"};
+inline constexpr Text kAlreadyThere{"コピー先に同じファイルあり（書き込まず）", "Already there (not written)"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

@@ -417,8 +417,14 @@ class WindowTest : public QObject {
     QApplication::sendEvent(w->Label2, &onLabel);
     QTRY_VERIFY(w->PopupMenu2->isVisible());
     w->PopupMenu2->hide();
-    // LANG0, LANG1, N2, N3, a separator and the version line
-    QCOMPARE(w->PopupMenu2->actions().size(), 6);
+    // LANG0, LANG1, N2, N3, Extras, a separator and the version line
+    QCOMPARE(w->PopupMenu2->actions().size(), 7);
+    QMenu* extras = w->PopupMenu2->actions().at(4)->menu();
+    QVERIFY(extras);
+    QCOMPARE(w->PopupMenu2->actions().at(3)->menu(), w->N3);
+    QCOMPARE(extras->actions(), (QList<QAction*>{w->SkipSameAction, w->VerifyAction}));
+    QVERIFY(w->SkipSameAction->isCheckable() && !w->SkipSameAction->isChecked());
+    QVERIFY(w->VerifyAction->isCheckable() && !w->VerifyAction->isChecked());
     QCOMPARE(w->PopupMenu2->actions().last()->text(), QStringLiteral("Tamberlo ") + QLatin1String(kVersion));
     QVERIFY(!w->PopupMenu2->actions().last()->isEnabled());
     QCOMPARE(w->N3->actions().size(), 6);

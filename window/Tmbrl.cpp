@@ -137,6 +137,9 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   int LangNum() const override { return w_.LangNum; }
   engine::DateConditions Dates() const override { return w_.Dates(); }
   unsigned Jobs() const override { return w_.copyJobs_ ? w_.copyJobs_ : engine::DefaultCopyJobs(); }
+  bool SkipSame() const override { return w_.SkipSameAction && w_.SkipSameAction->isChecked(); }
+  bool Verify() const override { return w_.VerifyAction && w_.VerifyAction->isChecked(); }
+  void AlreadyThere(std::string_view) override { w_.MarkAlreadyThere(); }
 
  private:
   TFrmTmbrl& w_;
@@ -437,9 +440,27 @@ void TFrmTmbrl::CreateMenus() {
     themeGroup_->addAction(Theme[i]);
     N3->addAction(Theme[i]);
   }
+  AddCopyToggles(PopupMenu2->addMenu(QString()));
   // The program's version, for reports: a line of the menu, not a command.
   PopupMenu2->addSeparator();
   PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
+}
+
+void TFrmTmbrl::AddCopyToggles(QMenu* extras) {
+  extras->setObjectName("ExtrasMenu");
+  SkipSameAction = extras->addAction(QString());
+  SkipSameAction->setObjectName("SkipSameAction");
+  VerifyAction = extras->addAction(QString());
+  VerifyAction->setObjectName("VerifyAction");
+  for (QAction* toggle : {SkipSameAction, VerifyAction}) toggle->setCheckable(true);
+  // Captions follow the language, as the other menus' do.
+  auto captions = [this, extras] {
+    extras->setTitle(Tr(app::texts::kExtrasMenu, LangNum));
+    SkipSameAction->setText(Tr(app::texts::kSkipSame, LangNum));
+    VerifyAction->setText(Tr(app::texts::kVerify, LangNum));
+  };
+  captions();
+  connect(extras, &QMenu::aboutToShow, this, captions);
 }
 
 void TFrmTmbrl::BindHandlers() {
@@ -529,6 +550,10 @@ void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
   // Setting a box runs its click reaction when its state changes.
   QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
   for (std::size_t i = 0; i < settings.boxes.size(); ++i) boxes[i]->setChecked(settings.boxes[i]);
+  skipSameHeld_ = settings.skipSame.has_value();
+  verifyHeld_ = settings.verify.has_value();
+  SkipSameAction->setChecked(settings.skipSame.value_or(false));
+  VerifyAction->setChecked(settings.verify.value_or(false));
   if (!settings.createDate) return;  // the reading stopped before the dates
 
   const QString format = StoredDateFormat();
@@ -557,6 +582,8 @@ app::Settings TFrmTmbrl::CollectSettings() const {
   const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
   for (std::size_t i = 0; i < s.boxes.size(); ++i) s.boxes[i] = boxes[i]->isChecked();
   s.initialValue = LastAccess.OrgNDisLAUpd;
+  if (skipSameHeld_ || SkipSameAction->isChecked()) s.skipSame = SkipSameAction->isChecked();
+  if (verifyHeld_ || VerifyAction->isChecked()) s.verify = VerifyAction->isChecked();
   const QString format = StoredDateFormat();
   const QLocale locale = QLocale::system();
   s.createDate = locale.toString(DateTimePicker3->date(), format).toStdString();
@@ -665,6 +692,8 @@ void TFrmTmbrl::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   processed_.Append(sourcePath);
   JvListBox1Change();
 }
+
+void TFrmTmbrl::MarkAlreadyThere() { processed_.MarkLast(Tr(app::texts::kAlreadyThere, LangNum)); }
 
 void TFrmTmbrl::AddLongName(std::string_view line) { Memo1->appendPlainText(FromBytes(line)); }
 
