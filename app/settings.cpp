@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <utility>
+
 #include "lastaccess/last_access_setting.h"
 
 namespace tamberlo::app {
@@ -26,6 +28,9 @@ SettingsRead ReadSettings(const IniFile& ini) {
   s.height = ini.ReadInteger(kWindow, "Height", 480);
   s.theme = ini.ReadInteger(kCondition, "Theme", 0);
   s.jobs = ini.ReadInteger(kExtras, "Jobs", 0);
+  for (auto [key, value] : {std::pair{"SkipSame", &s.skipSame}, std::pair{"Verify", &s.verify}}) {
+    if (!ini.ReadString(kExtras, key, "").empty()) *value = ini.ReadBool(kExtras, key, false);
+  }
   s.lang = ini.ReadInteger(kCondition, "Lang", 0);
   s.sourceFolder = ini.ReadString(kCondition, "SFolder", "");
   s.destinationFolder = ini.ReadString(kCondition, "DFolder", "");
@@ -66,6 +71,8 @@ void WriteSettings(IniFile& ini, const Settings& s, bool writeInitialValue) {
   if (s.accessDate) ini.WriteString(kCondition, "AccessDate", *s.accessDate);
   if (s.freeSpaceCheck) ini.WriteBool(kExtras, kFreeSpace, *s.freeSpaceCheck);
   if (s.recordRuns) ini.WriteBool(kExtras, kRecordRuns, *s.recordRuns);
+  if (s.skipSame) ini.WriteBool(kExtras, "SkipSame", *s.skipSame);
+  if (s.verify) ini.WriteBool(kExtras, "Verify", *s.verify);
 }
 
 }  // namespace tamberlo::app

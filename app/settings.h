@@ -33,6 +33,9 @@ struct Settings {
   // value (a file of a user who never touched them stays as it was).
   std::optional<bool> freeSpaceCheck;  // FreeSpace: a capacity check also weighs the free space
   std::optional<bool> recordRuns;      // RecordRuns: a copy with no problem is recorded for its pair
+  // SkipSame, Verify: the window's copy toggles (IRunConditions). Nothing
+  // when the file holds no such key; a key is written only once held.
+  std::optional<bool> skipSame, verify;
 };
 
 struct SettingsRead {

@@ -153,6 +153,11 @@ inline constexpr Text kReasonLongPath{"転送先のパスがレガシー文字�
                                       "the destination path is longer than 253 bytes in the legacy code page"};
 inline constexpr Text kReasonFolder{"フォルダーを一覧・作成できないか、日時を設定できません",
                                     "the folder cannot be listed or made, or its times cannot be set"};
+
+// The copy toggles of the Extras submenu.
+inline constexpr Text kSkipSame{"同じファイルは書き込まない", "Skip files already there"};
+inline constexpr Text kVerify{"コピーを検証", "Verify copies"};
+inline constexpr Text kAlreadyThere{"コピー先に同じファイルあり（書き込まず）", "Already there (not written)"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

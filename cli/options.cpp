@@ -39,6 +39,8 @@ enum OptionId {
   kFit,
   kSinceLastRun,
   kReasons,
+  kSkipSame,
+  kVerify,
 };
 
 constexpr option kLongOptions[] = {
@@ -64,6 +66,8 @@ constexpr option kLongOptions[] = {
     {"fit", no_argument, nullptr, kFit},
     {"since-last-run", no_argument, nullptr, kSinceLastRun},
     {"reasons", no_argument, nullptr, kReasons},
+    {"skip-same", no_argument, nullptr, kSkipSame},
+    {"verify", no_argument, nullptr, kVerify},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -129,6 +133,10 @@ std::string_view UsageText() {
          "  --code-page 932|1252   legacy code page (default: 932 for a Japanese locale)\n"
          "  --jobs N               files copied at once (default: the processors, at least 2;\n"
          "                         1 copies one file after another)\n"
+         "  --skip-same            leave a file whose copy is already there (same size and\n"
+         "                         last-write time, as the destination keeps times) as it is\n"
+         "  --verify               read each copy back from the destination and compare it\n"
+         "                         with its source (content and last-write time)\n"
          "\n"
          "Output (a FILE of - is standard output):\n"
          "  --list FILE            write the processed list, one path per line\n"
@@ -270,6 +278,8 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
         break;
       case kSinceLastRun: out.sinceLastRun = true; break;
       case kReasons: out.reasons = true; break;
+      case kSkipSame: out.conditions.skipSame = true; break;
+      case kVerify: out.conditions.verify = true; break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:

@@ -174,6 +174,7 @@ std::string FormatSummary(const SummaryFacts& f) {
   std::snprintf(tail, sizeof tail, " in %.1f s", f.seconds);
   line += tail;
   if (!f.check && f.seconds > 0) line += " (" + HumanBytes(static_cast<double>(f.bytes) / f.seconds) + "/s)";
+  if (f.skipSame && !f.check) line += "; " + GroupedNumber(f.alreadyThere) + " already there";
   if (f.problems == 0) return line + "; no problems";
   line += "; " + GroupedNumber(f.problems) + (f.problems == 1 ? " problem" : " problems");
   if (f.problemsPath.empty()) return line + " (save them with --problems FILE)";

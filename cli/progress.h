@@ -55,6 +55,8 @@ struct SummaryFacts {
   std::uint64_t files = 0, bytes = 0, problems = 0;
   double seconds = 0;
   std::string problemsPath;  // empty: not written; "-": standard output
+  bool skipSame = false;           // --skip-same: the count below is shown, 0 too
+  std::uint64_t alreadyThere = 0;  // left as they were, not in |files| and |bytes|
 };
 std::string FormatSummary(const SummaryFacts& facts);
 

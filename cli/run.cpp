@@ -77,6 +77,13 @@ class CliSink : public engine::IWalkSink {
       std::fputc(listEnd_, list_);
     }
     meter_.FileStarted(path, size);
+    lastSize_ = size;
+  }
+  // The list stays one plain path per line (scripts read it): a file
+  // already there is counted, not marked.
+  void AlreadyThere(std::string_view) override {
+    ++alreadyThere_;
+    alreadyThereBytes_ += lastSize_;
   }
   void AddLongName(std::string_view line) override {
     SayReason(0);
@@ -106,6 +113,8 @@ class CliSink : public engine::IWalkSink {
   std::uint64_t Files() const { return files_; }
   std::uint64_t Total() const { return total_; }
   std::uint64_t LongNames() const { return longNames_; }
+  std::uint64_t AlreadyThereFiles() const { return alreadyThere_; }
+  std::uint64_t AlreadyThereBytes() const { return alreadyThereBytes_; }
 
  private:
   std::FILE* list_;
@@ -117,6 +126,7 @@ class CliSink : public engine::IWalkSink {
   std::FILE* reasons_;
   std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
+  std::uint64_t lastSize_ = 0, alreadyThere_ = 0, alreadyThereBytes_ = 0;
 };
 
 // The counting walk: a capacity check that only feeds the meter's totals.
@@ -315,6 +325,12 @@ class CliView : public app::ITreeCopyView {
     std::fflush(report_);
     SummaryFacts facts{options_.conditions.capacityCheck, aborted, sink_->Files(), sink_->Total(),
                        sink_->LongNames(), seconds_, options_.problemsPath};
+    if (options_.conditions.skipSame) {
+      facts.skipSame = true;
+      facts.alreadyThere = sink_->AlreadyThereFiles();
+      facts.files -= facts.alreadyThere;
+      facts.bytes -= sink_->AlreadyThereBytes();
+    }
     std::fprintf(err_, "%s\n", FormatSummary(facts).c_str());
     status = aborted ? kAborted : sink_->LongNames() > 0 || !written ? kDoneWithProblems : kDone;
   }
@@ -358,6 +374,7 @@ class ViewSink : public engine::IWalkSink {
   explicit ViewSink(CliView& view) : view_(view) {}
   void AddProcessed(std::string_view path, std::uint64_t size) override { view_.Sink().AddProcessed(path, size); }
   void AddLongName(std::string_view line) override { view_.Sink().AddLongName(line); }
+  void AlreadyThere(std::string_view path) override { view_.Sink().AlreadyThere(path); }
   void SetCaption(std::string_view caption) override { view_.Sink().SetCaption(caption); }
   void ProcessMessages() override { view_.Sink().ProcessMessages(); }
   void BetweenChunks() override { view_.Sink().BetweenChunks(); }

@@ -34,6 +34,13 @@ class IRunConditions {
   // Files copied at once, read when a run starts: 1 copies each file in
   // turn on the walk's own thread.
   virtual unsigned Jobs() const { return 1; }
+  // Read when a run starts. A selected file whose destination already holds
+  // a file of its size and last-write time is left as it is ("already
+  // there").
+  virtual bool SkipSame() const { return false; }
+  // Read when a run starts. Each copy is read back from the destination and
+  // compared with its source before it takes its name.
+  virtual bool Verify() const { return false; }
 };
 
 // Conditions fixed for the whole run (headless front end, tests).
@@ -45,6 +52,8 @@ struct FixedConditions : IRunConditions {
   int langNum = 0;
   DateConditions dates;
   unsigned jobs = 1;
+  bool skipSame = false;
+  bool verify = false;
 
   bool CapacityCheck() const override { return capacityCheck; }
   bool SkipExecutables() const override { return skipExecutables; }
@@ -53,6 +62,8 @@ struct FixedConditions : IRunConditions {
   int LangNum() const override { return langNum; }
   DateConditions Dates() const override { return dates; }
   unsigned Jobs() const override { return jobs; }
+  bool SkipSame() const override { return skipSame; }
+  bool Verify() const override { return verify; }
 };
 
 }  // namespace tamberlo::engine

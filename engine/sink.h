@@ -18,6 +18,9 @@ class IWalkSink {
   // the processed list (in that order, so the list's change handling sees a
   // total that includes this file).
   virtual void AddProcessed(std::string_view sourcePath, std::uint64_t size) = 0;
+  // Follows AddProcessed for a file that was not written because its
+  // destination already held it (IRunConditions::SkipSame).
+  virtual void AlreadyThere(std::string_view sourcePath) { (void)sourcePath; }
   // One line of the long-name list.
   virtual void AddLongName(std::string_view line) = 0;
   // The main window's caption (progress text during a walk).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <deque>
 #include <future>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct Level {
   long long newFileGroup = -1;         // the group files made in it get
   bool reported = false;               // this folder already has its failure line
   std::unique_ptr<NameGuard> names;    // only where identities are per name
+  std::int64_t timeStep = 0;           // of the destination's times, once asked
   std::string scratch;
 
   std::size_t DLegacyLength() {
@@ -103,6 +105,7 @@ struct Step {
   std::unique_ptr<FileCopy> copy;  // the file's copy, when one is made
   int error = 0;       // why the file is not copied, when it is not; why a line's failure happened
   std::string longPath;  // the file's long-path line, or empty
+  bool alreadyThere = false;  // the destination held it when it was judged: no copy made yet
 };
 
 class Walker {
@@ -113,6 +116,8 @@ class Walker {
     workerCache_ = cache_;  // no waiting work between chunks on a worker's thread
     cache_.betweenChunks = [](void* context) { static_cast<IWalkSink*>(context)->BetweenChunks(); };
     cache_.betweenChunksContext = &sink_;
+    skipSame_ = conditions_.SkipSame();
+    verify_ = conditions_.Verify();
     const unsigned jobs = conditions_.CapacityCheck() ? 1 : conditions_.Jobs();
     if (jobs > 1) {
       workers_ = std::make_unique<CopyWorkers>(jobs);
@@ -177,7 +182,7 @@ class Walker {
   void ReleaseReady(bool all) {
     while (!pending_.empty()) {
       Step& head = pending_.front();
-      if (head.copy && workers_ && !workers_->Finished(*head.copy)) {
+      if (head.copy && !head.alreadyThere && workers_ && !workers_->Finished(*head.copy)) {
         if (!all) return;
         WaitFor(*head.copy);
       }
@@ -229,6 +234,10 @@ class Walker {
     sink_.AddProcessed(step.text, step.size);
     if (!conditions_.CapacityCheck()) {
       int err = step.error;
+      if (step.alreadyThere && StillThere(*step.level, *step.copy, step.target)) {
+        sink_.AlreadyThere(step.text);
+        step.copy.reset();
+      }
       if (step.copy) {
         if (!workers_) RunCopy(*step.copy, cache_);  // one file at a time: copied here, now
         err = step.copy->error ? step.copy->error : TakeNameFor(*step.level, *step.copy, step.target);
@@ -240,6 +249,36 @@ class Walker {
       }
     }
     if (!step.longPath.empty()) sink_.AddLongName(step.longPath);
+  }
+
+  // The destination's step of times, asked once per folder and file system.
+  std::int64_t TimeStepFor(Level& level) {
+    if (level.timeStep == 0) {
+      auto known = timeSteps_.find(level.destinationDevice);
+      level.timeStep = known != timeSteps_.end() ? known->second : platform::TimeStepOf(level.destination);
+      timeSteps_.emplace(level.destinationDevice, level.timeStep);
+    }
+    return level.timeStep;
+  }
+
+  // Does the destination still hold, now in walk order, the file found there
+  // when the walk judged it, and is it one that was there before the run
+  // (one this run wrote for another source file is not this file's copy)?
+  // It then counts as written by this run: no later source file replaces it.
+  bool StillThere(Level& level, const FileCopy& copy, const std::string& target) {
+    FileIdentity found;
+    if (!platform::HoldsSameFile(level.destination, target.c_str(), copy.attributes, TimeStepFor(level), found)) {
+      return false;
+    }
+    if (level.names) {
+      NameGuard& guard = *level.names;
+      if (guard.merged || guard.folded || guard.written.count(target) || !guard.before.count(target)) return false;
+      guard.written.insert(target);
+    } else {
+      if (writtenFiles_.count(found)) return false;
+      writtenFiles_.insert(found);
+    }
+    return true;
   }
 
   static void RunCopy(FileCopy& copy, platform::CopyCache& cache) {
@@ -357,6 +396,8 @@ class Walker {
     copy.target.unnamed = onlyNew;
     copy.target.wantIdentity = !onlyNew && !level.names;
     copy.target.newFileGroup = level.newFileGroup;
+    copy.target.verify = verify_;
+    if (verify_) copy.target.timeStep = TimeStepFor(level);
     return 0;
   }
 
@@ -585,12 +626,18 @@ class Walker {
         step.error = PrepareCopy(level, srcDir, name, attributes, *copy);
         if (!step.error) {
           step.level = levelPtr;
+          FileIdentity found;
+          // A file already there is looked at again when its turn comes;
+          // only if it is gone or changed by then is it copied.
+          step.alreadyThere = skipSame_ && !level.destinationMade &&
+                              platform::HoldsSameFile(level.destination, destinationName.c_str(), attributes,
+                                                      TimeStepFor(level), found);
           step.copy = std::move(copy);
         }
       }
       step.target = std::move(destinationName);
     }
-    if (step.copy && workers_) {
+    if (step.copy && workers_ && !step.alreadyThere) {
       MakeRoom();
       FileCopy* copy = step.copy.get();
       if (AbortFlag.load(std::memory_order_relaxed)) return;  // Stop came while waiting for room: not started
@@ -620,6 +667,9 @@ class Walker {
   std::deque<Step> pending_;        // reported in walk order once their copies are done
   std::size_t maxPending_ = 0;
   bool releasing_ = false;
+  bool skipSame_ = false;
+  bool verify_ = false;
+  std::unordered_map<std::uint64_t, std::int64_t> timeSteps_;  // per destination device
 };
 
 }  // namespace

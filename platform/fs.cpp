@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -530,6 +533,50 @@ void StagedCopy::Discard() {
   dir_ = -1;
 }
 
+namespace {
+
+// Reads the finished copy |dst| back from the device and compares it with
+// |src| as |st| describes it: last-write time (to |step|), size, content.
+// Both files' pages are dropped from the cache afterwards, and the copy's
+// before it is read (written to the device first), so what is compared is
+// what the device holds. Returns 0, EILSEQ for a difference, or an errno
+// value.
+int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const CopyCache& cache) {
+  if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
+  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  struct stat now{};
+  if (::fstat(dst, &now) < 0) return errno;
+  const Timespec want{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  const Timespec have{now.st_mtim.tv_sec, static_cast<std::uint32_t>(now.st_mtim.tv_nsec)};
+  if (now.st_size != st.st_size || !SameStoredTime(want, have, step)) return EILSEQ;
+  constexpr std::size_t kBuffer = 256 * 1024;
+  thread_local std::vector<char> mine(kBuffer), theirs(kBuffer);
+  int err = 0;
+  for (off_t at = 0; at < st.st_size && !err;) {
+    if (Cancelled(cache)) {
+      err = ECANCELED;
+      break;
+    }
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(st.st_size - at, kBuffer));
+    ssize_t a = ::pread(src, theirs.data(), want, at);
+    ssize_t b = a > 0 ? ::pread(dst, mine.data(), static_cast<std::size_t>(a), at) : 0;
+    if (a < 0 || b < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+    } else if (a == 0 || b != a || std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(a)) != 0) {
+      err = EILSEQ;  // shorter than it says, or different
+    } else {
+      at += a;
+      BetweenChunks(cache);
+    }
+  }
+  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  (void)::posix_fadvise(src, 0, 0, POSIX_FADV_DONTNEED);
+  return err;
+}
+
+}  // namespace
+
 int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, const FileAttributes* known,
               CopyCache& cache, StagedCopy& out) {
   const int srcDir = srcDirRef.Native();
@@ -549,10 +596,11 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   // others' bits come only after the owner and group are the source's.
   const mode_t made = st.st_mode & 0700;
   const int dstDir = target.dir.Native();
+  const int access = target.verify ? O_RDWR : O_WRONLY;  // a copy to verify is read back
   char tempName[64] = {};
   UniqueFd dst;
   if (target.unnamed && !cache.unnamedRefused) {
-    dst.Reset(::openat(dstDir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, made));
+    dst.Reset(::openat(dstDir, ".", O_TMPFILE | access | O_CLOEXEC, made));
     if (!dst.Valid()) {
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return errno;
       cache.unnamedRefused = true;
@@ -564,7 +612,7 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     std::snprintf(tempName, sizeof tempName, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()),
                   kTempPrefix.data(), pid, ++tempCounter, static_cast<int>(kTempSuffix.size()),
                   kTempSuffix.data());
-    dst.Reset(::openat(dstDir, tempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made));
+    dst.Reset(::openat(dstDir, tempName, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made));
     if (!dst.Valid() && errno != EEXIST) return errno;
   }
   if (!dst.Valid()) return EEXIST;
@@ -612,6 +660,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     mine.st_mode = S_IFREG | (made & ~static_cast<mode_t>(mask));
   }
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, cache);
+  if (!err && TamberloTestBeforeReadBack) TamberloTestBeforeReadBack(dst.Get());
+  if (!err && target.verify) err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
   if (!err) out.identity = FileIdentity{mine.st_dev, mine.st_ino};
   out.lastAccess_ = Timespec{st.st_atim.tv_sec, static_cast<std::uint32_t>(st.st_atim.tv_nsec)};
   out.lastWrite_ = Timespec{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
@@ -661,6 +711,71 @@ int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* ds
   if (int err = StageCopy(srcDir, srcName, target, known, cache, staged)) return err;
   if (written) *written = staged.identity;
   return TakeName(staged, dstName, !onlyNew, cache);
+}
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000000000;
+
+// The step of a file system that does not say what it is (one in user
+// space: "fuseblk" names no format): a file of this program's temporary
+// pattern is given a time with nanoseconds and read back. What comes back
+// tells the step; a time not kept at all (or no file made) tells nothing,
+// and times are then compared whole.
+std::int64_t ProbedTimeStep(int dirFd) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()), kTempPrefix.data(),
+                static_cast<long>(::getpid()), ++tempCounter, static_cast<int>(kTempSuffix.size()), kTempSuffix.data());
+  UniqueFd fd(::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid()) return 1;
+  const struct timespec set = {1700000001, 123456789};
+  struct timespec times[2] = {set, set};
+  struct stat st{};
+  const bool ok = ::futimens(fd.Get(), times) == 0 && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  fd.Reset();
+  ::unlinkat(dirFd, name, 0);
+  if (!ok) return 1;
+  const Timespec want{set.tv_sec, static_cast<std::uint32_t>(set.tv_nsec)};
+  const Timespec have{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  for (std::int64_t step : {std::int64_t{1}, std::int64_t{100}, std::int64_t{1000}, std::int64_t{1000000},
+                            std::int64_t{10000000}, kSecond, 2 * kSecond}) {
+    if (SameStoredTime(want, have, step)) return step;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::int64_t TimeStepOf(DirRef dir) {
+  struct statfs sf{};
+  if (::fstatfs(dir.Native(), &sf) < 0) return 1;
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case MSDOS_SUPER_MAGIC: return 2 * kSecond;
+    case 0x2011BAB0UL: return 10000000;  // exFAT
+    case 0x5346544EUL: return 100;  // NTFS
+    case FUSE_SUPER_MAGIC: return ProbedTimeStep(dir.Native());
+    default: return 1;
+  }
+}
+
+bool SameStoredTime(const Timespec& a, const Timespec& b, std::int64_t step) {
+  const std::int64_t seconds = a.sec - b.sec;
+  if (seconds > 4 || seconds < -4) return false;
+  std::int64_t apart = seconds * kSecond + static_cast<std::int64_t>(a.nsec) - static_cast<std::int64_t>(b.nsec);
+  if (apart < 0) apart = -apart;
+  return apart < (step < 1 ? 1 : step);
+}
+
+bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, std::int64_t step,
+                   FileIdentity& identity) {
+  struct statx sx{};
+  if (::statx(dir.Native(), name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) < 0) {
+    return false;
+  }
+  if (!S_ISREG(sx.stx_mode) || sx.stx_size != source.size) return false;
+  if (!SameStoredTime(source.lastWrite, FromStatx(sx.stx_mtime), step)) return false;
+  identity = FileIdentity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+  return true;
 }
 
 int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite) {

@@ -247,6 +247,11 @@ struct StageTarget {
   // system offers that: its name can then only be taken where it is free.
   bool unnamed = false;
   bool wantIdentity = false;  // the new file's identity is needed
+  // Read the finished copy back from the device (its data flushed and
+  // dropped from the cache first) and compare it with the source: content
+  // and last-write time. A difference fails the copy with EILSEQ.
+  bool verify = false;
+  std::int64_t timeStep = 1;  // TimeStepOf the folder, for the time comparison
   // The group a file made in the folder gets (FolderInfo), or -1 when not
   // known (the new file is then asked).
   long long newFileGroup = -1;
@@ -311,6 +316,24 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
 int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, CopyCache& cache,
                FileIdentity* written = nullptr, bool onlyNew = false, const FileAttributes* known = nullptr);
 
+// The finest step of last-write times that the file system of |dir| keeps,
+// in nanoseconds: 2 s on FAT, 10 ms on exFAT, 100 ns on NTFS, 1 ns where it
+// keeps them whole. A file system in user space, which does not say what it
+// is, is asked with a short-lived file of the temporary pattern; where that
+// tells nothing, 1 ns (times compared whole: a file is rather copied again
+// than wrongly left).
+std::int64_t TimeStepOf(DirRef dir);
+
+// True when two last-write times are one time as a file system keeping
+// |step| nanoseconds stores it: less than one step apart.
+bool SameStoredTime(const Timespec& a, const Timespec& b, std::int64_t step);
+
+// Whether a regular file |name| of |dir| (not a link) has |source|'s size
+// and last-write time, as a file system keeping |step| stores the time. On
+// true, |identity| is the file's. Any failure to look answers false.
+bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, std::int64_t step,
+                   FileIdentity& identity);
+
 // Sets last-access and last-write time of an open file or folder; a null
 // pointer leaves that time unchanged. Returns 0 or an errno value.
 int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite);
@@ -319,3 +342,8 @@ int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite
 void RaiseOpenFileLimit();
 
 }  // namespace tamberlo::platform
+
+// Defined only by tests: called with a finished copy's descriptor (open for
+// writing) after its data and times are written and before it is read back,
+// so a test can spoil the copy the way a failing device would.
+extern "C" void TamberloTestBeforeReadBack(int fd) __attribute__((weak));

@@ -403,6 +403,15 @@ TEST(SettingsValue, ReadTable) {
          EXPECT_EQ(r.settings.jobs, 3);
          EXPECT_EQ(r.settings.theme, 2);
        }},
+      // The copy toggles: held only where the file names them.
+      {"[Extras]\nSkipSame=1\nVerify=0\n", [](const app::SettingsRead& r) {
+         EXPECT_EQ(r.settings.skipSame, std::optional<bool>(true));
+         EXPECT_EQ(r.settings.verify, std::optional<bool>(false));
+       }},
+      {"[Condition]\nTheme=2\n", [](const app::SettingsRead& r) {
+         EXPECT_FALSE(r.settings.skipSame);
+         EXPECT_FALSE(r.settings.verify);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -446,6 +455,16 @@ TEST(SettingsValue, WriteReadsBackAndKeepsTheInitialValueUnlessAsked) {
     app::WriteSettings(ini, s, true);
   }
   EXPECT_NE(test::ReadFile(path).find("NDisLAUpd=80000001\r\n"), std::string::npos);
+  // Toggles never set leave the file without them; set ones come back.
+  EXPECT_EQ(test::ReadFile(path).find("SkipSame"), std::string::npos);
+  s.verify = true;
+  {
+    app::IniFile ini(path);
+    app::WriteSettings(ini, s, true);
+  }
+  back = app::ReadSettings(app::IniFile(path));
+  EXPECT_EQ(back.settings.verify, std::optional<bool>(true));
+  EXPECT_FALSE(back.settings.skipSame);
 }
 
 // ---- The history rules ----

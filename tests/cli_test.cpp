@@ -537,6 +537,9 @@ TEST(CliProgress, Summary) {
       {{false, true, 5, 10, 2, 1.0, "p.txt"}, "stopped after copying 5 files, 10 B in 1.0 s (10 B/s); 2 problems, listed in p.txt"},
       {{true, false, 5, 2048, 3, 0.5, "-"}, "checked: 5 files, 2.0 KiB selected in 0.5 s; 3 problems, listed on standard output"},
       {{true, true, 5, 2048, 0, 0.5, ""}, "check stopped after 5 files, 2.0 KiB selected in 0.5 s; no problems"},
+      {{false, false, 0, 0, 0, 0.5, "", true, 20000}, "copied 0 files, 0 B in 0.5 s (0 B/s); 20,000 already there; no problems"},
+      {{false, false, 2, 20, 1, 1.0, "-", true, 0},
+       "copied 2 files, 20 B in 1.0 s (20 B/s); 0 already there; 1 problem, listed on standard output"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSummary(c.facts), c.want);
 }

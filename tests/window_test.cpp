@@ -527,6 +527,12 @@ class WindowTest : public QObject {
     QCOMPARE(w->Extras->title(), U("Extras"));
     QCOMPARE(w->HistogramItem->text(), U("Date histogram…"));
     w->SetLangNum(0);
+    // The copy toggles close the submenu, unticked.
+    const QList<QAction*> extras = w->Extras->actions();
+    QVERIFY(extras.size() >= 2);
+    QCOMPARE(extras.mid(extras.size() - 2), (QList<QAction*>{w->SkipSameAction, w->VerifyAction}));
+    QVERIFY(w->SkipSameAction->isCheckable() && !w->SkipSameAction->isChecked());
+    QVERIFY(w->VerifyAction->isCheckable() && !w->VerifyAction->isChecked());
     QCOMPARE(w->PopupMenu2->actions().last()->text(), QStringLiteral("Tamberlo ") + QLatin1String(kVersion));
     QVERIFY(!w->PopupMenu2->actions().last()->isEnabled());
     QCOMPARE(w->N3->actions().size(), 6);

@@ -148,6 +148,9 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   int LangNum() const override { return w_.LangNum; }
   engine::DateConditions Dates() const override { return w_.Dates(); }
   unsigned Jobs() const override { return w_.copyJobs_ ? w_.copyJobs_ : engine::DefaultCopyJobs(); }
+  bool SkipSame() const override { return w_.SkipSameAction && w_.SkipSameAction->isChecked(); }
+  bool Verify() const override { return w_.VerifyAction && w_.VerifyAction->isChecked(); }
+  void AlreadyThere(std::string_view) override { w_.MarkAlreadyThere(); }
 
  private:
   TFrmTmbrl& w_;
@@ -461,9 +464,26 @@ void TFrmTmbrl::CreateMenus() {
   RecordRunsItem = Extras->addAction(QString());
   RecordRunsItem->setObjectName("RecordRunsItem");
   RecordRunsItem->setCheckable(true);
+  Extras->addSeparator();
+  AddCopyToggles(Extras);
   // The program's version, for reports: a line of the menu, not a command.
   PopupMenu2->addSeparator();
   PopupMenu2->addAction(QStringLiteral("Tamberlo %1").arg(QLatin1String(kVersion)))->setEnabled(false);
+}
+
+void TFrmTmbrl::AddCopyToggles(QMenu* extras) {
+  SkipSameAction = extras->addAction(QString());
+  SkipSameAction->setObjectName("SkipSameAction");
+  VerifyAction = extras->addAction(QString());
+  VerifyAction->setObjectName("VerifyAction");
+  for (QAction* toggle : {SkipSameAction, VerifyAction}) toggle->setCheckable(true);
+  // Captions follow the language, as the other menus' do.
+  auto captions = [this] {
+    SkipSameAction->setText(Tr(app::texts::kSkipSame, LangNum));
+    VerifyAction->setText(Tr(app::texts::kVerify, LangNum));
+  };
+  captions();
+  connect(extras, &QMenu::aboutToShow, this, captions);
 }
 
 void TFrmTmbrl::BindHandlers() {
@@ -570,6 +590,10 @@ void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
   // Setting a box runs its click reaction when its state changes.
   QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
   for (std::size_t i = 0; i < settings.boxes.size(); ++i) boxes[i]->setChecked(settings.boxes[i]);
+  skipSameHeld_ = settings.skipSame.has_value();
+  verifyHeld_ = settings.verify.has_value();
+  SkipSameAction->setChecked(settings.skipSame.value_or(false));
+  VerifyAction->setChecked(settings.verify.value_or(false));
   if (!settings.createDate) return;  // the reading stopped before the dates
 
   const QString format = StoredDateFormat();
@@ -598,6 +622,8 @@ app::Settings TFrmTmbrl::CollectSettings() const {
   const QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6};
   for (std::size_t i = 0; i < s.boxes.size(); ++i) s.boxes[i] = boxes[i]->isChecked();
   s.initialValue = LastAccess.OrgNDisLAUpd;
+  if (skipSameHeld_ || SkipSameAction->isChecked()) s.skipSame = SkipSameAction->isChecked();
+  if (verifyHeld_ || VerifyAction->isChecked()) s.verify = VerifyAction->isChecked();
   const QString format = StoredDateFormat();
   const QLocale locale = QLocale::system();
   s.createDate = locale.toString(DateTimePicker3->date(), format).toStdString();
@@ -786,6 +812,8 @@ void TFrmTmbrl::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   processed_.Append(sourcePath);
   JvListBox1Change();
 }
+
+void TFrmTmbrl::MarkAlreadyThere() { processed_.MarkLast(Tr(app::texts::kAlreadyThere, LangNum)); }
 
 void TFrmTmbrl::AddLongName(std::string_view line) {
   // Where the line starts in the list (a name may hold line breaks), for

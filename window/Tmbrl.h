@@ -180,6 +180,8 @@ class TFrmTmbrl : public QWidget {
   QAction* FreeSpaceItem;  // checkable: a capacity check also weighs the free space
   QAction* SinceLastItem;  // sets the modified date to the pair's last successful copy
   QAction* RecordRunsItem;  // checkable: a copy with no problem is recorded for its pair
+  QAction* SkipSameAction = nullptr;  // Extras: IRunConditions::SkipSame
+  QAction* VerifyAction = nullptr;    // Extras: IRunConditions::Verify
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -217,6 +219,10 @@ class TFrmTmbrl : public QWidget {
   friend class WalkBridge;    // the walk's sink and conditions, over this window
   friend class TreeCopyView;  // what the Tree Copy command shows
   void AddProcessed(std::string_view sourcePath, std::uint64_t size);
+  void MarkAlreadyThere();
+  // Adds the copy toggles to |extras|; their states go to the settings
+  // file's Extras section.
+  void AddCopyToggles(QMenu* extras);
   void AddLongName(std::string_view line);
   void LastProblemReason(int error);
   void ShowProblemReason();
@@ -238,6 +244,7 @@ class TFrmTmbrl : public QWidget {
   bool minimumSet_ = false;
   int pumpIntervalMs_ = 10;
   unsigned copyJobs_ = 0;
+  bool skipSameHeld_ = false, verifyHeld_ = false;  // the settings file holds the key
   QElapsedTimer pumpTimer_;
   QElapsedTimer refreshTimer_;
   mutable engine::DateConditions dates_;

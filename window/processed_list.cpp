@@ -1,5 +1,7 @@
 #include "window/processed_list.h"
 
+#include <QColor>
+
 #include "platform/codepage.h"
 
 namespace tamberlo::window {
@@ -10,11 +12,18 @@ int ProcessedListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant ProcessedListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= announced_) return {};
+  const auto mark = marks_.find(static_cast<std::size_t>(index.row()));
+  if (mark != marks_.end() && role == Qt::ForegroundRole) return QColor(Qt::gray);
+  if (mark != marks_.end() && role == Qt::ToolTipRole) return mark->second;
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   return QString::fromStdString(platform::DisplayText(items_[static_cast<std::size_t>(index.row())]));
 }
 
 void ProcessedListModel::Append(std::string_view path) { items_.emplace_back(path); }
+
+void ProcessedListModel::MarkLast(const QString& tip) {
+  if (!items_.empty()) marks_[items_.size() - 1] = tip;
+}
 
 void ProcessedListModel::Flush() {
   if (announced_ == items_.size()) return;
@@ -27,6 +36,7 @@ void ProcessedListModel::Clear() {
   beginResetModel();
   items_.clear();
   items_.shrink_to_fit();
+  marks_.clear();
   announced_ = 0;
   endResetModel();
 }

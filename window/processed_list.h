@@ -7,7 +7,10 @@
 #include <QAbstractListModel>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <QString>
 
 namespace tamberlo::window {
 
@@ -20,6 +23,9 @@ class ProcessedListModel : public QAbstractListModel {
 
   // Appends an entry; views learn of it at the next Flush().
   void Append(std::string_view path);
+  // Marks the last entry as already there (not written): shown grey, with
+  // |tip| as its tool tip; its text stays the path.
+  void MarkLast(const QString& tip);
   // Tells views about the entries appended since the last flush.
   void Flush();
   void Clear();
@@ -30,6 +36,7 @@ class ProcessedListModel : public QAbstractListModel {
  private:
   std::vector<std::string> items_;
   std::size_t announced_ = 0;
+  std::unordered_map<std::size_t, QString> marks_;
 };
 
 }  // namespace tamberlo::window

@@ -1,0 +1,202 @@
+// Leaving files that are already there, and reading copies back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+
+#include "engine/walker.h"
+#include "platform/fs.h"
+#include "test_media.h"
+#include "test_util.h"
+#include "tree_fixture.h"
+
+namespace {
+// What the read-back hook does to the next copies.
+std::atomic<bool> flipByte{false};     // turns the first byte's lowest bit, keeping the times
+std::atomic<bool> shiftTime{false};    // moves the last-write time one second on
+}  // namespace
+
+// A device that hands back other bytes than it was given.
+extern "C" void TamberloTestBeforeReadBack(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return;
+  if (flipByte.load() && st.st_size > 0) {
+    unsigned char byte = 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);  // |fd| may be open for writing only
+    const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = reader >= 0 && ::pread(reader, &byte, 1, 0) == 1;
+    if (reader >= 0) ::close(reader);
+    if (read) {
+      byte ^= 1;
+      (void)::pwrite(fd, &byte, 1, 0);
+    }
+  }
+  if (flipByte.load() || shiftTime.load()) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (shiftTime.load()) times[1].tv_sec += 1;
+    (void)::futimens(fd, times);
+  }
+}
+
+namespace tamberlo::engine {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+// Also records the files reported already there.
+struct MarkingSink : test::RecordingSink {
+  void AlreadyThere(std::string_view path) override { alreadyThere.emplace_back(path); }
+  std::vector<std::string> alreadyThere;
+};
+
+class SkipVerifyTest : public test::TreeFixture {
+ protected:
+  SkipVerifyTest() : TreeFixture(platform::LocalDay(2024, 1, 1)) {}
+  void TearDown() override {
+    flipByte.store(false);
+    shiftTime.store(false);
+    TreeFixture::TearDown();
+  }
+  void Run() {
+    marks = MarkingSink();
+    engine::CopySubTree(src, dst, conditions, marks);
+  }
+  static constexpr std::int64_t kModified = 1706778000;  // 2024-02-01, selected
+  MarkingSink marks;
+};
+
+// A file whose destination already holds its size and last-write time is
+// left as it is (its old content shows it was not written) and reported;
+// anything else is copied over it.
+TEST_F(SkipVerifyTest, SkipSameLeavesOnlyWhatMatches) {
+  struct Case {
+    const char* what;
+    bool skipSame;
+    std::string existing;     // the destination's content; empty: no file there
+    std::int64_t secondsOff;  // the destination's time against the source's
+    long nsecOff;
+    bool left;                // left as it was, reported already there
+  };
+  const std::string source = "source!";  // same size as "stale!!"
+  const Case cases[] = {
+      {"same size and time", true, "stale!!", 0, 0, true},
+      {"same size and time, toggle off", false, "stale!!", 0, 0, false},
+      {"other size", true, "stale", 0, 0, false},
+      {"time one second off", true, "stale!!", 1, 0, false},
+      {"time one nanosecond off", true, "stale!!", 0, 1, false},
+      {"nothing there", true, "", 0, 0, false},
+  };
+  for (unsigned jobs : {1u, 2u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+      fs::remove_all(dst);
+      fs::create_directories(dst + "/sub");
+      WriteFile(src + "/sub/f.txt", source);
+      test::SetTimes(src + "/sub/f.txt", kModified, kModified, 500000000);
+      WriteFile(src + "/sub/other.txt", "other");
+      test::SetTimes(src + "/sub/other.txt", kModified, kModified);
+      if (!c.existing.empty()) {
+        WriteFile(dst + "/sub/f.txt", c.existing);
+        test::SetTimes(dst + "/sub/f.txt", kModified, kModified + c.secondsOff, 500000000 + c.nsecOff);
+      }
+      conditions.jobs = jobs;
+      conditions.skipSame = c.skipSame;
+      Run();
+      EXPECT_TRUE(marks.longNames.empty()) << marks.longNames[0];
+      EXPECT_EQ(marks.processed.size(), 2u);  // listed either way
+      EXPECT_EQ(ReadFile(dst + "/sub/f.txt"), c.left ? c.existing : source);
+      EXPECT_EQ(ReadFile(dst + "/sub/other.txt"), "other");
+      const std::vector<std::string> want = c.left ? std::vector<std::string>{src + "/sub/f.txt"}
+                                                   : std::vector<std::string>{};
+      EXPECT_EQ(marks.alreadyThere, want);
+      EXPECT_TRUE(test::NoTemporaryFiles(dst));
+    }
+  }
+}
+
+// On exFAT the destination keeps times to 10 ms: a second run finds every
+// copy there, although its times lost their nanoseconds; a source changed
+// by a second is copied again.
+TEST_F(SkipVerifyTest, SkipSameOnExfatComparesAsItStoresTimes) {
+  test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
+  if (!medium.Mounted()) GTEST_SKIP() << "no exFAT medium: " << medium.Why();
+  for (unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    dst = medium.Path() + "/dst" + std::to_string(jobs);
+    fs::create_directories(dst);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+      WriteFile(src + "/" + name, std::string("content of ") + name);
+      test::SetTimes(src + "/" + name, kModified, kModified, 123456789);
+    }
+    conditions.jobs = jobs;
+    conditions.skipSame = true;
+    Run();
+    ASSERT_TRUE(marks.longNames.empty()) << marks.longNames[0];
+    EXPECT_TRUE(marks.alreadyThere.empty());
+    EXPECT_NE(test::Stat(dst + "/a.txt").st_mtim.tv_nsec, 123456789);  // the medium did round it
+
+    test::SetTimes(src + "/b.txt", kModified, kModified + 1, 123456789);
+    Run();
+    ASSERT_TRUE(marks.longNames.empty()) << marks.longNames[0];
+    EXPECT_EQ(std::set<std::string>(marks.alreadyThere.begin(), marks.alreadyThere.end()),
+              (std::set<std::string>{src + "/a.txt", src + "/c.txt"}));
+    EXPECT_EQ(test::Stat(dst + "/b.txt").st_mtim.tv_sec, kModified + 1);
+    test::SetTimes(src + "/b.txt", kModified, kModified, 123456789);
+  }
+}
+
+// A copy that the device hands back different is a failure: it never takes
+// its name, and the file that stood there stays. Without the read-back the
+// same spoilt copy passes unnoticed.
+TEST_F(SkipVerifyTest, VerifyCatchesASpoiltCopy) {
+  struct Case {
+    const char* what;
+    bool verify, flip, shift;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"sound copy", true, false, false, false},
+      {"flipped byte", true, true, false, true},
+      {"time moved", true, false, true, true},
+      {"flipped byte, no read-back", false, true, false, false},
+  };
+  const std::string big(3 << 20, 'b');  // several chunks of the read-back
+  for (unsigned jobs : {1u, 2u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+      fs::remove_all(dst);
+      fs::create_directories(dst);
+      WriteFile(dst + "/big.bin", "old");
+      WriteFile(src + "/big.bin", big);
+      WriteFile(src + "/small.txt", "small");
+      for (const char* name : {"big.bin", "small.txt"}) test::SetTimes(src + "/" + name, kModified, kModified);
+      conditions.jobs = jobs;
+      conditions.verify = c.verify;
+      flipByte.store(c.flip);
+      shiftTime.store(c.shift);
+      Run();
+      flipByte.store(false);
+      shiftTime.store(false);
+      std::set<std::string> lines(marks.longNames.begin(), marks.longNames.end());
+      if (c.fails) {
+        EXPECT_EQ(lines, (std::set<std::string>{"【S】" + src + "/big.bin", "【S】" + src + "/small.txt"}));
+        EXPECT_EQ(ReadFile(dst + "/big.bin"), "old");
+        EXPECT_FALSE(fs::exists(dst + "/small.txt"));
+      } else {
+        EXPECT_TRUE(lines.empty()) << *lines.begin();
+        EXPECT_EQ(ReadFile(dst + "/big.bin") == big, !c.flip);
+      }
+      EXPECT_TRUE(test::NoTemporaryFiles(dst));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamberlo::engine
