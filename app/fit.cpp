@@ -23,11 +23,6 @@ engine::DateCondition& ConditionOf(engine::DateConditions& c, DateKind kind) {
   return kind == DateKind::kAccess ? c.access : kind == DateKind::kModified ? c.modified : c.created;
 }
 
-std::string Megabytes(std::uint64_t bytes) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1048576.0);
-  return text;
-}
 
 }  // namespace
 
@@ -124,9 +119,15 @@ FitReport FitSink::Result() const {
 }
 
 std::string FitLine(const FitReport& report) {
-  std::string line = "free: " + Megabytes(report.available) + " (MB), ";
+  std::string line = "free: " + MegabytesText(report.available) + " (MB), ";
   if (report.fits) return line + "fits";
-  return line + "does not fit by " + Megabytes(report.needed - report.available) + " (MB)";
+  return line + "does not fit by " + MegabytesText(report.needed - report.available) + " (MB)";
+}
+
+std::string MegabytesText(std::uint64_t bytes) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / 1048576.0);
+  return text;
 }
 
 }  // namespace tamberlo::app

@@ -67,4 +67,7 @@ class FitSink : public engine::IWalkSink {
 // "free: X.XX (MB), fits" or "free: X.XX (MB), does not fit by X.XX (MB)".
 std::string FitLine(const FitReport& report);
 
+// |bytes| in MB with two decimals, as sizes are shown everywhere.
+std::string MegabytesText(std::uint64_t bytes);
+
 }  // namespace tamberlo::app

@@ -6,17 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/fs.h"
 #include "platform/paths.h"
 
 namespace tamberlo::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsFolder(const std::string& path) {
-  struct stat st{};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool InSystemFolder(const std::string& path, const std::vector<std::string>& systemFolders) {
   for (const std::string& folder : systemFolders) {
@@ -57,11 +53,11 @@ bool IsInstalledProgramFolder(const std::string& executableFolder, const std::st
 }
 
 std::string ChooseSettingsFolder(const SettingsFolderCandidates& c) {
-  if (IsFolder(c.perUser)) return c.perUser;
-  if (IsFolder(c.systemWide)) return c.systemWide;
+  if (IsExistingFolder(c.perUser)) return c.perUser;
+  if (IsExistingFolder(c.systemWide)) return c.systemWide;
   if (!InSystemFolder(ParentFolder(c.besideProgram), c.systemFolders)) {
-    if (!IsFolder(c.besideProgram)) ::mkdir(c.besideProgram.c_str(), 0755);
-    if (IsFolder(c.besideProgram) && ::access(c.besideProgram.c_str(), W_OK) == 0) return c.besideProgram;
+    if (!IsExistingFolder(c.besideProgram)) ::mkdir(c.besideProgram.c_str(), 0755);
+    if (IsExistingFolder(c.besideProgram) && ::access(c.besideProgram.c_str(), W_OK) == 0) return c.besideProgram;
   }
   if (MakeFolders(c.perUser)) return c.perUser;
   return c.besideProgram;
@@ -70,7 +66,7 @@ std::string ChooseSettingsFolder(const SettingsFolderCandidates& c) {
 bool MakeFolders(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  return IsFolder(folder);
+  return IsExistingFolder(folder);
 }
 
 std::string ParentFolder(const std::string& path) { return fs::path(path).parent_path().string(); }

@@ -745,7 +745,7 @@ void TFrmTmbrl::SinceLastItemClick() {
 
 void TFrmTmbrl::ShowFit(const app::FitReport& report) {
   using namespace app::texts;
-  auto mb = [](std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 2); };
+  auto mb = [](std::uint64_t bytes) { return QString::fromStdString(app::MegabytesText(bytes)); };
   QString text = report.fits ? Tr(kFits, LangNum).arg(mb(report.available))
                              : Tr(kDoesNotFit, LangNum).arg(mb(report.available), mb(report.needed - report.available));
   if (!report.fits && report.kind) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/fit.h"
 #include "app/texts.h"
 #include "engine/abort_flag.h"
 #include "platform/space.h"
@@ -22,7 +23,7 @@
 namespace tamberlo::window {
 namespace {
 
-QString Megabytes(std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 2); }
+QString Megabytes(std::uint64_t bytes) { return QString::fromStdString(app::MegabytesText(bytes)); }
 
 QString DayString(const app::CalendarDay& day) { return QString::fromStdString(app::DayText(day)); }
 
