@@ -31,6 +31,20 @@ void UniqueFd::Reset(int fd) {
   fd_ = fd;
 }
 
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 Timespec FromStatx(const struct statx_timestamp& t) {
@@ -48,20 +62,6 @@ int OpenNoAtime(int dirFd, const char* name, int flags) {
 bool IsFallbackError(int err) {
   return err == EXDEV || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS || err == ENOTTY ||
          err == EBADF || err == ETXTBSY;
-}
-
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 // Copies from the current offsets up to |limit| bytes (or to the end of the

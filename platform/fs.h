@@ -44,6 +44,10 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Writes all of |data| to |fd|, again after an interruption. Returns 0 or
+// an errno value.
+int WriteAll(int fd, const char* data, std::size_t size);
+
 // An open folder. The engine holds and hands these on; only this layer
 // looks inside. Closed on destruction.
 class DirHandle {

@@ -4,25 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+
+#include "platform/fs.h"
 
 namespace tamberlo::platform {
 
 namespace {
-
-int WriteAll(int fd, std::string_view bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 // Creates a new file of a name no one has used, beside |path|. O_EXCL makes
 // a planted name or link fail the create instead of being written through;
@@ -66,7 +58,7 @@ int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mod
   int fd = CreateUniqueBeside(path, mode, temp);
   if (fd < 0) return -fd;
 
-  int err = WriteAll(fd, bytes);
+  int err = WriteAll(fd, bytes.data(), bytes.size());
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   // Looked at again just before the rename, so a link put there meanwhile
