@@ -19,15 +19,15 @@ const platform::Timespec* TimeOf(const platform::FileAttributes& a, DateKind kin
   return nullptr;
 }
 
-engine::DateCondition& ConditionOf(engine::DateConditions& c, DateKind kind) {
-  return kind == DateKind::kAccess ? c.access : kind == DateKind::kModified ? c.modified : c.created;
+std::uint8_t BitOf(DateKind kind) {
+  return kind == DateKind::kAccess ? engine::kAccessBit : kind == DateKind::kModified ? engine::kModifiedBit : engine::kCreatedBit;
 }
 
 
 }  // namespace
 
 FitSink::FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditions, platform::SpaceInfo space)
-    : inner_(inner), conditions_(conditions), space_(space) {
+    : RelaySink(inner), conditions_(conditions), space_(space) {
   // The modified date is the one a backup moves first.
   if (conditions.modified.checked)
     kind_ = DateKind::kModified;
@@ -38,15 +38,14 @@ FitSink::FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditi
 }
 
 void FitSink::FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
-                         bool verdict) {
+                         const engine::JudgeResult& judged) {
   judged_ = attributes;
-  inner_.FileJudged(sourcePath, name, attributes, verdict);
+  held_ = judged.held;
+  RelaySink::FileJudged(sourcePath, name, attributes, judged);
 }
 
-void FitSink::AddProcessed(std::string_view sourcePath, std::uint64_t size) { inner_.AddProcessed(sourcePath, size); }
-
 void FitSink::FileSelected(std::string_view destinationPath, std::uint64_t size) {
-  inner_.FileSelected(destinationPath, size);
+  RelaySink::FileSelected(destinationPath, size);
   File file;
   const std::uint64_t written = platform::RoundToCluster(size, space_.cluster);
   if (const auto existing = platform::RegularFileSize(std::string(destinationPath))) {
@@ -59,10 +58,7 @@ void FitSink::FileSelected(std::string_view destinationPath, std::uint64_t size)
   if (kind_) {
     // With "or function", a file another ticked condition selects stays
     // selected whatever the moved condition's day.
-    engine::DateConditions others = conditions_;
-    ConditionOf(others, *kind_).checked = false;
-    const engine::JudgeResult other = engine::JudgeAttributes(judged_, others);
-    file.stays = conditions_.combineIndex == 1 && !other.error && other.verdict;
+    file.stays = conditions_.combineIndex == 1 && (held_ & ~BitOf(*kind_)) != 0;
     const platform::Timespec* time = TimeOf(judged_, *kind_);
     const auto local = time ? platform::ToLocal(*time) : std::nullopt;
     if (local)

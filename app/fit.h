@@ -32,19 +32,12 @@ struct FitReport {
 
 // Passes the walk on to |inner| and notes, for every selected file, what
 // its copy needs and its date of the condition the suggestion moves.
-class FitSink : public engine::IWalkSink {
+class FitSink : public engine::RelaySink {
  public:
   FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditions, platform::SpaceInfo space);
 
-  void AddProcessed(std::string_view sourcePath, std::uint64_t size) override;
-  void AddLongName(std::string_view line) override { inner_.AddLongName(line); }
-  void SetCaption(std::string_view caption) override { inner_.SetCaption(caption); }
-  void ProcessMessages() override { inner_.ProcessMessages(); }
-  void BetweenChunks() override { inner_.BetweenChunks(); }
-  void Flushing() override { inner_.Flushing(); }
-  void LastProblemReason(int error) override { inner_.LastProblemReason(error); }
   void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
-                  bool verdict) override;
+                  const engine::JudgeResult& judged) override;
   void FileSelected(std::string_view destinationPath, std::uint64_t size) override;
 
   FitReport Result() const;
@@ -56,11 +49,11 @@ class FitSink : public engine::IWalkSink {
     bool stays = true;        // selected whatever the moved condition's day
     CalendarDay day;          // its date of the moved condition
   };
-  engine::IWalkSink& inner_;
   engine::DateConditions conditions_;
   platform::SpaceInfo space_;
   std::optional<DateKind> kind_;
   platform::FileAttributes judged_;  // the attributes of the file just judged
+  std::uint8_t held_ = 0;            // and the conditions its dates met
   std::vector<File> files_;
 };
 

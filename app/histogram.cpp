@@ -91,7 +91,7 @@ void HistogramSink::ProcessMessages() {
 }
 
 void HistogramSink::FileJudged(std::string_view, std::string_view name, const platform::FileAttributes& attributes,
-                               bool) {
+                               const engine::JudgeResult&) {
   if (engine::IsExcludedName(name, exclusions_)) return;
   ++files_;
   bytes_ += attributes.size;

@@ -72,7 +72,7 @@ class HistogramSink : public engine::IWalkSink {
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override;
   void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
-                  bool verdict) override;
+                  const engine::JudgeResult& judged) override;
   // The buckets with their running totals.
   Histogram Result() const;
 

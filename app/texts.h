@@ -158,6 +158,10 @@ inline constexpr Text kReasonFolder{"フォルダーを一覧・作成できな�
 inline constexpr Text kSkipSame{"同じファイルは書き込まない", "Skip files already there"};
 inline constexpr Text kVerify{"コピーを検証", "Verify copies"};
 inline constexpr Text kAlreadyThere{"コピー先に同じファイルあり（書き込まず）", "Already there (not written)"};
+
+// The audit of the last run's selection.
+inline constexpr Text kAuditItem{"選択の記録を保存…", "Save selection audit…"};
+inline constexpr Text kAuditFilter{"CSVファイル(*.csv)", "CSV file(*.csv)"};
 }  // namespace texts
 
 }  // namespace tamberlo::app

@@ -41,6 +41,7 @@ enum OptionId {
   kReasons,
   kSkipSame,
   kVerify,
+  kAudit,
 };
 
 constexpr option kLongOptions[] = {
@@ -68,6 +69,7 @@ constexpr option kLongOptions[] = {
     {"reasons", no_argument, nullptr, kReasons},
     {"skip-same", no_argument, nullptr, kSkipSame},
     {"verify", no_argument, nullptr, kVerify},
+    {"audit", required_argument, nullptr, kAudit},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -162,6 +164,9 @@ std::string_view UsageText() {
          "                         run is recorded in the settings folder\n"
          "  --reasons              print each problem as it happens on standard error,\n"
          "                         with its reason (cannot copy: No space left on device)\n"
+         "  --audit FILE           write a CSV row for each file judged: its size and times,\n"
+         "                         the conditions they met, selected or left out and why,\n"
+         "                         and what became of its copy (UTF-8, for a spreadsheet)\n"
          "\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
@@ -280,6 +285,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kReasons: out.reasons = true; break;
       case kSkipSame: out.conditions.skipSame = true; break;
       case kVerify: out.conditions.verify = true; break;
+      case kAudit: out.auditPath = value; break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:
@@ -320,6 +326,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
     if (err) return err;
   }
   if (out.help || out.version) return std::nullopt;
+  if (out.histogram && !out.auditPath.empty()) return std::string("--audit records a run, and --histogram makes none");
   const int operands = count - optind;
   if (out.histogram && operands == 1) {
     out.source = args[optind];

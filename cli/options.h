@@ -32,6 +32,7 @@ struct Options {
   std::optional<app::HistogramStep> histogram;  // --histogram: the table instead of a run
   bool fit = false;                             // --fit: a capacity check that also weighs the destination's free space
   bool sinceLastRun = false;                    // --since-last-run
+  std::string auditPath;                        // --audit: the selection's record, as CSV
   bool reasons = false;                         // --reasons: each problem and its reason on standard error
   bool help = false;
   bool version = false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/audit.h"
 #include "app/fit.h"
 #include "app/histogram.h"
 #include "app/ini_file.h"
@@ -259,7 +260,10 @@ class CliView : public app::ITreeCopyView {
         meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
 
   int status = kDone;
-  engine::IWalkSink& Sink() { return fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_; }
+  engine::IWalkSink& Sink() {
+    if (audit_) return *audit_;
+    return fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_;
+  }
 
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
@@ -277,7 +281,7 @@ class CliView : public app::ITreeCopyView {
       }
     }
     // With a list on standard output, the reports go to standard error.
-    report_ = list_.get() == out_ || problems_.get() == out_ ? err_ : out_;
+    report_ = list_.get() == out_ || problems_.get() == out_ || options_.auditPath == kStandardOutput ? err_ : out_;
     const bool check = options_.conditions.capacityCheck;
     // The counting walk gives the progress line its totals; a capacity
     // check is such a walk itself.
@@ -303,6 +307,9 @@ class CliView : public app::ITreeCopyView {
       }
       fit_.emplace(*sink_, options_.conditions.dates, space);
     }
+    if (!options_.auditPath.empty()) {
+      audit_.emplace(fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_, options_.conditions, auditRows_);
+    }
     return true;
   }
   void EndWalk() override {
@@ -317,6 +324,7 @@ class CliView : public app::ITreeCopyView {
   void ShowEndReport(std::string_view text) override {
     bool written = list_.Finish(err_);
     written = problems_.Finish(err_) && written;
+    if (audit_) written = WriteAudit() && written;
     std::fprintf(report_, "%s\n", Lines(text).c_str());
     std::fprintf(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
                  static_cast<double>(sink_->Total()) / 1048576.0);
@@ -338,6 +346,22 @@ class CliView : public app::ITreeCopyView {
   void FinishRun() override {}
 
  private:
+  // The selection's record, also of a run that was stopped.
+  bool WriteAudit() {
+    int reason = 0;
+    if (options_.auditPath == kStandardOutput) {
+      const std::string csv = auditRows_.ToCsv();
+      if (std::fwrite(csv.data(), 1, csv.size(), out_) != csv.size() || std::fflush(out_) != 0) reason = errno;
+    } else {
+      reason = auditRows_.Save(options_.auditPath);
+    }
+    if (reason) {
+      std::fprintf(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, options_.auditPath).c_str(),
+                   std::strerror(reason));
+    }
+    return reason == 0;
+  }
+
   // The free-space line, and when the selection does not fit, the day to
   // give instead.
   void ReportFit(const app::FitReport& report) {
@@ -363,30 +387,20 @@ class CliView : public app::ITreeCopyView {
   std::FILE* report_ = nullptr;
   std::optional<CliSink> sink_;
   std::optional<app::FitSink> fit_;
+  app::SelectionAudit auditRows_;
+  std::optional<app::AuditSink> audit_;
   std::uint64_t started_ = 0;
   double seconds_ = 0;
 };
 
 // The walk reports to the view's sink, which exists once the outputs are
 // open.
-class ViewSink : public engine::IWalkSink {
+class ViewSink : public engine::RelaySink {
  public:
   explicit ViewSink(CliView& view) : view_(view) {}
-  void AddProcessed(std::string_view path, std::uint64_t size) override { view_.Sink().AddProcessed(path, size); }
-  void AddLongName(std::string_view line) override { view_.Sink().AddLongName(line); }
-  void AlreadyThere(std::string_view path) override { view_.Sink().AlreadyThere(path); }
-  void SetCaption(std::string_view caption) override { view_.Sink().SetCaption(caption); }
-  void ProcessMessages() override { view_.Sink().ProcessMessages(); }
-  void BetweenChunks() override { view_.Sink().BetweenChunks(); }
-  void Flushing() override { view_.Sink().Flushing(); }
-  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
-                  bool verdict) override {
-    view_.Sink().FileJudged(sourcePath, name, attributes, verdict);
-  }
-  void FileSelected(std::string_view destinationPath, std::uint64_t size) override {
-    view_.Sink().FileSelected(destinationPath, size);
-  }
-  void LastProblemReason(int error) override { view_.Sink().LastProblemReason(error); }
+
+ protected:
+  engine::IWalkSink& Inner() override { return view_.Sink(); }
 
  private:
   CliView& view_;

@@ -19,19 +19,24 @@ JudgeResult JudgeAttributes(const platform::FileAttributes& attributes, const Da
   result.size = attributes.size;
 
   int checked = 0, held = 0;
-  auto evaluate = [&](const DateCondition& condition, const platform::Timespec& time) {
+  auto evaluate = [&](const DateCondition& condition, const platform::Timespec& time, ConditionBit bit) {
     if (!condition.checked || result.error) return;
     ++checked;
+    result.checked |= bit;
     int r = Holds(time, condition);
-    if (r == 0) ++held;
-    else if (r != 1) result.error = r;
+    if (r == 0) {
+      ++held;
+      result.held |= bit;
+    } else if (r != 1) {
+      result.error = r;
+    }
   };
-  evaluate(conditions.access, attributes.lastAccess);
-  evaluate(conditions.modified, attributes.lastWrite);
+  evaluate(conditions.access, attributes.lastAccess, kAccessBit);
+  evaluate(conditions.modified, attributes.lastWrite, kModifiedBit);
   if (conditions.created.checked && !attributes.hasCreation && !result.error) {
     result.error = ENODATA;
   }
-  evaluate(conditions.created, attributes.creation);
+  evaluate(conditions.created, attributes.creation, kCreatedBit);
   if (result.error) return result;
 
   switch (conditions.combineIndex) {

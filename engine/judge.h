@@ -8,10 +8,15 @@
 
 namespace tamberlo::engine {
 
+// One bit per date condition, in JudgeResult's masks.
+enum ConditionBit : std::uint8_t { kAccessBit = 1, kModifiedBit = 2, kCreatedBit = 4 };
+
 struct JudgeResult {
   int error = 0;         // 0, or why the attributes or a needed time could not be read
   bool verdict = false;  // the file passes the date conditions
   std::uint64_t size = 0;
+  std::uint8_t checked = 0;  // the conditions ticked (ConditionBit)
+  std::uint8_t held = 0;     // those of them the file's dates meet
 };
 
 // Decides on attributes already read. Only the times of checked conditions

@@ -11,6 +11,8 @@ struct FileAttributes;
 
 namespace tamberlo::engine {
 
+struct JudgeResult;
+
 class IWalkSink {
  public:
   virtual ~IWalkSink() = default;
@@ -38,20 +40,65 @@ class IWalkSink {
   // is flushing and let its waiting work run).
   virtual void Flushing() {}
   // A file whose attributes were read and whose dates were judged
-  // (|verdict|: it passes the date conditions), before the exclusions by
-  // name. For walks that look at every file (the date histogram).
+  // (|judged.verdict|: it passes the date conditions), before the
+  // exclusions by name. For walks that look at every file (the date
+  // histogram, the audit of a selection).
   virtual void FileJudged(std::string_view sourcePath, std::string_view name,
-                          const platform::FileAttributes& attributes, bool verdict) {
-    (void)sourcePath, (void)name, (void)attributes, (void)verdict;
+                          const platform::FileAttributes& attributes, const JudgeResult& judged) {
+    (void)sourcePath, (void)name, (void)attributes, (void)judged;
   }
-  // A selected file (after AddProcessed) and the path its copy takes in the
-  // destination, in both modes (a capacity check reports where the copy
-  // would go).
+  // A file whose dates could not be judged (|error|: why); its long-name
+  // line follows in walk order.
+  virtual void FileUnreadable(std::string_view sourcePath, int error) { (void)sourcePath, (void)error; }
+  // A selected file, just after its FileJudged, and the path its copy takes
+  // in the destination, in both modes (a capacity check reports where the
+  // copy would go). Its AddProcessed comes when the walk releases it: files
+  // are released in the order they were selected.
   virtual void FileSelected(std::string_view destinationPath, std::uint64_t size) { (void)destinationPath, (void)size; }
   // Why the long-name line just added came about (an errno value), where
   // the walk knows it: a file that could not be read or copied, a flush
   // that failed.
   virtual void LastProblemReason(int error) { (void)error; }
+  // In a copy run, after AddProcessed of a file that was written (not one
+  // already there): 0 when its copy took its name, else why there is none
+  // (its failure line follows).
+  virtual void FileCopied(std::string_view sourcePath, int error) { (void)sourcePath, (void)error; }
+};
+
+// Passes everything on to another sink; a sink that watches a walk derives
+// from it and overrides what it looks at (calling the relay's own as well).
+class RelaySink : public IWalkSink {
+ public:
+  explicit RelaySink(IWalkSink& inner) : inner_(&inner) {}
+
+  void AddProcessed(std::string_view sourcePath, std::uint64_t size) override {
+    Inner().AddProcessed(sourcePath, size);
+  }
+  void AlreadyThere(std::string_view sourcePath) override { Inner().AlreadyThere(sourcePath); }
+  void AddLongName(std::string_view line) override { Inner().AddLongName(line); }
+  void SetCaption(std::string_view caption) override { Inner().SetCaption(caption); }
+  void ProcessMessages() override { Inner().ProcessMessages(); }
+  void BetweenChunks() override { Inner().BetweenChunks(); }
+  void Flushing() override { Inner().Flushing(); }
+  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+                  const JudgeResult& judged) override {
+    Inner().FileJudged(sourcePath, name, attributes, judged);
+  }
+  void FileUnreadable(std::string_view sourcePath, int error) override { Inner().FileUnreadable(sourcePath, error); }
+  void FileSelected(std::string_view destinationPath, std::uint64_t size) override {
+    Inner().FileSelected(destinationPath, size);
+  }
+  void LastProblemReason(int error) override { Inner().LastProblemReason(error); }
+  void FileCopied(std::string_view sourcePath, int error) override { Inner().FileCopied(sourcePath, error); }
+
+ protected:
+  // For a relay whose target is made later: it overrides Inner().
+  RelaySink() = default;
+  // The sink passed to.
+  virtual IWalkSink& Inner() { return *inner_; }
+
+ private:
+  IWalkSink* inner_ = nullptr;
 };
 
 }  // namespace tamberlo::engine

@@ -238,11 +238,15 @@ class Walker {
         sink_.AlreadyThere(step.text);
         step.copy.reset();
       }
-      if (step.copy) {
+      const bool written = step.copy != nullptr;
+      if (written) {
         if (!workers_) RunCopy(*step.copy, cache_);  // one file at a time: copied here, now
         err = step.copy->error ? step.copy->error : TakeNameFor(*step.level, *step.copy, step.target);
         step.copy.reset();  // an unnamed copy that could not take its name is removed here
       }
+      // (A file with an error and no copy was never opened: not a regular
+      // file, or its copy could not be prepared.)
+      if (written || err) sink_.FileCopied(step.text, err);
       if (err) {
         sink_.AddLongName(std::string(kFailureMark) + step.text);
         sink_.LastProblemReason(err);
@@ -571,13 +575,14 @@ class Walker {
       judged = JudgeFileDates(srcDir, name, conditions_.Dates(), attributes);
     }
     if (judged.error) {
+      sink_.FileUnreadable(level.Join(level.S, nameView), judged.error);
       std::string line = level.Join(level.D, nameView);
       line.append(kUnreadableMark);
       line.append(std::to_string(level.DLegacyLength() + platform::LegacyLength(nameView)));
       Line(std::move(line), judged.error);
       return;
     }
-    sink_.FileJudged(level.Join(level.S, nameView), nameView, attributes, judged.verdict);
+    sink_.FileJudged(level.Join(level.S, nameView), nameView, attributes, judged);
     if (!judged.verdict) return;
 
     if (!destinationChecked) {

@@ -1,4 +1,7 @@
 // The main window, offscreen, with scripted dialogs and small real trees.
+#include <algorithm>
+#include <chrono>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -51,6 +54,11 @@ class WindowTest : public QObject {
   window::TOKRightDlg* okRight = nullptr;
   QString src, dst;
 
+  static int CountOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
   void Run() {
     w->ComboBox1->setEditText(src);
     w->ComboBox2->setEditText(dst);
@@ -495,6 +503,63 @@ class WindowTest : public QObject {
     QCOMPARE(w->DateTimePicker2->date(), QDate::currentDate());
     QVERIFY(w->CheckBox2->isChecked());
     QCOMPARE(w->CollectSettings().recordRuns, std::optional<bool>(true));
+  }
+
+  // Extras: with "skip files already there", a second run writes nothing
+  // and shows each file greyed, with a tip saying why.
+  void skipSameGreysRowsAlreadyThere() {
+    Run();
+    QCOMPARE(w->JvListBox1->model()->rowCount(), 3);
+    w->SkipSameAction->trigger();
+    const auto firstTime = std::filesystem::last_write_time(*dir / "dst/a.bin");
+    Run();
+    QCOMPARE(std::filesystem::last_write_time(*dir / "dst/a.bin"), firstTime);
+    QAbstractItemModel* model = w->JvListBox1->model();
+    QCOMPARE(model->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+      const QModelIndex index = model->index(row, 0);
+      QCOMPARE(model->data(index, Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+      QCOMPARE(model->data(index, Qt::ToolTipRole).toString(), U("コピー先に同じファイルあり（書き込まず）"));
+    }
+    // A file that differs is written again, in the plain colour.
+    test::WriteFile(*dir / "src/a.bin", "changed");
+    Run();
+    int plain = 0;
+    for (int row = 0; row < 3; ++row) plain += !model->data(model->index(row, 0), Qt::ForegroundRole).isValid();
+    QCOMPARE(plain, 1);
+    QCOMPARE(test::ReadFile(*dir / "dst/a.bin"), std::string("changed"));
+  }
+
+  // Extras: the selection audit of the last run, saved through the save
+  // dialog as CSV; not offered before a run has judged files.
+  void saveSelectionAudit() {
+    emit w->Extras->aboutToShow();
+    QVERIFY(!w->AuditItem->isEnabled());
+    QCOMPARE(w->AuditItem->text(), U("選択の記録を保存…"));
+    test::WriteFile(*dir / "src/old.txt", "x");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 30);
+    std::filesystem::last_write_time(*dir / "src/old.txt", old);
+    Run();
+    emit w->Extras->aboutToShow();
+    QVERIFY(w->AuditItem->isEnabled());
+    const QString saved = QString::fromStdString(*dir / "audit.csv");
+    dialogs->saveAnswer = saved;
+    w->AuditItem->trigger();
+    QCOMPARE(dialogs->saveRequests.back().defaultSuffix, QStringLiteral("csv"));
+    QCOMPARE(dialogs->saveRequests.back().filter, U("CSVファイル(*.csv)"));
+    const std::string csv = test::ReadFile(saved.toStdString());
+    QVERIFY(csv.rfind("\xEF\xBB\xBFpath,size,", 0) == 0);
+    QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 5);  // the header and four files
+    QVERIFY(csv.find(*dir / "src/old.txt,1,") != std::string::npos);
+    QVERIFY(csv.find(",left out,date,,\r\n") != std::string::npos);
+    QVERIFY(csv.find(*dir / "src/sub/b.bin,1048576,") != std::string::npos);
+    QCOMPARE(CountOf(csv, ",modified,selected,,copied,\r\n"), 3);
+
+    // A file that cannot be written: an error naming it.
+    dialogs->saveAnswer = QString::fromStdString(*dir / "no-such-folder/a.csv");
+    w->AuditItem->trigger();
+    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY(dialogs->errors[0].contains("no-such-folder/a.csv"));
   }
 
   // The reason of the problem line the cursor stands on, in the second

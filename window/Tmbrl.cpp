@@ -464,6 +464,9 @@ void TFrmTmbrl::CreateMenus() {
   RecordRunsItem = Extras->addAction(QString());
   RecordRunsItem->setObjectName("RecordRunsItem");
   RecordRunsItem->setCheckable(true);
+  AuditItem = Extras->addAction(QString());
+  AuditItem->setObjectName("AuditItem");
+  AuditItem->setEnabled(false);
   Extras->addSeparator();
   AddCopyToggles(Extras);
   // The program's version, for reports: a line of the menu, not a command.
@@ -494,8 +497,12 @@ void TFrmTmbrl::BindHandlers() {
   connect(FreeSpaceItem, &QAction::triggered, this, [this](bool on) { freeSpaceStored_ = on; });
   connect(SinceLastItem, &QAction::triggered, this, [this] { SinceLastItemClick(); });
   connect(RecordRunsItem, &QAction::triggered, this, [this](bool on) { recordRunsStored_ = on; });
-  // No walk of the Extras while a run walks.
-  connect(Extras, &QMenu::aboutToShow, this, [this] { HistogramItem->setEnabled(!running_); });
+  connect(AuditItem, &QAction::triggered, this, [this] { AuditItemClick(); });
+  // No walk of the Extras while a run walks; the audit once a run has judged files.
+  connect(Extras, &QMenu::aboutToShow, this, [this] {
+    HistogramItem->setEnabled(!running_);
+    AuditItem->setEnabled(!running_ && !audit_.rows.empty());
+  });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
@@ -556,6 +563,7 @@ void TFrmTmbrl::SetLangNum(int langNum) {
   FreeSpaceItem->setText(Tr(kFreeSpaceItem, langNum));
   SinceLastItem->setText(Tr(kSinceLastItem, langNum));
   RecordRunsItem->setText(Tr(kRecordRunsItem, langNum));
+  AuditItem->setText(Tr(kAuditItem, langNum));
   FitCaptions();
   // Hints show only in English.
   const bool hints = langNum != 0;
@@ -715,9 +723,14 @@ void TFrmTmbrl::Button1Click() {
       platform::ReadFreeSpace(destination, space) == 0) {
     fit.emplace(bridge, Dates(), space);
   }
-  engine::IWalkSink& sink = fit ? static_cast<engine::IWalkSink&>(*fit) : bridge;
+  // Every run's selection is kept for the audit (a run that never walked
+  // leaves the last one's).
+  app::SelectionAudit audit;
+  app::AuditSink auditSink(fit ? static_cast<engine::IWalkSink&>(*fit) : bridge, bridge, audit);
+  engine::IWalkSink& sink = auditSink;
   const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
   const app::TreeCopyResult result = app::RunTreeCopy({source, destination}, view, sink, bridge, ask_, LastAccess);
+  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) audit_ = std::move(audit);
   if (fit && result == app::TreeCopyResult::kCompleted) ShowFit(fit->Result());
   // Extras: a copy that completed with no problem line is recorded.
   if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty() && result == app::TreeCopyResult::kCompleted &&
@@ -725,6 +738,21 @@ void TFrmTmbrl::Button1Click() {
     if (int reason = app::RecordSuccessfulRun(LastRunFile(), source, destination, started)) {
       dialogs_.ShowError(QString::fromStdString(LastRunFile()) + ": " + QString::fromLocal8Bit(std::strerror(reason)));
     }
+  }
+}
+
+void TFrmTmbrl::AuditItemClick() {
+  if (running_ || audit_.rows.empty()) return;
+  SaveRequest request;
+  request.startFolder = ComboBox2->currentText().isEmpty() ? MyAppDataPath + QStringLiteral("/")
+                                                           : ComboBox2->currentText();
+  request.defaultSuffix = QStringLiteral("csv");
+  request.filter = Tr(app::texts::kAuditFilter, LangNum);
+  const std::optional<QString> chosen = dialogs_.AskSaveFile(request);
+  if (!chosen) return;
+  if (const int error = audit_.Save(ToBytes(*chosen))) {
+    dialogs_.ShowError(Tr(app::texts::kCannotCreate, LangNum)
+                           .arg(QDir::toNativeSeparators(*chosen), QString::fromLocal8Bit(std::strerror(error))));
   }
 }
 

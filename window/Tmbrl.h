@@ -18,6 +18,7 @@
 #include "app/texts.h"
 #include "engine/conditions.h"
 #include "window/dialogs.h"
+#include "app/audit.h"
 #include "window/processed_list.h"
 
 class QAction;
@@ -72,6 +73,8 @@ class TFrmTmbrl : public QWidget {
   // Extras: the modified-date picker to the day of the pair's last
   // successful copy, its box ticked; a message when none is recorded.
   void SinceLastItemClick();
+  // Extras: saves the audit of the last run's selection as a CSV file.
+  void AuditItemClick();
   // The record file of successful copies (in the settings folder).
   std::string LastRunFile() const;
   // The second status panel after a capacity check that weighed the free
@@ -180,6 +183,7 @@ class TFrmTmbrl : public QWidget {
   QAction* FreeSpaceItem;  // checkable: a capacity check also weighs the free space
   QAction* SinceLastItem;  // sets the modified date to the pair's last successful copy
   QAction* RecordRunsItem;  // checkable: a copy with no problem is recorded for its pair
+  QAction* AuditItem;       // saves the last run's selection audit (enabled after a run)
   QAction* SkipSameAction = nullptr;  // Extras: IRunConditions::SkipSame
   QAction* VerifyAction = nullptr;    // Extras: IRunConditions::Verify
 
@@ -264,6 +268,8 @@ class TFrmTmbrl : public QWidget {
     std::string line;
   };
   std::vector<ProblemLine> problems_;
+  // Every file the last run judged, for AuditItem.
+  app::SelectionAudit audit_;
 };
 
 }  // namespace tamberlo::window
