@@ -86,6 +86,12 @@ class CliSink : public engine::IWalkSink {
     ++alreadyThere_;
     alreadyThereBytes_ += lastSize_;
   }
+  // A file that was processed but not copied counts as a problem only.
+  void FileCopied(std::string_view, int error) override {
+    if (!error) return;
+    ++failed_;
+    failedBytes_ += lastSize_;
+  }
   void AddLongName(std::string_view line) override {
     SayReason(0);
     if (reasons_) pending_.assign(line);
@@ -116,6 +122,8 @@ class CliSink : public engine::IWalkSink {
   std::uint64_t LongNames() const { return longNames_; }
   std::uint64_t AlreadyThereFiles() const { return alreadyThere_; }
   std::uint64_t AlreadyThereBytes() const { return alreadyThereBytes_; }
+  std::uint64_t FailedFiles() const { return failed_; }
+  std::uint64_t FailedBytes() const { return failedBytes_; }
 
  private:
   std::FILE* list_;
@@ -128,6 +136,7 @@ class CliSink : public engine::IWalkSink {
   std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
   std::uint64_t lastSize_ = 0, alreadyThere_ = 0, alreadyThereBytes_ = 0;
+  std::uint64_t failed_ = 0, failedBytes_ = 0;
 };
 
 // The counting walk: a capacity check that only feeds the meter's totals.
@@ -331,8 +340,15 @@ class CliView : public app::ITreeCopyView {
     const bool aborted = engine::AbortFlag.load();
     if (fit_ && !aborted) ReportFit(fit_->Result());
     std::fflush(report_);
-    SummaryFacts facts{options_.conditions.capacityCheck, aborted, sink_->Files(), sink_->Total(),
-                       sink_->LongNames(), seconds_, options_.problemsPath};
+    // The summary counts what was written: files that failed are among the
+    // problems.
+    SummaryFacts facts{options_.conditions.capacityCheck,
+                       aborted,
+                       sink_->Files() - sink_->FailedFiles(),
+                       sink_->Total() - sink_->FailedBytes(),
+                       sink_->LongNames(),
+                       seconds_,
+                       options_.problemsPath};
     if (options_.conditions.skipSame) {
       facts.skipSame = true;
       facts.alreadyThere = sink_->AlreadyThereFiles();

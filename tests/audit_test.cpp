@@ -110,11 +110,16 @@ class AuditRunTest : public ::testing::Test {
 
   // The rows by path (the folder's order is the file system's), header first.
   std::map<std::string, std::vector<std::string>> Audit(std::vector<const char*> extra, int status) {
+    return Audit(extra, status, nullptr);
+  }
+  std::map<std::string, std::vector<std::string>> Audit(std::vector<const char*> extra, int status,
+                                                        std::string* err) {
     std::vector<const char*> args{"--modified-since", "2024-01-01", "--skip-exe", "--no-progress",
                                   "--audit",          csv.c_str(),  src.c_str(),  dst.c_str()};
     args.insert(args.begin(), extra.begin(), extra.end());
     const test::Captured run = test::RunCli(args);
     EXPECT_EQ(run.status, status) << run.err;
+    if (err) *err = run.err;
     const std::string text = test::ReadFile(csv);
     EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     std::map<std::string, std::vector<std::string>> rows;
@@ -154,7 +159,11 @@ class AuditRunTest : public ::testing::Test {
 
 TEST_F(AuditRunTest, EachFileJudgedWithWhyAndWhatBecameOfIt) {
   for (const char* jobs : {"1", "2"}) {
-    const auto rows = Audit({"--jobs", jobs}, 1);
+    std::string err;
+    const auto rows = Audit({"--jobs", jobs}, 1, &err);
+    // The summary counts the two files written; the one that failed is a problem.
+    EXPECT_EQ(err.rfind("copied 2 files, ", 0), 0u) << err;
+    EXPECT_NE(err.find("; 2 problems"), std::string::npos) << err;
     Expect(rows, WithLeftOut({
                      {"new.txt", {"selected", "", "copied", ""}},
                      {"a,b \"q\"\nline.txt", {"selected", "", "copied", ""}},
