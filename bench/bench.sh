@@ -15,7 +15,8 @@
 #               (targets: <= 1.5 x the headless front end, gap <= 100 ms)
 #   -j JOBS     files our copy writes at once, and the floor copier's threads
 #               (default: the processors, at least 2)
-# Targets (medians, warm cache): capacity check <= 1.2 x find -newermt;
+# Targets (medians, warm cache): capacity check <= 1.2 x find -newermt and
+# <= 1.1 x a bare getdents64 + statx walk (bench/floor_walk.cpp);
 # selected copy <= 0.7 x find|cpio -pdm; full copy <= 0.5 x cp -a and
 # <= 0.8 x tar|tar; full copy <= 1.3 x the floor copier (bench/floor_copy.cpp:
 # open, copy_file_range, futimens, close, nothing else) with as many threads;
@@ -30,6 +31,7 @@ root=$(cd "$here/.." && pwd)
 make_tree=$here/make_tree.py
 cli=${TAMBERLO_CLI:-$root/build/cli/tamberlo-cli}  # TAMBERLO_CLI: another build to time
 floor=$root/build/bench/floor_copy
+walk=$root/build/bench/floor_walk
 
 RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0 JOBS=$(( $(nproc) < 2 ? 2 : $(nproc) ))
 while getopts r:d:f:Lm:W:j:h opt; do
@@ -39,7 +41,7 @@ while getopts r:d:f:Lm:W:j:h opt; do
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
   esac
 done
-[[ -x $cli && -x $floor ]] || "$root/scripts/build.sh" build >/dev/null
+[[ -x $cli && -x $floor && -x $walk ]] || "$root/scripts/build.sh" build >/dev/null
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (scripts/setup.sh)" >&2; exit 2; }
 mkdir -p "$WORK" "$WORK/check.dst"  # a capacity check writes nothing there
 OUT=$WORK/results
@@ -77,6 +79,9 @@ echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs, load $(cut
 pair "capacity check vs find -newermt" "" \
   "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
   "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
+pair "capacity check vs bare walk" "" \
+  "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
+  "$walk $S $(date -d "$DAY" +%s) >/dev/null"
 pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D && sync" \
   "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D && sync" \
   "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
