@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Walk(root);
-  std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(files), static_cast<unsigned long long>(bytes));
+  std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(files),
+              static_cast<unsigned long long>(bytes));
   return 0;
 }

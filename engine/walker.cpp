@@ -65,6 +65,7 @@ struct Level {
   bool destinationMade = false;        // this run made the folder: all in it is ours
   std::uint64_t destinationDevice = 0;
   long long newFileGroup = -1;         // the group files made in it get
+  bool inheritsAcl = true;             // it may give new files an access ACL
   bool reported = false;               // this folder already has its failure line
   std::unique_ptr<NameGuard> names;    // only where identities are per name
   std::int64_t timeStep = 0;           // of the destination's times, once asked
@@ -338,6 +339,7 @@ class Walker {
     level.destinationMade = ours;
     level.destinationDevice = info.identity.device;
     level.newFileGroup = info.newFileGroup;
+    level.inheritsAcl = info.defaultAcl;
     destinationFolders_.insert(info.identity);
     if (created) madeFolders_.insert(info.identity);
     AddFlushTarget(level, info.identity.device);
@@ -400,6 +402,7 @@ class Walker {
     copy.target.unnamed = onlyNew;
     copy.target.wantIdentity = !onlyNew && !level.names;
     copy.target.newFileGroup = level.newFileGroup;
+    copy.target.inheritsAcl = level.inheritsAcl;
     copy.target.verify = verify_;
     if (verify_) copy.target.timeStep = TimeStepFor(level);
     return 0;

@@ -96,7 +96,9 @@ int CopyByReadWrite(int src, int dst, long long limit, const CopyCache& cache) {
 
 // Copies from the current offsets with copy_file_range, falling back to
 // read/write where the kernel or file system refuses. |limit| as above.
-int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
+// |crossed|, when given, is set when the kernel refused to copy across file
+// systems.
+int CopyRange(int src, int dst, long long limit, CopyCache& cache, bool* crossed = nullptr) {
   // Small enough to stop a large copy promptly; smaller still when a window
   // waits between chunks.
   const long long chunk = cache.betweenChunks ? 8LL << 20 : 64LL << 20;
@@ -110,6 +112,7 @@ int CopyRange(int src, int dst, long long limit, CopyCache& cache) {
         // EXDEV and friends depend on the pair of file systems; fall back for
         // this file and remember only a general refusal.
         if (errno == ENOSYS || errno == EOPNOTSUPP) cache.rangeRefused = true;
+        if (errno == EXDEV && crossed) *crossed = true;
         return CopyByReadWrite(src, dst, limit, cache);
       }
       return errno;
@@ -158,7 +161,16 @@ int CopyData(int src, int dst, const struct stat& st, CopyCache& cache) {
   if (sparse) return CopySparse(src, dst, st.st_size, cache);
   // The size is known: no call only to find the end (a file that grows or
   // shrinks meanwhile is caught by the check after the copy).
-  return CopyRange(src, dst, st.st_size, cache);
+  if (cache.rangeCrossRefused && static_cast<std::uint64_t>(st.st_dev) == cache.rangeCrossSrc) {
+    return CopyByReadWrite(src, dst, st.st_size, cache);
+  }
+  bool crossed = false;
+  const int err = CopyRange(src, dst, st.st_size, cache, &crossed);
+  if (crossed) {
+    cache.rangeCrossRefused = true;
+    cache.rangeCrossSrc = static_cast<std::uint64_t>(st.st_dev);
+  }
+  return err;
 }
 
 bool IgnorableXattrError(int err) {
@@ -204,14 +216,15 @@ int CopyXattrs(int src, int dst) {
 // Everything after the data: owner, permission bits, attributes, times.
 // |now| is what the new file has; only what differs is set. Only the
 // last-write time decides success among them.
-int CopyMetadata(int src, int dst, const struct stat& st, const struct stat& now, const CopyCache& cache) {
+int CopyMetadata(int src, int dst, const struct stat& st, const struct stat& now, bool inheritsAcl,
+                 const CopyCache& cache) {
   if (cache.isRoot && (now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
     if (::fchown(dst, st.st_uid, st.st_gid) < 0 && !CannotHold(errno)) return errno;
   }
   // An access ACL the new file took from its folder's default ACL could
   // grant more than the source's mode: it goes (the source's own ACL, if
   // any, comes back with the attributes below).
-  (void)::fremovexattr(dst, "system.posix_acl_access");
+  if (inheritsAcl) (void)::fremovexattr(dst, "system.posix_acl_access");
   // fchown clears set-user-ID and set-group-ID bits: set the mode after it.
   if ((now.st_mode & 07777) != (st.st_mode & 07777) || (cache.isRoot && (st.st_mode & 06000))) {
     if (::fchmod(dst, st.st_mode & 07777) < 0 && !CannotHold(errno)) return errno;
@@ -504,6 +517,8 @@ int ReadFolderInfo(DirRef dir, FolderInfo& out) {
   out.owner = st.st_uid;
   out.mode = st.st_mode;
   out.newFileGroup = (st.st_mode & S_ISGID) ? st.st_gid : ::getegid();
+  const ssize_t acl = ::fgetxattr(dir.Native(), "system.posix_acl_default", nullptr, 0);
+  out.defaultAcl = acl >= 0 || (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP);
   return 0;
 }
 
@@ -659,7 +674,7 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     mine.st_gid = static_cast<gid_t>(target.newFileGroup);
     mine.st_mode = S_IFREG | (made & ~static_cast<mode_t>(mask));
   }
-  if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, cache);
+  if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, target.inheritsAcl, cache);
   if (!err && TamberloTestBeforeReadBack) TamberloTestBeforeReadBack(dst.Get());
   if (!err && target.verify) err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
   if (!err) out.identity = FileIdentity{mine.st_dev, mine.st_ino};

@@ -217,6 +217,10 @@ struct CopyCache {
   std::uint64_t cloneSrc = 0, cloneDst = 0;
   bool cloneRefused = false;
   bool rangeRefused = false;
+  // copy_file_range refused to copy across file systems from this source
+  // device (EXDEV): its files go by read and write at once.
+  std::uint64_t rangeCrossSrc = 0;
+  bool rangeCrossRefused = false;
   bool isRoot = false;
   // Set the times again after the rename: some file systems in user space
   // (fusefat) give a renamed file the time of the rename.
@@ -233,6 +237,7 @@ struct FolderInfo {
   std::uint32_t owner = 0;
   std::uint32_t mode = 0;
   std::uint32_t newFileGroup = 0;  // the group a file made in it gets
+  bool defaultAcl = true;          // it has a default ACL, or that cannot be told
 };
 
 // Reads the facts of the open folder |dir|. Returns 0 or an errno value.
@@ -259,6 +264,9 @@ struct StageTarget {
   // The group a file made in the folder gets (FolderInfo), or -1 when not
   // known (the new file is then asked).
   long long newFileGroup = -1;
+  // The folder may give a new file an access ACL (it has a default ACL, or
+  // that cannot be told): the copy then removes it.
+  bool inheritsAcl = true;
 };
 
 // A complete copy, written where no one sees it (an unnamed file, or a

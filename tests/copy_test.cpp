@@ -9,6 +9,7 @@
 
 #include "engine/walker.h"
 #include "platform/fs.h"
+#include "cli_capture.h"
 #include "test_util.h"
 
 namespace tamberlo::platform {
@@ -238,6 +239,19 @@ TEST(CopyFileAt, NoAccessFromTheDestinationsDefaultAcl) {
     EXPECT_TRUE(test::AsAnotherUser([&] {
       if (::open(copy.c_str(), O_RDONLY) >= 0) ::_exit(1);
     })) << "nobody could read the copy, onlyNew " << onlyNew;
+  }
+  // The same through a walk, which asks each destination folder once
+  // whether it hands out ACLs: in a folder it made and in one already there.
+  fs::remove(dir / "dst/shadow");
+  fs::create_directories(dir / "src/sub");
+  fs::copy_file(dir / "src/shadow", dir / "src/sub/shadow");
+  const std::string src = dir / "src", dst = dir / "dst";
+  ASSERT_EQ(test::RunCli({"--modified-since", "2000-01-01", "--no-progress", src.c_str(), dst.c_str()}).status, 0);
+  for (const std::string copy : {dir / "dst/shadow", dir / "dst/sub/shadow"}) {
+    EXPECT_EQ(test::Stat(copy).st_mode & 07777, 0640u) << copy;
+    EXPECT_TRUE(test::AsAnotherUser([&] {
+      if (::open(copy.c_str(), O_RDONLY) >= 0) ::_exit(1);
+    })) << "nobody could read " << copy;
   }
 }
 
