@@ -101,7 +101,7 @@ std::string SelectionAudit::ToCsv() const {
   for (const AuditRow& row : rows) {
     // Valid UTF-8 whatever the name's bytes: a name in a legacy code page is
     // decoded from it.
-    out.append(CsvField(platform::DisplayText(row.path)));
+    out.append(CsvField(platform::DisplayText(PathOf(row))));
     out.push_back(',');
     if (row.timesRead) {
       out.append(std::to_string(row.size));
@@ -129,6 +129,14 @@ std::string SelectionAudit::ToCsv() const {
   return out;
 }
 
+AuditRow& SelectionAudit::Add(std::string_view path) {
+  AuditRow& row = rows.emplace_back();
+  row.pathAt = paths.size();
+  row.pathLength = static_cast<std::uint32_t>(path.size());
+  paths.append(path);
+  return row;
+}
+
 int SelectionAudit::Save(const std::string& path) const { return platform::WriteWholeFile(path, ToCsv()); }
 
 AuditSink::AuditSink(engine::IWalkSink& inner, const engine::IRunConditions& conditions, SelectionAudit& audit)
@@ -136,8 +144,7 @@ AuditSink::AuditSink(engine::IWalkSink& inner, const engine::IRunConditions& con
 
 void AuditSink::FileJudged(std::string_view sourcePath, std::string_view name,
                            const platform::FileAttributes& attributes, const engine::JudgeResult& judged) {
-  AuditRow& row = audit_.rows.emplace_back();
-  row.path.assign(sourcePath);
+  AuditRow& row = audit_.Add(sourcePath);
   row.size = attributes.size;
   row.access = attributes.lastAccess;
   row.modified = attributes.lastWrite;
@@ -157,8 +164,7 @@ void AuditSink::FileJudged(std::string_view sourcePath, std::string_view name,
 }
 
 void AuditSink::FileUnreadable(std::string_view sourcePath, int error) {
-  AuditRow& row = audit_.rows.emplace_back();
-  row.path.assign(sourcePath);
+  AuditRow& row = audit_.Add(sourcePath);
   row.choice = AuditChoice::kUnreadable;
   row.error = error;
   RelaySink::FileUnreadable(sourcePath, error);
@@ -181,7 +187,7 @@ void AuditSink::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   while (!waiting_.empty()) {
     const std::size_t index = waiting_.front();
     waiting_.pop_front();
-    if (audit_.rows[index].path == sourcePath) {
+    if (audit_.PathOf(audit_.rows[index]) == sourcePath) {
       current_ = index;
       haveCurrent_ = true;
       break;

@@ -34,7 +34,10 @@ enum class AuditOutcome : std::uint8_t {
 };
 
 struct AuditRow {
-  std::string path;  // the source file, as the walk names it
+  // The source file, as the walk names it: PathOf(row) (the paths of all
+  // rows share one buffer, so a row costs no allocation of its own).
+  std::uint64_t pathAt = 0;
+  std::uint32_t pathLength = 0;
   std::uint64_t size = 0;
   platform::Timespec access, modified, created;
   bool timesRead = false;  // false for a file whose attributes could not be read
@@ -47,6 +50,13 @@ struct AuditRow {
 
 struct SelectionAudit {
   std::vector<AuditRow> rows;
+  std::string paths;
+
+  // A new row for the file |path|.
+  AuditRow& Add(std::string_view path);
+  std::string_view PathOf(const AuditRow& row) const {
+    return std::string_view(paths).substr(row.pathAt, row.pathLength);
+  }
 
   // The CSV file's bytes.
   std::string ToCsv() const;
