@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
+#include <tuple>
 
 #include "engine/judge.h"
 #include "test_util.h"
@@ -43,18 +45,13 @@ TEST(JudgeFileDates, VerdictTable) {
     int combine;
     bool verdict;
   } cases[] = {
-      {true, true, true, 0, false},   // and: one fails
-      {true, true, false, 0, true},
-      {true, false, true, 0, false},
-      {false, true, true, 0, false},
-      {true, false, false, 0, true},
-      {false, false, true, 0, false},
-      {false, false, false, 0, false},  // nothing ticked: nothing selected
-      {true, true, true, 1, true},    // or: one holds
-      {false, false, true, 1, false},
-      {false, true, true, 1, true},
-      {false, false, false, 1, false},
-      {true, true, false, -1, false},  // no item selected
+      {true, true, true, 0, false},  // and: one fails
+      {true, true, false, 0, true},    {true, false, true, 0, false},
+      {false, true, true, 0, false},   {true, false, false, 0, true},
+      {false, false, true, 0, false},  {false, false, false, 0, false},  // nothing ticked: nothing selected
+      {true, true, true, 1, true},                                       // or: one holds
+      {false, false, true, 1, false},  {false, true, true, 1, true},
+      {false, false, false, 1, false}, {true, true, false, -1, false},  // no item selected
       {true, true, false, 2, false},
   };
   for (const auto& c : cases) {
@@ -99,6 +96,34 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
   EXPECT_FALSE(JudgeAttributes(FileOn(0, oneAm - 60, 0), c).verdict);
 }
 
+// Every half hour for three days either side of the cut-off, in zones far
+// east and west, across a daylight-saving change and a missing midnight,
+// the verdict is the local clock's (asked of the C library here).
+TEST(JudgeFileDates, VerdictFollowsTheLocalClockAroundTheCutOff) {
+  const struct {
+    const char* zone;
+    int year, month, day;
+  } cases[] = {
+      {"Asia/Tokyo", 2024, 5, 1},     {"Pacific/Kiritimati", 2024, 5, 1}, {"Etc/GMT+12", 2024, 5, 1},
+      {"Europe/Berlin", 2024, 3, 31}, {"Europe/Berlin", 2024, 10, 27},    {"America/Santiago", 2022, 9, 11},
+      {"XXX-24:59:59", 2024, 5, 1},   {"YYY+24:59:59", 2024, 5, 1},       {"UTC", 1970, 1, 1},
+  };
+  for (const auto& c : cases) {
+    test::ScopedTimeZone zone(c.zone);
+    DateConditions conditions;
+    conditions.modified = {true, LocalDay(c.year, c.month, c.day)};
+    const std::int64_t middle = test::UtcSeconds(c.year, c.month, c.day);
+    for (std::int64_t t = middle - 3 * 86400; t <= middle + 3 * 86400; t += 1800) {
+      const time_t seconds = static_cast<time_t>(t);
+      struct tm tm {};
+      ASSERT_TRUE(::localtime_r(&seconds, &tm));
+      const bool onOrAfter =
+          std::make_tuple(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) >= std::make_tuple(c.year, c.month, c.day);
+      EXPECT_EQ(JudgeAttributes(FileOn(0, t, 0), conditions).verdict, onOrAfter) << c.zone << " at " << t;
+    }
+  }
+}
+
 TEST(JudgeFileDates, ErrorsOnlyFromCheckedConditions) {
   test::ScopedTimeZone zone("UTC");
   FileAttributes noBirth = FileOn(LocalSeconds(2024, 6, 1), LocalSeconds(2024, 6, 1), 0);
@@ -116,11 +141,13 @@ TEST(JudgeFileDates, ReadsRealFiles) {
   test::WriteFile(dir / "f.txt", "12345");
   test::SetTimes(dir / "f.txt", LocalSeconds(2020, 1, 1), LocalSeconds(2024, 6, 1));
   platform::FileAttributes attributes;
-  JudgeResult r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "f.txt").c_str(), Conditions(false, true, false, 0), attributes);
+  JudgeResult r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "f.txt").c_str(), Conditions(false, true, false, 0),
+                                 attributes);
   EXPECT_EQ(r.error, 0);
   EXPECT_TRUE(r.verdict);
   EXPECT_EQ(r.size, 5u);
-  r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "missing").c_str(), Conditions(false, true, false, 0), attributes);
+  r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "missing").c_str(), Conditions(false, true, false, 0),
+                     attributes);
   EXPECT_EQ(r.error, ENOENT);
 }
 
