@@ -1,15 +1,12 @@
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/terminal.h"
 
 namespace tamberlo::cli {
 namespace {
@@ -20,33 +17,27 @@ namespace {
 constexpr double kFileWork = 64 * 1024;
 
 // Characters a terminal acts on instead of showing: C0, DEL and C1.
-bool IsControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Columns of one code point.
-int CodePointWidth(UChar32 c) {
+int CodePointWidth(char32_t c) {
   if (IsControl(c)) return 1;  // shown as '?'
-  const auto category = u_charType(c);
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || c == 0x200B) return 0;
-  const int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-  return eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH ? 2 : 1;
+  return platform::CodePointColumns(c);
 }
 
 struct CodePoint {
   std::int32_t begin, end;
   int width;
-  UChar32 c;  // below 0: a malformed sequence
+  std::int32_t c;  // below 0: a malformed sequence
 };
 
 // The code points of valid UTF-8 |text| with their widths.
 std::vector<CodePoint> CodePoints(std::string_view text) {
   std::vector<CodePoint> points;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t begin = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    points.push_back({begin, i, c < 0 ? 1 : CodePointWidth(c), c});
+  for (const platform::CodePoint& point : platform::DecodeUtf8(text)) {
+    const auto c = point.value;
+    points.push_back({static_cast<std::int32_t>(point.begin), static_cast<std::int32_t>(point.end),
+                      c < 0 ? 1 : CodePointWidth(static_cast<char32_t>(c)), c});
   }
   return points;
 }
@@ -108,7 +99,7 @@ int DisplayWidth(std::string_view utf8) {
 }
 
 std::string TerminalText(std::string_view text) {
-  return WithoutControls(text, [](UChar32 c) {
+  return WithoutControls(text, [](std::int32_t c) {
     char escape[8];
     std::snprintf(escape, sizeof escape, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
     return std::string(escape);
@@ -116,11 +107,11 @@ std::string TerminalText(std::string_view text) {
 }
 
 std::string ForStream(std::FILE* file, std::string_view text) {
-  return ::isatty(::fileno(file)) ? TerminalText(text) : std::string(text);
+  return platform::IsTerminal(file) ? TerminalText(text) : std::string(text);
 }
 
 std::string FitPath(std::string_view text, int columns) {
-  const std::string shown = WithoutControls(text, [](UChar32) { return std::string("?"); });
+  const std::string shown = WithoutControls(text, [](std::int32_t) { return std::string("?"); });
   if (columns <= 0) return {};
   std::vector<CodePoint> points = CodePoints(shown);
   int width = 0;
@@ -284,8 +275,7 @@ void ProgressMeter::Finish() {
 }
 
 int TerminalColumns(std::FILE* file) {
-  winsize size{};
-  if (::ioctl(::fileno(file), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (int columns = platform::TerminalColumns(file); columns > 0) return columns;
   if (const char* columns = std::getenv("COLUMNS")) {
     if (int n = std::atoi(columns); n > 0) return n;
   }

@@ -1,12 +1,10 @@
 #include "cli/run.h"
 
-#include <unistd.h>
-
-#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,11 +23,12 @@
 #include "engine/copy_run.h"
 #include "engine/messages.h"
 #include "engine/walker.h"
-#include "lastaccess/file_store.h"
+#include "lastaccess/machine_store.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
 #include "platform/space.h"
+#include "platform/terminal.h"
 #include "platform/whole_file.h"
 #include "version.h"
 
@@ -48,7 +47,7 @@ std::string Lines(std::string_view text) {
   return out;
 }
 
-bool IsTerminal(std::FILE* file) { return file && ::isatty(::fileno(file)); }
+bool IsTerminal(std::FILE* file) { return platform::IsTerminal(file); }
 
 // Receives the walk: the processed list, the long-name list and the
 // progress meter. A list written to a file or a pipe holds the bytes
@@ -154,13 +153,9 @@ class Output {
       file_ = standardOutput;
       return true;
     }
-    const int fd = platform::OpenOutputFile(path);
-    if (fd < 0) {
-      errno = -fd;
-      return false;
-    }
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) ::close(fd);
+    int error = 0;
+    file_ = platform::OpenOutputStream(path, error);
+    if (!file_) errno = error;
     owned_ = file_ != nullptr;
     return file_ != nullptr;
   }
@@ -255,7 +250,7 @@ class CliView : public app::ITreeCopyView {
         err_(err),
         made_(made),
         showProgress_(options.progress == ProgressMode::kOn ||
-                      (options.progress == ProgressMode::kAuto && ::isatty(::fileno(err)))),
+                      (options.progress == ProgressMode::kAuto && IsTerminal(err))),
         meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
 
   int status = kDone;
@@ -481,9 +476,9 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
   // The last-access state matters only to a run by access date: the
   // initial value the window keeps, the start value from the store.
-  lastaccess::FileStore store;
+  const std::unique_ptr<lastaccess::ILastAccessStore> store = lastaccess::MakeMachineStore();
   CliAsk ask(err);
-  app::LastAccessState state(store, ask);
+  app::LastAccessState state(*store, ask);
   bool restore = false;
   if (options.conditions.dates.access.checked) {
     state.TakeStoredInitialValue(WindowInitialValue());

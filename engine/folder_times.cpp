@@ -46,12 +46,16 @@ FileTime DateToFileTime(const platform::LocalDateTime& local) {
 }
 
 void SetFolderTimes(platform::DirRef folder, const FolderTimes& times) {
-  // Linux has no call that sets a creation time; the folder keeps its own.
+  // Linux has no call that sets a creation time: there the folder keeps its
+  // own.
   FileTime lastWrite = DateToFileTime(times.lastWrite);
   FileTime lastAccess = DateToFileTime(times.lastAccess);
+  FileTime creation = times.hasCreation ? DateToFileTime(times.creation) : 0;
   platform::Timespec write = FileTimeToTimespec(lastWrite);
   platform::Timespec access = FileTimeToTimespec(lastAccess);
-  platform::SetTimesOf(folder, lastAccess ? &access : nullptr, lastWrite ? &write : nullptr);
+  platform::Timespec made = FileTimeToTimespec(creation);
+  platform::SetTimesOf(folder, lastAccess ? &access : nullptr, lastWrite ? &write : nullptr,
+                       creation ? &made : nullptr);
 }
 
 }  // namespace tamberlo::engine

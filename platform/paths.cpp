@@ -11,6 +11,15 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::string NativeSeparators(std::string path) {
+  if (kPathSeparator != '/') {
+    for (char& c : path) {
+      if (c == '/') c = kPathSeparator;
+    }
+  }
+  return path;
+}
+
 bool AppendSeparator(std::string& path) {
   if (!path.empty() && path.back() == kPathSeparator) return false;
   path.push_back(kPathSeparator);

@@ -7,7 +7,15 @@
 
 namespace tamberlo::platform {
 
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
+
+// |path| as this system spells it: on Windows, where either separator is
+// accepted, every '/' becomes '\\'; elsewhere unchanged.
+std::string NativeSeparators(std::string path);
 
 // |folder| and |name| with one separator between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
