@@ -1,6 +1,8 @@
 // tamberlo-cli.exe: the headless front end on Windows. Arguments arrive as
-// UTF-16 and are handed on as UTF-8, the program's own encoding; a console
-// is told to take UTF-8, so Japanese names show as they are.
+// UTF-16 and are handed on as UTF-8, the program's own encoding. Text for a
+// console goes out as characters (WriteConsoleW, see cli::Print), so
+// Japanese names show whatever the console's code page; redirected output
+// is UTF-8.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,7 +39,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 int wmain(int argc, wchar_t** argv) {
   tamberlo::platform::EnsureStandardDescriptors();
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  ::SetConsoleOutputCP(CP_UTF8);
+  // The progress line redraws itself with "\r" and "ESC [K".
+  DWORD mode = 0;
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (::GetConsoleMode(error, &mode)) ::SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view arg(argv[i]);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 
 #include "platform/codepage.h"
@@ -104,6 +105,22 @@ std::string TerminalText(std::string_view text) {
     std::snprintf(escape, sizeof escape, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
     return std::string(escape);
   });
+}
+
+void Print(std::FILE* file, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (size > 0) {
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+    platform::WriteText(file, text);
+  }
+  va_end(again);
 }
 
 std::string ForStream(std::FILE* file, std::string_view text) {
@@ -252,7 +269,7 @@ void ProgressMeter::Draw(std::uint64_t now) {
     }
   }
   std::string line = FormatProgress(state_, width_());
-  std::fprintf(out_, "\r%s\033[K", line.c_str());
+  Print(out_, "\r%s\033[K", line.c_str());
   std::fflush(out_);
   lastDrawMs_ = now;
   drawn_ = true;
@@ -262,14 +279,14 @@ void ProgressMeter::Draw(std::uint64_t now) {
 void ProgressMeter::Say(std::string_view text) {
   if (!out_ || text == said_) return;
   said_.assign(text);
-  std::fprintf(out_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+  Print(out_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
   std::fflush(out_);
   drawn_ = true;
 }
 
 void ProgressMeter::Finish() {
   if (!drawn_ || !out_) return;
-  std::fputs("\r\033[K", out_);
+  platform::WriteText(out_, "\r\033[K");
   std::fflush(out_);
   drawn_ = false;
 }

@@ -72,7 +72,7 @@ class CliSink : public engine::IWalkSink {
     if (list_) {
       const std::string shown = listShown_ ? TerminalText(path) : std::string();
       const std::string_view line = listShown_ ? std::string_view(shown) : path;
-      std::fwrite(line.data(), 1, line.size(), list_);
+      platform::WriteText(list_, line);
       std::fputc(listEnd_, list_);
     }
     meter_.FileStarted(path, size);
@@ -90,7 +90,7 @@ class CliSink : public engine::IWalkSink {
     ++longNames_;
     if (problems_) {
       const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
-      std::fwrite(bytes.data(), 1, bytes.size(), problems_);
+      platform::WriteText(problems_, bytes);
     }
   }
   void SetCaption(std::string_view) override {}
@@ -103,7 +103,7 @@ class CliSink : public engine::IWalkSink {
   // The problem just added, with its reason (the walk's error, or its form).
   void SayReason(int error) {
     if (!reasons_ || pending_.empty()) return;
-    std::fprintf(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
+    Print(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
                  app::ProblemReason(pending_, error, lang_).c_str());
     pending_.clear();
   }
@@ -173,7 +173,7 @@ class Output {
     owned_ = false;
     if (!ok) {
       const int reason = errno;  // before isatty, which sets it
-      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
+      Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
     }
     return ok;
   }
@@ -218,9 +218,9 @@ class MadeDestination {
 class CliAsk : public app::IAskUser {
  public:
   explicit CliAsk(std::FILE* err) : err_(err) {}
-  void ShowMessage(std::string_view text) override { std::fprintf(err_, "%s\n", Lines(text).c_str()); }
+  void ShowMessage(std::string_view text) override { Print(err_, "%s\n", Lines(text).c_str()); }
   bool Confirm(std::string_view) override { return false; }
-  void ShowError(std::string_view text) override { std::fprintf(err_, "tamberlo-cli: %s\n", Lines(text).c_str()); }
+  void ShowError(std::string_view text) override { Print(err_, "tamberlo-cli: %s\n", Lines(text).c_str()); }
 
  private:
   std::FILE* err_;
@@ -259,14 +259,14 @@ class CliView : public app::ITreeCopyView {
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
     made_.Undo();
-    std::fprintf(err_, "%s\n", Lines(text).c_str());
+    Print(err_, "%s\n", Lines(text).c_str());
     status = kUsage;
   }
   bool BeginWalk() override {
     for (auto [output, path] : {std::pair{&list_, &options_.listPath}, std::pair{&problems_, &options_.problemsPath}}) {
       if (!output->Open(*path, out_)) {
         const int reason = errno;  // before isatty, which sets it
-        std::fprintf(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, *path).c_str(), std::strerror(reason));
+        Print(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, *path).c_str(), std::strerror(reason));
         status = kUsage;
         return false;
       }
@@ -291,7 +291,7 @@ class CliView : public app::ITreeCopyView {
     if (options_.fit) {
       platform::SpaceInfo space;
       if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
-        std::fprintf(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
+        Print(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
                      ForStream(err_, options_.destination).c_str(), std::strerror(reason));
         status = kDoneWithProblems;
         return false;
@@ -312,8 +312,8 @@ class CliView : public app::ITreeCopyView {
   void ShowEndReport(std::string_view text) override {
     bool written = list_.Finish(err_);
     written = problems_.Finish(err_) && written;
-    std::fprintf(report_, "%s\n", Lines(text).c_str());
-    std::fprintf(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
+    Print(report_, "%s\n", Lines(text).c_str());
+    Print(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
                  static_cast<double>(sink_->Total()) / 1048576.0);
     const bool aborted = engine::AbortFlag.load();
     if (fit_ && !aborted) ReportFit(fit_->Result());
@@ -326,7 +326,7 @@ class CliView : public app::ITreeCopyView {
       facts.files -= facts.alreadyThere;
       facts.bytes -= sink_->AlreadyThereBytes();
     }
-    std::fprintf(err_, "%s\n", FormatSummary(facts).c_str());
+    Print(err_, "%s\n", FormatSummary(facts).c_str());
     status = aborted ? kAborted : sink_->LongNames() > 0 || !written ? kDoneWithProblems : kDone;
   }
   void SetIdleCaption(std::string_view) override {}
@@ -336,14 +336,14 @@ class CliView : public app::ITreeCopyView {
   // The free-space line, and when the selection does not fit, the day to
   // give instead.
   void ReportFit(const app::FitReport& report) {
-    std::fprintf(report_, "%s\n", app::FitLine(report).c_str());
+    Print(report_, "%s\n", app::FitLine(report).c_str());
     if (report.fits || !report.kind) return;
     if (!report.suggestion) {
-      std::fprintf(report_, "fit: no cut-off day fits\n");
+      Print(report_, "fit: no cut-off day fits\n");
       return;
     }
     const std::string_view kind = app::DateKindName(*report.kind);
-    std::fprintf(report_, "fit: --%.*s-since %s\n", static_cast<int>(kind.size()), kind.data(),
+    Print(report_, "fit: --%.*s-since %s\n", static_cast<int>(kind.size()), kind.data(),
                  app::DayText(*report.suggestion).c_str());
   }
 
@@ -393,21 +393,21 @@ class ViewSink : public engine::IWalkSink {
 int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
   std::error_code ec;
   if (!fs::is_directory(options.source, ec)) {
-    std::fprintf(err, "%s\n",
+    Print(err, "%s\n",
                  Lines(engine::MessageText(engine::Message::kNoSourceFolder, options.conditions.langNum)).c_str());
     return kUsage;
   }
   const app::Histogram histogram =
       app::BuildHistogram(options.source, options.destination, options.conditions, *options.histogram);
   const std::string table = app::HistogramTable(histogram);
-  std::fwrite(table.data(), 1, table.size(), out);
+  platform::WriteText(out, table);
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    std::fprintf(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
+    Print(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
     return kDoneWithProblems;
   }
   if (histogram.aborted) return kAborted;
   if (histogram.unreadable > 0) {
-    std::fprintf(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
+    Print(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
                  static_cast<unsigned long long>(histogram.unreadable));
     return kDoneWithProblems;
   }
@@ -419,16 +419,16 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
   if (auto problem = ParseOptions(argc, argv, options)) {
-    std::fprintf(err, "tamberlo-cli: %s\n%.*s\n", ForStream(err, *problem).c_str(), static_cast<int>(kTryHelp.size()),
+    Print(err, "tamberlo-cli: %s\n%.*s\n", ForStream(err, *problem).c_str(), static_cast<int>(kTryHelp.size()),
                  kTryHelp.data());
     return kUsage;
   }
   if (options.help) {
-    std::fwrite(UsageText().data(), 1, UsageText().size(), out);
+    platform::WriteText(out, UsageText());
     return kDone;
   }
   if (options.version) {
-    std::fprintf(out, "tamberlo-cli %s\n", kVersion);
+    Print(out, "tamberlo-cli %s\n", kVersion);
     return kDone;
   }
   if (options.codePage) platform::SetLegacyCodePage(options.codePage);
@@ -440,7 +440,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   MadeDestination made;
   if (options.makeDestination) {
     if (auto reason = made.Make(options.destination)) {
-      std::fprintf(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
+      Print(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
                    reason->c_str());
       return kUsage;
     }
@@ -453,14 +453,14 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (options.sinceLastRun) {
     const std::string folder = app::DefaultCandidates(std::string()).perUser;
     if (folder.empty()) {
-      std::fprintf(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
+      Print(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
       return kUsage;
     }
     recordFile = folder + "/" + app::kLastRunFile;
     const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
     const auto day = last ? app::DayOfRun(*last) : std::nullopt;
     if (!day) {
-      std::fprintf(err,
+      Print(err,
                    "tamberlo-cli: no successful run of these folders is recorded yet: "
                    "--since-last-run selects nothing this time\n");
     } else {
@@ -496,7 +496,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (!recordFile.empty() && result == app::TreeCopyResult::kCompleted && view.status == kDone &&
       !options.conditions.capacityCheck) {
     if (int reason = app::RecordSuccessfulRun(recordFile, options.source, options.destination, started)) {
-      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
+      Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
                    std::strerror(reason));
       return kDoneWithProblems;
     }

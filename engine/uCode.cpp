@@ -35,9 +35,13 @@ bool LooksLikeShiftJis(const unsigned char* bytes, std::int32_t count) {
 }  // namespace
 
 std::int32_t DetectCodePage(const unsigned char* bytes, std::int32_t count) {
+  return DetectCodePage(bytes, count, platform::DetectCodePageBySystem);
+}
+
+std::int32_t DetectCodePage(const unsigned char* bytes, std::int32_t count, const CodePageDetector& detector) {
   if (!bytes || count <= 0) return 1252;
-  std::int32_t result = 1252;
-  if (LooksLikeShiftJis(bytes, count)) result = 932;
+  const std::optional<std::int32_t> answer = detector ? detector(bytes, count) : std::nullopt;
+  std::int32_t result = answer ? *answer : LooksLikeShiftJis(bytes, count) ? 932 : 1252;
   if (result == 1252) {
     bool zeroAtOdd = false, zeroAtEven = false;
     for (std::int32_t i = 0; i < count; ++i) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,13 @@ char32_t SimpleUpperCase(char32_t c);
 // Columns a terminal gives code point |c|: 0 for combining marks and
 // U+200B, 2 for wide and full-width characters, else 1.
 int CodePointColumns(char32_t c);
+
+// Asks the system's code page detector about |count| bytes: MLang's
+// IMultiLanguage2::DetectInputCodepage on Windows (created for this call
+// and released), the code page of its first result. Nothing where there is
+// no detector (Linux), or it fails or finds nothing (wine answers
+// E_NOTIMPL).
+std::optional<std::int32_t> DetectCodePageBySystem(const unsigned char* bytes, std::int32_t count);
 
 // True when |bytes| decode in code page |codePage| with no invalid or
 // unassigned sequence.

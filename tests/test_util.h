@@ -1,10 +1,18 @@
 // Helpers for tests on real, small trees in temporary folders.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <process.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -29,8 +37,21 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name of the process and a counter, made exclusively.
+    static int counter = 0;
+    for (;;) {
+      const fs::path candidate = fs::temp_directory_path() / ("tmbrl-test-" + std::to_string(::_getpid()) + "-" +
+                                                              std::to_string(++counter));
+      if (fs::create_directory(candidate)) {
+        path_ = candidate.string();
+        break;
+      }
+    }
+#else
     std::string pattern = (fs::temp_directory_path() / "tmbrl-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -44,6 +65,7 @@ class TempDir {
   std::string path_;
 };
 
+#ifndef _WIN32
 // Runs |prepare| in a child process that has become another user (nobody,
 // 65534): what a local user other than the one running the test does.
 inline bool AsAnotherUser(const std::function<void()>& prepare) {
@@ -56,6 +78,7 @@ inline bool AsAnotherUser(const std::function<void()>& prepare) {
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 inline void WriteFile(const std::string& path, const std::string& content) {
   fs::create_directories(fs::path(path).parent_path());
@@ -90,7 +113,11 @@ inline std::int64_t LocalSeconds(int y, int mo, int d, int h = 0, int mi = 0, in
 // Seconds since the epoch of a UTC time.
 inline std::int64_t UtcSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   struct tm tm = CalendarFields(y, mo, d, h, mi, s);
+#ifdef _WIN32
+  return _mkgmtime(&tm);
+#else
   return timegm(&tm);
+#endif
 }
 
 // Makes |levels| nested folders named |name| below |base| with relative
@@ -101,13 +128,14 @@ inline std::string MakeDeepFolders(const std::string& base, int levels, const st
   deepest = platform::OpenDirPath(base);
   std::string path = base;
   for (int i = 0; i < levels && deepest.Valid(); ++i) {
-    ::mkdirat(deepest.Native(), name.c_str(), 0755);
-    deepest = platform::OpenDirAt(deepest, name.c_str());
+    bool created = false;
+    deepest = platform::MakeAndOpenDestinationDirAt(deepest, name.c_str(), created);
     path += "/" + name;
   }
   return path;
 }
 
+#ifndef _WIN32
 inline void SetTimes(const std::string& path, std::int64_t atime, std::int64_t mtime, long nsec = 0) {
   struct timespec t[2] = {{static_cast<time_t>(atime), nsec}, {static_cast<time_t>(mtime), nsec}};
   ::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW);
@@ -118,6 +146,7 @@ inline struct stat Stat(const std::string& path) {
   ::stat(path.c_str(), &st);
   return st;
 }
+#endif
 
 // Every path below |root|, relative, sorted; folders end in "/".
 inline std::vector<std::string> ListTree(const std::string& root) {
@@ -163,17 +192,36 @@ class RecordingSink : public engine::IWalkSink {
   std::function<void(std::string_view)> onProcessed;  // runs before the file's copy
 };
 
+// True under wine, where every path is also a path of the host (bounded by
+// its PATH_MAX) and links cannot be made.
+inline bool RunningUnderWine() {
+#ifdef _WIN32
+  return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+// Sets (or with null, removes) an environment variable.
+inline void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value ? value : "");
+#else
+  if (value) ::setenv(name, value, 1);
+  else ::unsetenv(name);
+#endif
+}
+
 // Sets TZ for one test and restores it afterwards.
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
     if (const char* old = std::getenv("TZ")) old_ = old, hadOld_ = true;
-    ::setenv("TZ", zone, 1);
+    SetVariable("TZ", zone);
     platform::ReloadTimeZone();
   }
   ~ScopedTimeZone() {
-    if (hadOld_) ::setenv("TZ", old_.c_str(), 1);
-    else ::unsetenv("TZ");
+    SetVariable("TZ", hadOld_ ? old_.c_str() : nullptr);
     platform::ReloadTimeZone();
   }
 

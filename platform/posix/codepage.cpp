@@ -84,6 +84,8 @@ bool DecodesStrictly(int codePage, std::string_view bytes) {
   return U_SUCCESS(status);
 }
 
+std::optional<std::int32_t> DetectCodePageBySystem(const unsigned char*, std::int32_t) { return std::nullopt; }
+
 int DefaultLegacyCodePage() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(var);

@@ -1,5 +1,7 @@
 // Code pages and character properties through the system's own tables
 // (the rules a Windows user's names follow).
+#include <mlang.h>
+
 #include "platform/codepage.h"
 #include "platform/codepage_system.h"
 #include "platform/win32/wide.h"
@@ -35,6 +37,36 @@ bool DecodesStrictly(int codePage, std::string_view bytes) {
   if (bytes.empty()) return true;
   return ::MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, bytes.data(),
                                static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+namespace {
+// MLang's class CMultiLanguage and its interface IMultiLanguage2 (the
+// toolchain's library carries no identifier of the interface).
+constexpr GUID kMultiLanguage = {0x275C23E2, 0x3747, 0x11D0, {0x9F, 0xEA, 0x00, 0xAA, 0x00, 0x3F, 0x86, 0x46}};
+constexpr GUID kMultiLanguage2 = {0xDCCFC164, 0x2B38, 0x11D2, {0xB7, 0xEC, 0x00, 0xC0, 0x4F, 0x8F, 0x5D, 0x9A}};
+}  // namespace
+
+std::optional<std::int32_t> DetectCodePageBySystem(const unsigned char* bytes, std::int32_t count) {
+  // COM on this thread for the call's length (a thread of the copy may
+  // have none yet).
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::optional<std::int32_t> out;
+  IMultiLanguage2* detector = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(kMultiLanguage, nullptr, CLSCTX_INPROC_SERVER, kMultiLanguage2,
+                                   reinterpret_cast<void**>(&detector))) &&
+      detector) {
+    INT size = count;
+    DetectEncodingInfo info{};
+    INT found = 1;
+    if (SUCCEEDED(detector->DetectInputCodepage(0, 0, reinterpret_cast<CHAR*>(const_cast<unsigned char*>(bytes)),
+                                                &size, &info, &found)) &&
+        found >= 1) {
+      out = static_cast<std::int32_t>(info.nCodePage);
+    }
+    detector->Release();
+  }
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  return out;
 }
 
 int DefaultLegacyCodePage() { return ::GetACP() == kCodePageShiftJis ? kCodePageShiftJis : kCodePageWestern; }

@@ -359,6 +359,36 @@ int ReadBack(const std::wstring& src, const std::wstring& dst, const BY_HANDLE_F
   }
 }
 
+// Copies |src| to the new file |dst| with reads and writes, for where
+// CopyFileExW refuses a path (wine past MAX_PATH); attributes and
+// last-write time as CopyFileExW keeps them. Returns 0 or an errno value.
+int CopyByReadWrite(const std::wstring& src, const std::wstring& dst, const CopyCache& cache) {
+  Handle in = win32::OpenPath(src, GENERIC_READ, false, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (!in.Valid()) return win32::LastErrno();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(in.Get(), &info)) return win32::LastErrno();
+  Handle out(::CreateFileW(dst.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.Valid()) return win32::LastErrno();
+  constexpr DWORD kBuffer = 256 * 1024;
+  thread_local std::vector<char> buffer(kBuffer);
+  for (;;) {
+    if (Cancelled(cache)) return ECANCELED;
+    DWORD n = 0, written = 0;
+    if (!::ReadFile(in.Get(), buffer.data(), kBuffer, &n, nullptr)) return win32::LastErrno();
+    if (n == 0) break;
+    if (!::WriteFile(out.Get(), buffer.data(), n, &written, nullptr)) return win32::LastErrno();
+    if (written != n) return EIO;
+    if (cache.betweenChunks) cache.betweenChunks(cache.betweenChunksContext);
+  }
+  if (!::SetFileTime(out.Get(), nullptr, nullptr, &info.ftLastWriteTime)) return win32::LastErrno();
+  out.Reset();
+  const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                              FILE_ATTRIBUTE_ARCHIVE);
+  if (kept && !::SetFileAttributesW(dst.c_str(), kept)) return win32::LastErrno();
+  return 0;
+}
+
 }  // namespace
 
 int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, const FileAttributes*,
@@ -388,10 +418,15 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
         made = true;
       } else {
         const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        RemoveFile(temp);
+        if (error == ERROR_REQUEST_ABORTED || Cancelled(cache)) return ECANCELED;
+        if (int err = CopyByReadWrite(src, temp, cache)) {
+          if (err == EEXIST) continue;
           RemoveFile(temp);
-          return error == ERROR_REQUEST_ABORTED || Cancelled(cache) ? ECANCELED : win32::ErrnoOf(error);
+          return err;
         }
+        made = true;
       }
     }
     if (!made) return EEXIST;

@@ -1,0 +1,207 @@
+// What holds only on Windows: creation times kept on folders, paths far
+// beyond MAX_PATH, and the last-access setting in the registry.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lastaccess/registry_store.h"
+#include "platform/whole_file.h"
+#include "platform/win32/wide.h"
+#include "tree_fixture.h"
+
+namespace tamberlo {
+namespace {
+
+using platform::win32::Handle;
+using platform::win32::LongPath;
+
+// Removes a tree of any depth through "\\?\" paths (std::filesystem stops
+// at MAX_PATH).
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(child);
+      else ::DeleteFileW(child.c_str());
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(path.c_str());
+}
+
+FILETIME FileTimeOf(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  SYSTEMTIME fields{};
+  fields.wYear = static_cast<WORD>(year);
+  fields.wMonth = static_cast<WORD>(month);
+  fields.wDay = static_cast<WORD>(day);
+  fields.wHour = static_cast<WORD>(hour);
+  fields.wMinute = static_cast<WORD>(minute);
+  fields.wSecond = static_cast<WORD>(second);
+  fields.wMilliseconds = static_cast<WORD>(millisecond);
+  FILETIME out{};
+  ::SystemTimeToFileTime(&fields, &out);
+  return out;
+}
+
+struct FolderFileTimes {
+  FILETIME creation{}, lastAccess{}, lastWrite{};
+};
+
+FolderFileTimes ReadTimes(const std::string& path) {
+  FolderFileTimes out;
+  Handle h = platform::win32::OpenPath(LongPath(path), FILE_READ_ATTRIBUTES);
+  EXPECT_TRUE(h.Valid()) << path;
+  ::GetFileTime(h.Get(), &out.creation, &out.lastAccess, &out.lastWrite);
+  return out;
+}
+
+std::uint64_t Ticks(const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+class WindowsTree : public test::TreeFixture {
+ protected:
+  WindowsTree() : TreeFixture(platform::LocalDay(2024, 1, 1)) {}
+};
+
+// Each folder's creation, last-write and last-access times arrive to the
+// millisecond, the creation time too (Linux cannot set one; Windows can).
+TEST_F(WindowsTree, FolderTimesKeepTheCreationTime) {
+  struct Case {
+    const char* folder;
+    FILETIME creation, lastWrite;
+  } cases[] = {
+      {"年度", FileTimeOf(2019, 4, 1, 9, 30, 15, 250), FileTimeOf(2024, 3, 2, 10, 0, 0, 125)},
+      {"年度\\見積もり", FileTimeOf(2001, 12, 31, 23, 59, 59, 999), FileTimeOf(2024, 6, 30, 8, 5, 4, 3)},
+      {"plain", FileTimeOf(1999, 1, 1, 0, 0, 0, 1), FileTimeOf(2024, 12, 24, 18, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = src + "\\" + c.folder;
+    ASSERT_TRUE(::CreateDirectoryW(LongPath(folder).c_str(), nullptr)) << c.folder;
+    test::WriteFile(folder + "\\new.txt", "data");
+  }
+  for (const Case& c : cases) {
+    Handle h = platform::win32::OpenPath(LongPath(src + "\\" + c.folder), FILE_WRITE_ATTRIBUTES);
+    ASSERT_TRUE(h.Valid());
+    ASSERT_TRUE(::SetFileTime(h.Get(), &c.creation, &c.lastWrite, &c.lastWrite));
+  }
+  Walk();
+  for (const Case& c : cases) {
+    const FolderFileTimes copy = ReadTimes(dst + "\\" + c.folder);
+    // What the system keeps of the source's creation time: wine on a Linux
+    // file system has no creation time of its own and shows the last-write
+    // time in its place.
+    const FolderFileTimes source = ReadTimes(src + "\\" + c.folder);
+    if (!test::RunningUnderWine()) EXPECT_EQ(Ticks(source.creation), Ticks(c.creation)) << c.folder;
+    EXPECT_EQ(Ticks(copy.creation) / 10000, Ticks(source.creation) / 10000) << c.folder;
+    EXPECT_EQ(Ticks(copy.lastWrite) / 10000, Ticks(c.lastWrite) / 10000) << c.folder;
+  }
+}
+
+// A file 2,000 characters deep is read and written through "\\?\" paths.
+TEST_F(WindowsTree, APathOfTwoThousandCharactersIsCopied) {
+  const std::string name(48, 'd');
+  platform::DirHandle deepest;
+  const int levels = 2000 / static_cast<int>(name.size() + 1) + 1;
+  const std::string deep = test::MakeDeepFolders(src, levels, name, deepest);
+  ASSERT_TRUE(deepest.Valid());
+  const std::string relative = deep.substr(src.size());
+  ASSERT_GE(deep.size(), 2000u);
+  {
+    Handle file(::CreateFileW(LongPath(deep + "\\far.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.Valid());
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(file.Get(), "far away", 8, &written, nullptr));
+  }
+  deepest = {};
+  Walk();
+  std::string copied;
+  EXPECT_EQ(platform::ReadWholeFile(dst + relative + "\\far.txt", copied), 0);
+  EXPECT_EQ(copied, "far away");
+  // Copied, and listed as a long name (longer than 253 legacy bytes), not
+  // as a failure.
+  ASSERT_EQ(sink.longNames.size(), 1u);
+  EXPECT_EQ(sink.longNames[0].rfind(engine::kLongPathMark, 0), 0u) << sink.longNames[0].substr(0, 40);
+  RemoveTree(LongPath(src));
+  RemoveTree(LongPath(dst));
+}
+
+// The registry store on a key of the test's own below HKEY_CURRENT_USER:
+// the real FileSystem key is never touched.
+class RegistryStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keyPath_ = "Software\\TamberloTest\\" + std::to_string(::GetCurrentProcessId()) + "\\FileSystem";
+  }
+  void TearDown() override {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, platform::win32::Wide("Software\\TamberloTest").c_str());
+  }
+  HKEY MakeKey() {
+    HKEY key = nullptr;
+    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, platform::win32::Wide(keyPath_).c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+  }
+  lastaccess::RegistryStore Store() const { return lastaccess::RegistryStore(keyPath_, false); }
+  std::string keyPath_;
+};
+
+TEST_F(RegistryStoreTest, ReadOutcomes) {
+  using lastaccess::ReadOutcome;
+  struct Case {
+    const char* what;
+    bool makeKey;
+    DWORD type;  // REG_NONE: no value
+    std::string data;
+    ReadOutcome::Kind kind;
+    std::uint32_t value;
+    const char* error;
+  } cases[] = {
+      {"no key", false, REG_NONE, "", ReadOutcome::kNotAvailable, 0, ""},
+      {"no value", true, REG_NONE, "", ReadOutcome::kError, 0, "NtfsDisableLastAccessUpdate: the value is missing"},
+      {"a text", true, REG_SZ, std::string("1\0\0\0", 4), ReadOutcome::kError, 0,
+       "NtfsDisableLastAccessUpdate: the value is not a 32-bit number"},
+      {"a DWORD", true, REG_DWORD, std::string("\x03\x00\x00\x80", 4), ReadOutcome::kValue, 0x80000003u, ""},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    if (c.makeKey) {
+      HKEY key = MakeKey();
+      if (c.type != REG_NONE) {
+        ::RegSetValueExW(key, L"NtfsDisableLastAccessUpdate", 0, c.type,
+                         reinterpret_cast<const BYTE*>(c.data.data()), static_cast<DWORD>(c.data.size()));
+      }
+      ::RegCloseKey(key);
+    }
+    const ReadOutcome out = Store().Read();
+    EXPECT_EQ(out.kind, c.kind) << c.what;
+    EXPECT_EQ(out.value, c.value) << c.what;
+    EXPECT_EQ(out.error, c.error) << c.what;
+  }
+}
+
+TEST_F(RegistryStoreTest, WriteOutcomes) {
+  using lastaccess::WriteOutcome;
+  // No key: nothing opened, and the key is not made.
+  EXPECT_EQ(Store().Write(1).kind, WriteOutcome::kNotOpened);
+  HKEY probe = nullptr;
+  EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, platform::win32::Wide(keyPath_).c_str(), 0, KEY_READ, &probe),
+            ERROR_SUCCESS);
+  // The key there: the value is written as a DWORD and reads back.
+  ::RegCloseKey(MakeKey());
+  for (std::uint32_t value : {0x80000000u, 1u, 0x80000003u}) {
+    EXPECT_EQ(Store().Write(value).kind, WriteOutcome::kWritten);
+    const lastaccess::ReadOutcome back = Store().Read();
+    EXPECT_EQ(back.kind, lastaccess::ReadOutcome::kValue);
+    EXPECT_EQ(back.value, value);
+  }
+}
+
+}  // namespace
+}  // namespace tamberlo
