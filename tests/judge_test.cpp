@@ -34,6 +34,7 @@ DateConditions Conditions(bool access, bool modified, bool created, int combine)
 }
 
 TEST(JudgeFileDates, VerdictTable) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("Asia/Tokyo");
   const std::int64_t after = LocalSeconds(2024, 6, 1), before = LocalSeconds(2024, 4, 1);
   // The file passes access and modified, fails created.
@@ -66,6 +67,7 @@ TEST(JudgeFileDates, VerdictTable) {
 }
 
 TEST(JudgeFileDates, DayBoundaryIsLocalMidnight) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("Asia/Tokyo");
   DateConditions c = Conditions(true, false, false, 0);
   const std::int64_t midnight = LocalSeconds(2024, 5, 1);
@@ -77,6 +79,7 @@ TEST(JudgeFileDates, DayBoundaryIsLocalMidnight) {
 }
 
 TEST(JudgeFileDates, SummerTimeIsComparedWithTheSummerOffset) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("Europe/Berlin");
   DateConditions c;
   c.modified = {true, LocalDay(2024, 7, 15)};
@@ -91,6 +94,7 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
   // Santiago moved clocks from 00:00 to 01:00 on 2022-09-11: that day has no
   // local midnight. A file from 01:00 that day passes; one from 23:59 the
   // day before does not.
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("America/Santiago");
   DateConditions c;
   c.modified = {true, LocalDay(2022, 9, 11)};
@@ -100,6 +104,7 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
 }
 
 TEST(JudgeFileDates, ErrorsOnlyFromCheckedConditions) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("UTC");
   FileAttributes noBirth = FileOn(LocalSeconds(2024, 6, 1), LocalSeconds(2024, 6, 1), 0);
   noBirth.hasCreation = false;
@@ -116,11 +121,12 @@ TEST(JudgeFileDates, ReadsRealFiles) {
   test::WriteFile(dir / "f.txt", "12345");
   test::SetTimes(dir / "f.txt", LocalSeconds(2020, 1, 1), LocalSeconds(2024, 6, 1));
   platform::FileAttributes attributes;
-  JudgeResult r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "f.txt").c_str(), Conditions(false, true, false, 0), attributes);
+  const platform::DirHandle at = platform::OpenDirPath(dir.path());
+  JudgeResult r = JudgeFileDates(at, "f.txt", Conditions(false, true, false, 0), attributes);
   EXPECT_EQ(r.error, 0);
   EXPECT_TRUE(r.verdict);
   EXPECT_EQ(r.size, 5u);
-  r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "missing").c_str(), Conditions(false, true, false, 0), attributes);
+  r = JudgeFileDates(at, "missing", Conditions(false, true, false, 0), attributes);
   EXPECT_EQ(r.error, ENOENT);
 }
 

@@ -135,11 +135,28 @@ inline std::string MakeDeepFolders(const std::string& base, int levels, const st
   return path;
 }
 
-#ifndef _WIN32
 inline void SetTimes(const std::string& path, std::int64_t atime, std::int64_t mtime, long nsec = 0) {
+#ifdef _WIN32
+  // Windows keeps times in steps of 100 ns.
+  auto fileTime = [nsec](std::int64_t sec) {
+    const auto ticks = static_cast<std::uint64_t>((sec + 11644473600LL) * 10000000LL + nsec / 100);
+    return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  };
+  const FILETIME access = fileTime(atime), write = fileTime(mtime);
+  const std::wstring wide = fs::u8path(path).wstring();
+  HANDLE h = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::SetFileTime(h, nullptr, &access, &write);
+    ::CloseHandle(h);
+  }
+#else
   struct timespec t[2] = {{static_cast<time_t>(atime), nsec}, {static_cast<time_t>(mtime), nsec}};
   ::utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW);
+#endif
 }
+
+#ifndef _WIN32
 
 inline struct stat Stat(const std::string& path) {
   struct stat st{};
@@ -215,12 +232,25 @@ inline void SetVariable(const char* name, const char* value) {
 // Sets TZ for one test and restores it afterwards.
 class ScopedTimeZone {
  public:
+  // On Windows the zone is the system's setting and TZ is not read: a test
+  // whose table needs |zone| skips there.
+  static constexpr const char* kNotOnWindows = "the time zone is the system's setting on Windows, not TZ";
+  static constexpr bool Applies() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+  }
+
   explicit ScopedTimeZone(const char* zone) {
+    if (!Applies()) return;
     if (const char* old = std::getenv("TZ")) old_ = old, hadOld_ = true;
     SetVariable("TZ", zone);
     platform::ReloadTimeZone();
   }
   ~ScopedTimeZone() {
+    if (!Applies()) return;
     SetVariable("TZ", hadOld_ ? old_.c_str() : nullptr);
     platform::ReloadTimeZone();
   }
