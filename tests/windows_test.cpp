@@ -96,7 +96,9 @@ TEST_F(WindowsTree, FolderTimesKeepTheCreationTime) {
     // file system has no creation time of its own and shows the last-write
     // time in its place.
     const FolderFileTimes source = ReadTimes(src + "\\" + c.folder);
-    if (!test::RunningUnderWine()) EXPECT_EQ(Ticks(source.creation), Ticks(c.creation)) << c.folder;
+    if (!test::RunningUnderWine()) {
+      EXPECT_EQ(Ticks(source.creation), Ticks(c.creation)) << c.folder;
+    }
     EXPECT_EQ(Ticks(copy.creation) / 10000, Ticks(source.creation) / 10000) << c.folder;
     EXPECT_EQ(Ticks(copy.lastWrite) / 10000, Ticks(c.lastWrite) / 10000) << c.folder;
   }
@@ -135,12 +137,12 @@ TEST_F(WindowsTree, APathOfTwoThousandCharactersIsCopied) {
 // the real FileSystem key is never touched.
 class RegistryStoreTest : public ::testing::Test {
  protected:
+  // A key of this process's own: tests run side by side in one prefix.
   void SetUp() override {
-    keyPath_ = "Software\\TamberloTest\\" + std::to_string(::GetCurrentProcessId()) + "\\FileSystem";
+    ownKey_ = "Software\\TamberloTest\\" + std::to_string(::GetCurrentProcessId());
+    keyPath_ = ownKey_ + "\\FileSystem";
   }
-  void TearDown() override {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, platform::win32::Wide("Software\\TamberloTest").c_str());
-  }
+  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, platform::win32::Wide(ownKey_).c_str()); }
   HKEY MakeKey() {
     HKEY key = nullptr;
     EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, platform::win32::Wide(keyPath_).c_str(), 0, nullptr, 0,
@@ -149,7 +151,7 @@ class RegistryStoreTest : public ::testing::Test {
     return key;
   }
   lastaccess::RegistryStore Store() const { return lastaccess::RegistryStore(keyPath_, false); }
-  std::string keyPath_;
+  std::string ownKey_, keyPath_;
 };
 
 TEST_F(RegistryStoreTest, ReadOutcomes) {

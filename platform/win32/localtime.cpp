@@ -26,8 +26,11 @@ std::optional<LocalDateTime> ToLocal(const Timespec& t) {
     return std::nullopt;
   }
   if (local.wYear < kMinYear || local.wYear > kMaxYear) return std::nullopt;
-  FILETIME localTime{};
+  // The offset from the two calendar readings of one instant, both to the
+  // millisecond, so that it comes out in whole seconds.
+  FILETIME localTime{}, utcTime{};
   ::SystemTimeToFileTime(&local, &localTime);
+  ::SystemTimeToFileTime(&utcFields, &utcTime);
   LocalDateTime out;
   out.year = local.wYear;
   out.month = local.wMonth;
@@ -37,8 +40,7 @@ std::optional<LocalDateTime> ToLocal(const Timespec& t) {
   out.second = local.wSecond;
   out.millisecond = static_cast<int>(t.nsec / 1000000u);
   out.hasOffset = true;
-  // Whole seconds apart: the fields dropped the sub-second part on both sides.
-  out.utcOffset = static_cast<long>((Ticks(localTime) - Ticks(utc)) / kTicksPerSecond);
+  out.utcOffset = static_cast<long>((Ticks(localTime) - Ticks(utcTime)) / kTicksPerSecond);
   return out;
 }
 
