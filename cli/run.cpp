@@ -27,6 +27,7 @@
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/paths.h"
 #include "platform/space.h"
 #include "platform/terminal.h"
 #include "platform/whole_file.h"
@@ -190,12 +191,15 @@ class MadeDestination {
  public:
   // The reason when the folder cannot be made.
   std::optional<std::string> Make(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    path_ = path;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator)) path.pop_back();
+    path_ = platform::PathOfUtf8(path);
     std::error_code ec;
-    for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) top_ = p;
+    for (fs::path p = path_; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+      top_ = p;
+      if (p == p.parent_path()) break;
+    }
     if (top_.empty()) return std::nullopt;  // it is there already
-    fs::create_directories(path, ec);
+    fs::create_directories(path_, ec);
     if (ec) return ec.message();
     return std::nullopt;
   }
@@ -231,8 +235,7 @@ class CliAsk : public app::IAskUser {
 std::optional<std::uint32_t> WindowInitialValue() {
   const app::SettingsFolderCandidates candidates = app::DefaultCandidates(std::string());
   for (const std::string& folder : {candidates.perUser, candidates.systemWide}) {
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+    if (!platform::IsExistingFolder(folder)) continue;
     return app::ReadSettings(app::IniFile(app::IniFilePathFor(folder, "tamberlo"))).settings.initialValue;
   }
   return std::nullopt;
@@ -391,8 +394,7 @@ class ViewSink : public engine::IWalkSink {
 // when files could not be read (the table leaves them out), 130 when
 // stopped.
 int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
-  std::error_code ec;
-  if (!fs::is_directory(options.source, ec)) {
+  if (!platform::IsExistingFolder(options.source)) {
     Print(err, "%s\n",
                  Lines(engine::MessageText(engine::Message::kNoSourceFolder, options.conditions.langNum)).c_str());
     return kUsage;
@@ -456,7 +458,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       Print(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
       return kUsage;
     }
-    recordFile = folder + "/" + app::kLastRunFile;
+    recordFile = platform::JoinPath(folder, app::kLastRunFile);
     const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
     const auto day = last ? app::DayOfRun(*last) : std::nullopt;
     if (!day) {
