@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows stage of the tests: installs the toolchain when missing,
+# cross-builds the programs and the test suites with MinGW-w64 into
+# build-win, makes a private wine prefix (the tests never see the
+# machine's own), runs the suites under wine, and copies a generated tree
+# with Japanese names through tamberlo-cli.exe, checking names, contents and
+# file and folder times. Prints the stage's time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$SECONDS
+scripts/setup.sh --windows
+
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+cmake --build build-win -j "$jobs" -- -k 0
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A zone with daylight saving, so that the local-time round trips cross it
+# (wine takes the zone from the host's TZ when its server starts).
+export TZ=Europe/Berlin
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+(cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs")
+
+# A Japanese Windows: the ANSI code page is 932 (wine takes it from LANG;
+# the host's ja_JP.UTF-8 locale is compiled into the work folder), so the
+# copy converts Shift-JIS-looking names without being told the code page;
+# the paths are given with either separator.
+mkdir "$work/locale"
+localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8"
+day=2024-02-08
+python3 bench/make_tree.py "$work/src" --folders 60 --files 1500 --depth 4 --seed 15 --max-size 16K \
+  --japanese 0.3 >"$work/summary"
+mkdir "$work/dst"
+status=0
+LOCPATH=$work/locale LANG=ja_JP.UTF-8 wine build-win/cli/tamberlo-cli.exe --lang en --keep-thumbs --modified-since "$day" --no-progress \
+  "Z:${work//\//\\}\\src" "Z:$work/dst" >"$work/out" 2>&1 || status=$?
+# Exit 1 is right where a converted name meets another; verify.py decides
+# what the copy must hold (times in Windows' steps of 100 ns).
+[[ $status -le 1 ]] || { cat "$work/out" >&2; exit 1; }
+python3 bench/verify.py "$work/src" "$work/dst" "$day" --code-page 932 --time-step 100
+japanese=$(find "$work/dst" -name '*[ぁ-んァ-ン一-龯]*' | wc -l)
+[[ $japanese -gt 0 ]] || { echo "windows: no Japanese name in the copy" >&2; exit 1; }
+echo "windows: cli copy under wine: $(tail -n 1 "$work/out"); $japanese Japanese names; $(cat "$work/summary")"
+echo "windows: stage took $((SECONDS - started)) s"
