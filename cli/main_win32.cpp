@@ -30,6 +30,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
       tamberlo::engine::AbortFlag.store(true);
       tamberlo::engine::StopCopyFlag.store(true);
+      // Windows ends the process when this returns: the run gets the few
+      // seconds it is given to remove its partial copy and end itself.
+      ::Sleep(4000);
       return TRUE;
     default: return FALSE;
   }

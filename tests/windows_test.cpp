@@ -205,5 +205,34 @@ TEST_F(RegistryStoreTest, WriteOutcomes) {
   }
 }
 
+// The store as the program makes it (HKLM\SYSTEM\CurrentControlSet\
+// Control\FileSystem), with HKEY_LOCAL_MACHINE of this process redirected
+// to a key of the test's own: the real key is never opened.
+TEST_F(RegistryStoreTest, TheMachineKeyPathBelowARedirectedMachineRoot) {
+  HKEY root = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, platform::win32::Wide(ownKey_ + "\\Machine").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &root, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(::RegOverridePredefKey(HKEY_LOCAL_MACHINE, root), ERROR_SUCCESS);
+  lastaccess::RegistryStore store;
+  EXPECT_EQ(store.Read().kind, lastaccess::ReadOutcome::kNotAvailable);
+  EXPECT_EQ(store.Write(1).kind, lastaccess::WriteOutcome::kNotOpened);
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(root, platform::win32::Wide(lastaccess::kFileSystemKey).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(store.Write(0x80000001u).kind, lastaccess::WriteOutcome::kWritten);
+  DWORD value = 0, size = sizeof value, type = 0;
+  EXPECT_EQ(::RegQueryValueExW(key, L"NtfsDisableLastAccessUpdate", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                               &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value, 0x80000001u);
+  EXPECT_EQ(store.Read().value, 0x80000001u);
+  ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  ::RegCloseKey(key);
+  ::RegCloseKey(root);
+}
+
 }  // namespace
 }  // namespace tamberlo
