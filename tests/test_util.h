@@ -28,6 +28,7 @@
 #include "engine/sink.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/paths.h"
 
 namespace tamberlo::test {
 
@@ -80,13 +81,15 @@ inline bool AsAnotherUser(const std::function<void()>& prepare) {
 }
 #endif
 
+// Paths are UTF-8 (std::filesystem would read a narrow one in the ANSI code
+// page on Windows).
 inline void WriteFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
+  fs::create_directories(platform::PathOfUtf8(path).parent_path());
+  std::ofstream(platform::PathOfUtf8(path), std::ios::binary) << content;
 }
 
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::PathOfUtf8(path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -218,6 +221,23 @@ inline bool RunningUnderWine() {
   return false;
 #endif
 }
+
+// Makes a symbolic link |path| to |target| (dangling when nothing is
+// there). False where none can be made: Windows without the privilege or
+// developer mode, and wine.
+inline bool MakeLink(const std::string& target, const std::string& path) {
+#ifdef _WIN32
+  const std::wstring link = fs::u8path(path).wstring(), to = fs::u8path(target).wstring();
+  if (!::CreateSymbolicLinkW(link.c_str(), to.c_str(), 0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */)) {
+    return false;
+  }
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+  return ::symlink(target.c_str(), path.c_str()) == 0;
+#endif
+}
+inline constexpr const char* kNoLinks = "no symbolic link can be made here (Windows without the privilege, wine)";
 
 // Sets (or with null, removes) an environment variable.
 inline void SetVariable(const char* name, const char* value) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "cli/run.h"
+#include "cli_capture.h"
 #include "lastaccess/registry_store.h"
 #include "platform/whole_file.h"
 #include "platform/win32/wide.h"
@@ -131,6 +133,27 @@ TEST_F(WindowsTree, APathOfTwoThousandCharactersIsCopied) {
   EXPECT_EQ(sink.longNames[0].rfind(engine::kLongPathMark, 0), 0u) << sink.longNames[0].substr(0, 40);
   RemoveTree(LongPath(src));
   RemoveTree(LongPath(dst));
+}
+
+// The command line on Windows: paths with either separator, lists with
+// backslashes, UTF-8 text where the output is not a console.
+TEST(WindowsCli, SeparatorsAndUtf8Lists) {
+  platform::SetLegacyCodePage(932);
+  test::TempDir dir;
+  test::WriteFile(dir / "写真/年度/資料.txt", "資料");
+  test::WriteFile(dir / "写真/a.txt", "a");
+  std::string forward = dir.path(), list = dir.path() + "\\list.txt";
+  for (char& c : forward) {
+    if (c == '\\') c = '/';
+  }
+  const std::string src = forward + "/写真", dst = dir.path() + "\\写真の控え";
+  const test::Captured run = test::RunCli({"--lang", "ja", "--modified-since", "2000-01-01", "--mkdir", "--list",
+                                           list.c_str(), src.c_str(), dst.c_str()});
+  EXPECT_EQ(run.status, cli::kDone) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "コピー処理が完了しました");
+  EXPECT_EQ(test::ReadFile(dst + "\\年度\\資料.txt"), "資料");
+  const std::string base = dir.path() + "\\写真\\";
+  EXPECT_EQ(test::ReadFile(list), base + "a.txt\n" + base + "年度\\資料.txt\n");
 }
 
 // The registry store on a key of the test's own below HKEY_CURRENT_USER:
