@@ -49,4 +49,26 @@ python3 bench/verify.py "$work/src" "$work/dst" "$day" --code-page 932 --time-st
 japanese=$(find "$work/dst" -name '*[ぁ-んァ-ン一-龯]*' | wc -l)
 [[ $japanese -gt 0 ]] || { echo "windows: no Japanese name in the copy" >&2; exit 1; }
 echo "windows: cli copy under wine: $(tail -n 1 "$work/out"); $japanese Japanese names; $(cat "$work/summary")"
+
+# Ctrl-C (wine turns SIGINT into the console's CTRL_C_EVENT): the run stops
+# after its current entry, ends with 130 and leaves no temporary file.
+mkdir "$work/dst2"
+wine build-win/cli/tamberlo-cli.exe --lang en --modified-since 2000-01-01 --no-progress "Z:$work/src" \
+  "Z:$work/dst2" >"$work/out2" 2>&1 &
+cli=$!
+while [[ -z $(ls -A "$work/dst2") ]] && kill -0 "$cli" 2>/dev/null; do sleep 0.05; done
+kill -INT "$cli" 2>/dev/null || true
+status=0
+wait "$cli" || status=$?
+if [[ $status -eq 130 ]]; then
+  grep -q '^Copy process aborted' "$work/out2" || { cat "$work/out2" >&2; exit 1; }
+  temporary=$(find "$work/dst2" -name '.tmbrl~*' | wc -l)
+  [[ $temporary -eq 0 ]] || { echo "windows: $temporary temporary files after Ctrl-C" >&2; exit 1; }
+  echo "windows: Ctrl-C under wine: $(tail -n 1 "$work/out2")"
+elif [[ $status -eq 0 ]]; then
+  echo "windows: Ctrl-C under wine: the run finished before the signal arrived"
+else
+  cat "$work/out2" >&2
+  exit 1
+fi
 echo "windows: stage took $((SECONDS - started)) s"
