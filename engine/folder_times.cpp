@@ -46,6 +46,9 @@ FileTime DateToFileTime(const platform::LocalDateTime& local) {
 }
 
 void SetFolderTimes(platform::DirRef folder, const FolderTimes& times) {
+  // The folder is opened for its times by its ordinary path, with no second
+  // attempt in the long form: a folder deeper than that keeps its own times.
+  if (!platform::ReachableByOrdinaryPath(folder)) return;
   // Linux has no call that sets a creation time: there the folder keeps its
   // own.
   FileTime lastWrite = DateToFileTime(times.lastWrite);

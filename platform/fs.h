@@ -344,6 +344,11 @@ bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, s
 // Returns 0 or an errno value.
 int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite, const Timespec* creation = nullptr);
 
+// True when the open folder |dir| can be opened by its ordinary path too:
+// on Windows, when that path is shorter than MAX_PATH (without the "\\?\"
+// form); always on Linux.
+bool ReachableByOrdinaryPath(DirRef dir);
+
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseOpenFileLimit();
 

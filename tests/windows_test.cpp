@@ -123,7 +123,18 @@ TEST_F(WindowsTree, APathOfTwoThousandCharactersIsCopied) {
     ASSERT_TRUE(::WriteFile(file.Get(), "far away", 8, &written, nullptr));
   }
   deepest = {};
+  // Folder times are set through the ordinary path, with no long-form
+  // second attempt: the first level takes the source's, the deepest keeps
+  // its own.
+  const FILETIME old = FileTimeOf(2001, 2, 3, 4, 5, 6, 0);
+  for (const std::string& folder : {src + "\\" + name, deep}) {
+    Handle h = platform::win32::OpenPath(LongPath(folder), FILE_WRITE_ATTRIBUTES);
+    ASSERT_TRUE(h.Valid());
+    ASSERT_TRUE(::SetFileTime(h.Get(), nullptr, &old, &old));
+  }
   Walk();
+  EXPECT_EQ(Ticks(ReadTimes(dst + "\\" + name).lastWrite), Ticks(old));
+  EXPECT_NE(Ticks(ReadTimes(dst + relative).lastWrite), Ticks(old));
   std::string copied;
   EXPECT_EQ(platform::ReadWholeFile(dst + relative + "\\far.txt", copied), 0);
   EXPECT_EQ(copied, "far away");

@@ -747,6 +747,8 @@ int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite
   return ::futimens(fd, times) < 0 ? errno : 0;
 }
 
+bool ReachableByOrdinaryPath(DirRef) { return true; }
+
 void RaiseOpenFileLimit() {
   struct rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {

@@ -527,6 +527,13 @@ int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite
   return 0;
 }
 
+bool ReachableByOrdinaryPath(DirRef dir) {
+  const std::wstring path = FolderPath(dir.Native());
+  // "\\?\C:\..." is "C:\..." and "\\?\UNC\server\..." is "\\server\...".
+  const std::size_t ordinary = path.rfind(L"\\\\?\\UNC\\", 0) == 0 ? path.size() - 6 : path.size() - 4;
+  return ordinary < MAX_PATH;
+}
+
 void RaiseOpenFileLimit() {}
 
 }  // namespace tamberlo::platform
