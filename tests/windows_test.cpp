@@ -1,14 +1,17 @@
 // What holds only on Windows: creation times kept on folders, paths far
 // beyond MAX_PATH, and the last-access setting in the registry.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cli/run.h"
 #include "cli_capture.h"
 #include "lastaccess/registry_store.h"
+#include "platform/settings_folders.h"
 #include "platform/whole_file.h"
 #include "platform/win32/wide.h"
 #include "tree_fixture.h"
@@ -144,6 +147,49 @@ TEST_F(WindowsTree, APathOfTwoThousandCharactersIsCopied) {
   EXPECT_EQ(sink.longNames[0].rfind(engine::kLongPathMark, 0), 0u) << sink.longNames[0].substr(0, 40);
   RemoveTree(LongPath(src));
   RemoveTree(LongPath(dst));
+}
+
+// The settings folders of Windows: the user's roaming application data, the
+// common application data, "config" beside the program; a program under
+// Program Files never keeps them beside itself.
+TEST(WindowsSettingsFolders, CandidatesAndChoice) {
+  auto known = [](REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::string out;
+    if (::SHGetKnownFolderPath(id, 0, nullptr, &path) == S_OK) out = platform::win32::Narrow(path);
+    ::CoTaskMemFree(path);
+    return out;
+  };
+  const platform::SettingsFolderCandidates c =
+      platform::DefaultSettingsFolders("Vellmoor/Ostrel(x64)", "D:\\Tools", "");
+  EXPECT_EQ(c.perUser, known(FOLDERID_RoamingAppData) + "\\Vellmoor\\Ostrel(x64)");
+  EXPECT_EQ(c.systemWide, known(FOLDERID_ProgramData) + "\\Vellmoor\\Ostrel(x64)");
+  EXPECT_EQ(c.besideProgram, "D:\\Tools\\config");
+  const std::string programFiles = known(FOLDERID_ProgramFiles);
+  EXPECT_NE(std::find(c.systemFolders.begin(), c.systemFolders.end(), programFiles), c.systemFolders.end());
+  // Installed where the install put it: the per-user folder, also as the
+  // third candidate.
+  EXPECT_EQ(platform::DefaultSettingsFolders("V", "C:\\Apps\\T", "c:/apps/t").besideProgram,
+            platform::DefaultSettingsFolders("V", "C:\\Apps\\T", "").perUser);
+
+  // The choice, on folders of the test's own.
+  test::TempDir dir;
+  const std::string root = dir.path();
+  platform::SettingsFolderCandidates own{root + "\\A\\V", root + "\\B\\V", root + "\\bin\\config",
+                                         {root + "\\Programs"}};
+  ::CreateDirectoryW(LongPath(root + "\\bin").c_str(), nullptr);
+  EXPECT_EQ(platform::ChooseSettingsFolder(own), own.besideProgram);  // nothing there: beside, made
+  EXPECT_TRUE(platform::IsExistingFolder(own.besideProgram));
+  EXPECT_FALSE(platform::IsExistingFolder(own.perUser));
+  ASSERT_TRUE(platform::MakeFolders(own.systemWide));
+  EXPECT_EQ(platform::ChooseSettingsFolder(own), own.systemWide);
+  ASSERT_TRUE(platform::MakeFolders(own.perUser));
+  EXPECT_EQ(platform::ChooseSettingsFolder(own), own.perUser);
+  platform::SettingsFolderCandidates installed{root + "\\A2\\V", root + "\\B2\\V",
+                                               root + "\\programs\\T\\config", {root + "\\Programs"}};
+  ASSERT_TRUE(platform::MakeFolders(root + "\\Programs\\T"));
+  EXPECT_EQ(platform::ChooseSettingsFolder(installed), installed.perUser);  // case as Windows compares
+  EXPECT_FALSE(platform::IsExistingFolder(installed.besideProgram));
 }
 
 // The command line on Windows: paths with either separator, lists with

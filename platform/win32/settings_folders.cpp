@@ -54,8 +54,9 @@ std::string PerUserConfigFolder() { return KnownFolder(FOLDERID_RoamingAppData);
 SettingsFolderCandidates DefaultSettingsFolders(const std::string& vendorFolder, const std::string& executableFolder,
                                                 const std::string& installedFolder) {
   SettingsFolderCandidates c;
-  c.perUser = JoinPath(PerUserConfigFolder(), vendorFolder);
-  c.systemWide = JoinPath(KnownFolder(FOLDERID_ProgramData), vendorFolder);
+  const std::string vendor = NativeSeparators(vendorFolder);
+  c.perUser = JoinPath(PerUserConfigFolder(), vendor);
+  c.systemWide = JoinPath(KnownFolder(FOLDERID_ProgramData), vendor);
   c.besideProgram = JoinPath(executableFolder, "config");
   c.systemFolders = {KnownFolder(FOLDERID_ProgramFiles), KnownFolder(FOLDERID_ProgramFilesX86),
                      KnownFolder(FOLDERID_Windows)};
