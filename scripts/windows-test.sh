@@ -50,6 +50,16 @@ japanese=$(find "$work/dst" -name '*[ぁ-んァ-ン一-龯]*' | wc -l)
 [[ $japanese -gt 0 ]] || { echo "windows: no Japanese name in the copy" >&2; exit 1; }
 echo "windows: cli copy under wine: $(tail -n 1 "$work/out"); $japanese Japanese names; $(cat "$work/summary")"
 
+# On a console (wine makes one of a terminal: script gives it a pty) the
+# text goes out as characters and shows Japanese whatever the console's code
+# page; a processed list on standard output keeps its backslashes.
+mkdir "$work/dst3"
+shown=$(script -qc "wine build-win/cli/tamberlo-cli.exe --lang ja --modified-since $day --no-progress --list - \
+  'Z:$work/src' 'Z:$work/dst3'" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')
+grep -q '^コピー処理が完了しました' <<<"$shown" || { echo "windows: console text: $shown" >&2; exit 1; }
+grep -q '^Z:\\.*\\日本語' <<<"$shown" || { echo "windows: console list: $shown" >&2; exit 1; }
+echo "windows: console under wine shows: $(grep -m 1 '日本語' <<<"$shown")"
+
 # Ctrl-C (wine turns SIGINT into the console's CTRL_C_EVENT): the run stops
 # after its current entry, ends with 130 and leaves no temporary file.
 mkdir "$work/dst2"
