@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "cli/run.h"
@@ -190,6 +193,92 @@ TEST(WindowsSettingsFolders, CandidatesAndChoice) {
   ASSERT_TRUE(platform::MakeFolders(root + "\\Programs\\T"));
   EXPECT_EQ(platform::ChooseSettingsFolder(installed), installed.perUser);  // case as Windows compares
   EXPECT_FALSE(platform::IsExistingFolder(installed.besideProgram));
+}
+
+// The copy of one file: CopyFileExW under a temporary name, renamed when
+// complete.
+class WindowsCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteFile(dir / "src/a.txt", "alpha");
+    ASSERT_TRUE(platform::MakeFolders(dir / "dst"));
+    srcDir = platform::OpenDirPath(dir / "src");
+    dstDir = platform::OpenDirPath(dir / "dst");
+    ASSERT_TRUE(srcDir.Valid() && dstDir.Valid());
+  }
+  DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(LongPath(path).c_str()); }
+  bool OnlyTheNamesIn(const std::string& folder, std::vector<std::string> names) {
+    std::vector<std::string> found;
+    EXPECT_EQ(platform::SweepFolder(platform::OpenDirPath(folder), &found), 0);
+    std::sort(found.begin(), found.end());
+    std::sort(names.begin(), names.end());
+    return found == names;
+  }
+
+  test::TempDir dir;
+  platform::DirHandle srcDir, dstDir;
+  platform::CopyCache cache;
+};
+
+TEST_F(WindowsCopy, KeepsContentTimesAndAttributes) {
+  const std::string source = dir / "src/a.txt";
+  test::SetTimes(source, 1600000000, 1500000000, 987654321);
+  ASSERT_TRUE(::SetFileAttributesW(LongPath(source).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  platform::FileIdentity written;
+  ASSERT_EQ(platform::CopyFileAt(srcDir, "a.txt", dstDir, "b.txt", cache, &written), 0);
+  const std::string copy = dir / "dst/b.txt";
+  // Times first: reading the content may move the access time (wine on a
+  // relatime mount).
+  platform::FileAttributes a;
+  ASSERT_EQ(platform::ReadAttributesOfPath(copy, a), 0);
+  EXPECT_EQ(a.lastWrite, (platform::Timespec{1500000000, 987654300}));  // 100 ns steps
+  EXPECT_EQ(a.lastAccess.sec, 1600000000);
+  EXPECT_EQ((platform::FileIdentity{a.device, a.inode}), written);
+  EXPECT_EQ(Attributes(copy) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(test::ReadFile(copy), "alpha");
+  EXPECT_TRUE(OnlyTheNamesIn(dir / "dst", {"b.txt"}));
+}
+
+TEST_F(WindowsCopy, OutcomesAtTheDestination) {
+  struct Case {
+    const char* what;
+    bool onlyNew;
+    std::function<void(const std::string&)> prepare;  // the destination's path
+    int error;
+    const char* content;  // what stands at the destination afterwards
+  } cases[] = {
+      {"a free name", true, [](const std::string&) {}, 0, "alpha"},
+      {"only new, a file there: kept", true, [](const std::string& p) { test::WriteFile(p, "old"); }, EEXIST, "old"},
+      {"replace a read-only file", false,
+       [](const std::string& p) {
+         test::WriteFile(p, "old");
+         ::SetFileAttributesW(LongPath(p).c_str(), FILE_ATTRIBUTE_READONLY);
+       },
+       0, "alpha"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "d" + std::to_string(++n) + ".txt", path = dir / ("dst/" + name);
+    c.prepare(path);
+    EXPECT_EQ(platform::CopyFileAt(srcDir, "a.txt", dstDir, name.c_str(), cache, nullptr, c.onlyNew), c.error)
+        << c.what;
+    EXPECT_EQ(test::ReadFile(path), c.content) << c.what;
+  }
+  // A folder is not copied, and a folder at the destination is not replaced.
+  ASSERT_TRUE(platform::MakeFolders(dir / "src/sub"));
+  EXPECT_EQ(platform::CopyFileAt(srcDir, "sub", dstDir, "sub", cache), EISDIR);
+  ASSERT_TRUE(platform::MakeFolders(dir / "dst/taken"));
+  EXPECT_NE(platform::CopyFileAt(srcDir, "a.txt", dstDir, "taken", cache), 0);
+  EXPECT_TRUE(OnlyTheNamesIn(dir / "dst", {"d1.txt", "d2.txt", "d3.txt", "taken"}));
+}
+
+TEST_F(WindowsCopy, AStoppedCopyLeavesNothing) {
+  test::WriteFile(dir / "src/big.bin", std::string(8 << 20, 'x'));
+  std::atomic<bool> stop{true};
+  cache.cancel = &stop;
+  EXPECT_EQ(platform::CopyFileAt(srcDir, "big.bin", dstDir, "big.bin", cache), ECANCELED);
+  EXPECT_TRUE(OnlyTheNamesIn(dir / "dst", {}));
 }
 
 // The command line on Windows: paths with either separator, lists with

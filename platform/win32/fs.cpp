@@ -401,6 +401,9 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   if (before.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
 
   if (cache.pid == 0) cache.pid = static_cast<long>(::GetCurrentProcessId());
+  // CopyFileExW stops between chunks through its progress routine; where it
+  // never calls that (wine), a stop raised meanwhile still ends the copy.
+  if (Cancelled(cache)) return ECANCELED;
   ProgressContext context{&cache};
   std::string tempName;
   std::wstring temp;
@@ -445,6 +448,7 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     before = after;
     out.Discard();
   }
+  if (!err && Cancelled(cache)) err = ECANCELED;
   out.lastAccess_ = win32::FromFileTime(before.ftLastAccessTime);
   out.lastWrite_ = win32::FromFileTime(before.ftLastWriteTime);
   if (!err) {
