@@ -34,6 +34,18 @@ namespace tamberlo::test {
 
 namespace fs = std::filesystem;
 
+// |path| with '/' between its parts: the tests spell paths so on every
+// system (Windows takes either separator).
+inline std::string Slashed(std::string_view path) {
+  std::string out(path);
+#ifdef _WIN32
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return out;
+}
+
 // A fresh folder under TMPDIR, removed with everything in it afterwards.
 class TempDir {
  public:
@@ -45,7 +57,7 @@ class TempDir {
       const fs::path candidate = fs::temp_directory_path() / ("tmbrl-test-" + std::to_string(::_getpid()) + "-" +
                                                               std::to_string(++counter));
       if (fs::create_directory(candidate)) {
-        path_ = candidate.string();
+        path_ = Slashed(platform::Utf8OfPath(candidate));
         break;
       }
     }
@@ -108,9 +120,16 @@ inline struct tm CalendarFields(int y, int mo, int d, int h, int mi, int s) {
 
 // Seconds since the epoch of a local time.
 inline std::int64_t LocalSeconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+#ifdef _WIN32
+  // The system's zone, as the program reads it (the C runtime would read TZ).
+  platform::LocalDateTime local = platform::LocalDay(y, mo, d);
+  local.hour = h, local.minute = mi, local.second = s;
+  return platform::FromLocal(local)->sec;
+#else
   struct tm tm = CalendarFields(y, mo, d, h, mi, s);
   tm.tm_isdst = -1;
   return mktime(&tm);
+#endif
 }
 
 // Seconds since the epoch of a UTC time.
@@ -171,8 +190,9 @@ inline struct stat Stat(const std::string& path) {
 // Every path below |root|, relative, sorted; folders end in "/".
 inline std::vector<std::string> ListTree(const std::string& root) {
   std::vector<std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    std::string rel = fs::relative(it->path(), root).string();
+  const fs::path top = platform::PathOfUtf8(root);
+  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+    std::string rel = Slashed(platform::Utf8OfPath(fs::relative(it->path(), top)));
     if (it->is_directory() && !it->is_symlink()) rel += "/";
     out.push_back(rel);
   }
@@ -182,8 +202,8 @@ inline std::vector<std::string> ListTree(const std::string& root) {
 
 // True when nothing below |root| carries the copy's temporary-name prefix.
 inline bool NoTemporaryFiles(const std::string& root) {
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.path().filename().string().rfind(".tmbrl~", 0) == 0) return false;
+  for (const auto& e : fs::recursive_directory_iterator(platform::PathOfUtf8(root))) {
+    if (platform::Utf8OfPath(e.path().filename()).rfind(".tmbrl~", 0) == 0) return false;
   }
   return true;
 }
@@ -193,11 +213,11 @@ class RecordingSink : public engine::IWalkSink {
  public:
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total += size;
-    processed.emplace_back(path);
+    processed.push_back(Slashed(path));
     if (onProcessed) onProcessed(path);
   }
-  void AddLongName(std::string_view line) override { longNames.emplace_back(line); }
-  void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
+  void AddLongName(std::string_view line) override { longNames.push_back(Slashed(line)); }
+  void SetCaption(std::string_view caption) override { captions.push_back(Slashed(caption)); }
   void ProcessMessages() override {
     ++messagePasses;
     if (abortAfterPasses && messagePasses == abortAfterPasses) engine::AbortFlag.store(true);
@@ -219,6 +239,44 @@ inline bool RunningUnderWine() {
   return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 #else
   return false;
+#endif
+}
+
+// The attributes of what |path| names, links followed (all zero when they
+// cannot be read).
+inline platform::FileAttributes Attributes(const std::string& path) {
+  platform::FileAttributes a;
+  if (platform::ReadAttributesOfPath(path, a) != 0) a = {};
+  return a;
+}
+
+// True when the file system of |folder| takes two names that differ only in
+// case for one (Windows' file systems, and wine's view of any).
+inline bool NamesIgnoreCase(const std::string& folder) {
+  const std::string probe = folder + "/case-probe";
+  std::ofstream(platform::PathOfUtf8(probe)) << "x";
+  std::error_code ec;
+  const bool same = fs::exists(platform::PathOfUtf8(folder + "/CASE-PROBE"), ec);
+  fs::remove(platform::PathOfUtf8(probe), ec);
+  return same;
+}
+
+// Gives |path| the permission bits |mode|; Windows has none (nothing).
+inline void SetMode(const std::string& path, unsigned mode) {
+#ifdef _WIN32
+  (void)path, (void)mode;
+#else
+  ::chmod(path.c_str(), mode);
+#endif
+}
+
+// Makes a FIFO at |path|; false where the system has none (Windows).
+inline bool MakeFifo(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  return ::mkfifo(path.c_str(), 0644) == 0;
 #endif
 }
 

@@ -14,6 +14,7 @@
 #include "cli/run.h"
 #include "cli_capture.h"
 #include "lastaccess/registry_store.h"
+#include "platform/paths.h"
 #include "platform/settings_folders.h"
 #include "platform/whole_file.h"
 #include "platform/win32/wide.h"
@@ -298,7 +299,7 @@ TEST(WindowsCli, SeparatorsAndUtf8Lists) {
   EXPECT_EQ(run.status, cli::kDone) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "コピー処理が完了しました");
   EXPECT_EQ(test::ReadFile(dst + "\\年度\\資料.txt"), "資料");
-  const std::string base = dir.path() + "\\写真\\";
+  const std::string base = platform::NativeSeparators(dir.path()) + "\\写真\\";
   EXPECT_EQ(test::ReadFile(list), base + "a.txt\n" + base + "年度\\資料.txt\n");
 }
 
