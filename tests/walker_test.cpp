@@ -274,11 +274,16 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
     test::SetTimes(src + "/" + folder + "sub", LocalSeconds(2020, 1, 2), LocalSeconds(2020, 1, 1));
     test::SetTimes(src + "/" + folder, LocalSeconds(2021, 1, 2), LocalSeconds(2021, 1, 1));
   }
-  if (!test::MakeLink("nowhere", src + "/d1/dangling")) GTEST_SKIP() << test::kNoLinks;  // unreadable line
-  if (!test::MakeFifo(src + "/d2/pipe")) GTEST_SKIP() << "no FIFOs on Windows";             // failure line
-  NewFile("d3/報告A.txt", "upper");                        // two names meeting after the conversion
+  // The lines this system can be given: links, FIFOs and names differing
+  // only in case are not on every system.
+  std::size_t lines = 0;
+  lines += test::MakeLink("nowhere", src + "/d1/dangling");  // unreadable line
+  lines += test::MakeFifo(src + "/d2/pipe");                 // failure line
+  NewFile("d3/報告A.txt", "upper");                           // two names meeting after the conversion
   NewFile("d3/報告a.txt", "lower");
-  NewFile("d0/" + std::string(240, 'L'), "long");          // long-path line
+  lines += !test::NamesIgnoreCase(src);
+  NewFile("d0/" + std::string(240, 'L'), "long");  // long-path line
+  ++lines;
 
   struct Outcome {
     std::vector<std::string> processed, longNames, tree;
@@ -300,7 +305,8 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
     return o;
   };
   const Outcome one = run(1);
-  ASSERT_EQ(one.longNames.size(), 4u);
+  ASSERT_EQ(one.longNames.size(), lines);
+  if (!test::NamesIgnoreCase(src)) ASSERT_EQ(lines, 4u);  // Linux: every kind
   for (unsigned jobs : {2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     const Outcome many = run(jobs);
