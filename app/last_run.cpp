@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/paths.h"
+#include "platform/settings_folders.h"
 #include "platform/whole_file.h"
 
 namespace tamberlo::app {
@@ -31,10 +33,10 @@ std::string Escaped(const std::string& text) {
 
 std::string Folder(const std::string& path) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) p = fs::absolute(path, ec).lexically_normal();
-  std::string text = p.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  fs::path p = fs::weakly_canonical(fs::absolute(platform::PathOfUtf8(path), ec), ec);
+  if (ec) p = fs::absolute(platform::PathOfUtf8(path), ec).lexically_normal();
+  std::string text = platform::Utf8OfPath(p);
+  while (text.size() > 1 && text.back() == platform::kPathSeparator) text.pop_back();
   return text;
 }
 
@@ -79,8 +81,7 @@ int RecordSuccessfulRun(const std::string& recordFile, const std::string& source
   records[RunPairKey(source, destination)] = startSeconds;
   std::string bytes;
   for (const auto& [key, seconds] : records) bytes += std::to_string(seconds) + '\t' + key + '\n';
-  std::error_code ec;
-  fs::create_directories(fs::path(recordFile).parent_path(), ec);
+  platform::MakeFolders(platform::ParentFolder(recordFile));
   return platform::WriteWholeFile(recordFile, bytes, 0600);
 }
 

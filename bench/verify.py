@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end check of a copy made by tamberlo-cli against its source tree.
 
-usage: verify.py SOURCE DESTINATION DAY [--code-page 932|1252]
+usage: verify.py SOURCE DESTINATION DAY [--code-page 932|1252 [--time-step NS]]
 
 Expects the copy to have been made with --modified-since DAY --keep-thumbs:
 every file modified on or after DAY (local time) must be in DESTINATION with
@@ -57,6 +57,11 @@ def convert(name):
 def main():
     src, dst, day = sys.argv[1], sys.argv[2], sys.argv[3]
     code_page = int(sys.argv[5]) if len(sys.argv) > 5 else 932
+    # --time-step NS: a copy made by Windows (under wine): times in whole
+    # steps of NS (100), and no POSIX mode bits to compare (wine gives a
+    # new .exe the execute bits).
+    step = int(sys.argv[7]) if len(sys.argv) > 7 and sys.argv[6] == "--time-step" else 1
+    modes = step == 1
     cutoff = time.mktime(time.strptime(day, "%Y-%m-%d"))
     expected_files, problems = set(), []
     for root, dirs, files in os.walk(src):
@@ -79,7 +84,7 @@ def main():
             except FileNotFoundError:
                 problems.append("missing file " + d)
                 continue
-            if ds.st_mtime_ns != s.st_mtime_ns or ds.st_mode != s.st_mode or ds.st_size != s.st_size:
+            if ds.st_mtime_ns // step != s.st_mtime_ns // step or (modes and ds.st_mode != s.st_mode) or ds.st_size != s.st_size:
                 problems.append("attributes differ " + d)
             elif open(d, "rb").read() != open(os.path.join(root, f), "rb").read():
                 problems.append("content differs " + d)

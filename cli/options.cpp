@@ -12,6 +12,7 @@
 
 #include "engine/copy_workers.h"
 #include "platform/codepage.h"
+#include "platform/paths.h"
 
 namespace tamberlo::cli {
 namespace {
@@ -329,13 +330,13 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
   if (out.histogram && !out.auditPath.empty()) return std::string("--audit records a run, and --histogram makes none");
   const int operands = count - optind;
   if (out.histogram && operands == 1) {
-    out.source = args[optind];
+    out.source = platform::NativeSeparators(args[optind]);
     return std::nullopt;
   }
   if (operands < 2) return std::string("give two folders: SOURCE DESTINATION");
   if (operands > 2) return "one folder too many: '" + std::string(args[optind + 2]) + "'";
-  out.source = args[optind];
-  out.destination = args[optind + 1];
+  out.source = platform::NativeSeparators(args[optind]);
+  out.destination = platform::NativeSeparators(args[optind + 1]);
   return std::nullopt;
 }
 

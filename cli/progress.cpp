@@ -1,15 +1,13 @@
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/terminal.h"
 
 namespace tamberlo::cli {
 namespace {
@@ -20,33 +18,27 @@ namespace {
 constexpr double kFileWork = 64 * 1024;
 
 // Characters a terminal acts on instead of showing: C0, DEL and C1.
-bool IsControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Columns of one code point.
-int CodePointWidth(UChar32 c) {
+int CodePointWidth(char32_t c) {
   if (IsControl(c)) return 1;  // shown as '?'
-  const auto category = u_charType(c);
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || c == 0x200B) return 0;
-  const int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-  return eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH ? 2 : 1;
+  return platform::CodePointColumns(c);
 }
 
 struct CodePoint {
   std::int32_t begin, end;
   int width;
-  UChar32 c;  // below 0: a malformed sequence
+  std::int32_t c;  // below 0: a malformed sequence
 };
 
 // The code points of valid UTF-8 |text| with their widths.
 std::vector<CodePoint> CodePoints(std::string_view text) {
   std::vector<CodePoint> points;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t begin = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    points.push_back({begin, i, c < 0 ? 1 : CodePointWidth(c), c});
+  for (const platform::CodePoint& point : platform::DecodeUtf8(text)) {
+    const auto c = point.value;
+    points.push_back({static_cast<std::int32_t>(point.begin), static_cast<std::int32_t>(point.end),
+                      c < 0 ? 1 : CodePointWidth(static_cast<char32_t>(c)), c});
   }
   return points;
 }
@@ -108,19 +100,35 @@ int DisplayWidth(std::string_view utf8) {
 }
 
 std::string TerminalText(std::string_view text) {
-  return WithoutControls(text, [](UChar32 c) {
+  return WithoutControls(text, [](std::int32_t c) {
     char escape[8];
     std::snprintf(escape, sizeof escape, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
     return std::string(escape);
   });
 }
 
+void Print(std::FILE* file, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (size > 0) {
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+    platform::WriteText(file, text);
+  }
+  va_end(again);
+}
+
 std::string ForStream(std::FILE* file, std::string_view text) {
-  return ::isatty(::fileno(file)) ? TerminalText(text) : std::string(text);
+  return platform::IsTerminal(file) ? TerminalText(text) : std::string(text);
 }
 
 std::string FitPath(std::string_view text, int columns) {
-  const std::string shown = WithoutControls(text, [](UChar32) { return std::string("?"); });
+  const std::string shown = WithoutControls(text, [](std::int32_t) { return std::string("?"); });
   if (columns <= 0) return {};
   std::vector<CodePoint> points = CodePoints(shown);
   int width = 0;
@@ -261,7 +269,7 @@ void ProgressMeter::Draw(std::uint64_t now) {
     }
   }
   std::string line = FormatProgress(state_, width_());
-  std::fprintf(out_, "\r%s\033[K", line.c_str());
+  Print(out_, "\r%s\033[K", line.c_str());
   std::fflush(out_);
   lastDrawMs_ = now;
   drawn_ = true;
@@ -271,21 +279,20 @@ void ProgressMeter::Draw(std::uint64_t now) {
 void ProgressMeter::Say(std::string_view text) {
   if (!out_ || text == said_) return;
   said_.assign(text);
-  std::fprintf(out_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+  Print(out_, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
   std::fflush(out_);
   drawn_ = true;
 }
 
 void ProgressMeter::Finish() {
   if (!drawn_ || !out_) return;
-  std::fputs("\r\033[K", out_);
+  platform::WriteText(out_, "\r\033[K");
   std::fflush(out_);
   drawn_ = false;
 }
 
 int TerminalColumns(std::FILE* file) {
-  winsize size{};
-  if (::ioctl(::fileno(file), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (int columns = platform::TerminalColumns(file); columns > 0) return columns;
   if (const char* columns = std::getenv("COLUMNS")) {
     if (int n = std::atoi(columns); n > 0) return n;
   }

@@ -39,6 +39,10 @@ int DisplayWidth(std::string_view utf8);
 std::string TerminalText(std::string_view text);
 // TerminalText when |file| is a terminal, else |text| itself.
 std::string ForStream(std::FILE* file, std::string_view text);
+
+// printf to |file| through platform::WriteText: a Windows console is given
+// the text as characters, anything else the UTF-8 bytes.
+void Print(std::FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // |text| (bytes of a path) made fit for one terminal line of at most
 // |columns| columns: shown as UTF-8, control characters (C0, DEL, C1) as
 // '?', and when it is too wide, its beginning replaced by "…" so the file's

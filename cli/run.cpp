@@ -1,12 +1,10 @@
 #include "cli/run.h"
 
-#include <unistd.h>
-
-#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,11 +24,13 @@
 #include "engine/copy_run.h"
 #include "engine/messages.h"
 #include "engine/walker.h"
-#include "lastaccess/file_store.h"
+#include "lastaccess/machine_store.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
+#include "platform/paths.h"
 #include "platform/space.h"
+#include "platform/terminal.h"
 #include "platform/whole_file.h"
 #include "version.h"
 
@@ -49,7 +49,7 @@ std::string Lines(std::string_view text) {
   return out;
 }
 
-bool IsTerminal(std::FILE* file) { return file && ::isatty(::fileno(file)); }
+bool IsTerminal(std::FILE* file) { return platform::IsTerminal(file); }
 
 // Receives the walk: the processed list, the long-name list and the
 // progress meter. A list written to a file or a pipe holds the bytes
@@ -74,7 +74,7 @@ class CliSink : public engine::IWalkSink {
     if (list_) {
       const std::string shown = listShown_ ? TerminalText(path) : std::string();
       const std::string_view line = listShown_ ? std::string_view(shown) : path;
-      std::fwrite(line.data(), 1, line.size(), list_);
+      platform::WriteText(list_, line);
       std::fputc(listEnd_, list_);
     }
     meter_.FileStarted(path, size);
@@ -98,7 +98,7 @@ class CliSink : public engine::IWalkSink {
     ++longNames_;
     if (problems_) {
       const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
-      std::fwrite(bytes.data(), 1, bytes.size(), problems_);
+      platform::WriteText(problems_, bytes);
     }
   }
   void SetCaption(std::string_view) override {}
@@ -111,7 +111,7 @@ class CliSink : public engine::IWalkSink {
   // The problem just added, with its reason (the walk's error, or its form).
   void SayReason(int error) {
     if (!reasons_ || pending_.empty()) return;
-    std::fprintf(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
+    Print(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
                  app::ProblemReason(pending_, error, lang_).c_str());
     pending_.clear();
   }
@@ -164,13 +164,9 @@ class Output {
       file_ = standardOutput;
       return true;
     }
-    const int fd = platform::OpenOutputFile(path);
-    if (fd < 0) {
-      errno = -fd;
-      return false;
-    }
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) ::close(fd);
+    int error = 0;
+    file_ = platform::OpenOutputStream(path, error);
+    if (!file_) errno = error;
     owned_ = file_ != nullptr;
     return file_ != nullptr;
   }
@@ -188,7 +184,7 @@ class Output {
     owned_ = false;
     if (!ok) {
       const int reason = errno;  // before isatty, which sets it
-      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
+      Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
     }
     return ok;
   }
@@ -205,12 +201,15 @@ class MadeDestination {
  public:
   // The reason when the folder cannot be made.
   std::optional<std::string> Make(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    path_ = path;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator)) path.pop_back();
+    path_ = platform::PathOfUtf8(path);
     std::error_code ec;
-    for (fs::path p = path; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) top_ = p;
+    for (fs::path p = path_; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+      top_ = p;
+      if (p == p.parent_path()) break;
+    }
     if (top_.empty()) return std::nullopt;  // it is there already
-    fs::create_directories(path, ec);
+    fs::create_directories(path_, ec);
     if (ec) return ec.message();
     return std::nullopt;
   }
@@ -233,9 +232,9 @@ class MadeDestination {
 class CliAsk : public app::IAskUser {
  public:
   explicit CliAsk(std::FILE* err) : err_(err) {}
-  void ShowMessage(std::string_view text) override { std::fprintf(err_, "%s\n", Lines(text).c_str()); }
+  void ShowMessage(std::string_view text) override { Print(err_, "%s\n", Lines(text).c_str()); }
   bool Confirm(std::string_view) override { return false; }
-  void ShowError(std::string_view text) override { std::fprintf(err_, "tamberlo-cli: %s\n", Lines(text).c_str()); }
+  void ShowError(std::string_view text) override { Print(err_, "tamberlo-cli: %s\n", Lines(text).c_str()); }
 
  private:
   std::FILE* err_;
@@ -246,8 +245,7 @@ class CliAsk : public app::IAskUser {
 std::optional<std::uint32_t> WindowInitialValue() {
   const app::SettingsFolderCandidates candidates = app::DefaultCandidates(std::string());
   for (const std::string& folder : {candidates.perUser, candidates.systemWide}) {
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+    if (!platform::IsExistingFolder(folder)) continue;
     return app::ReadSettings(app::IniFile(app::IniFilePathFor(folder, "tamberlo"))).settings.initialValue;
   }
   return std::nullopt;
@@ -265,7 +263,7 @@ class CliView : public app::ITreeCopyView {
         err_(err),
         made_(made),
         showProgress_(options.progress == ProgressMode::kOn ||
-                      (options.progress == ProgressMode::kAuto && ::isatty(::fileno(err)))),
+                      (options.progress == ProgressMode::kAuto && IsTerminal(err))),
         meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
 
   int status = kDone;
@@ -277,14 +275,14 @@ class CliView : public app::ITreeCopyView {
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
     made_.Undo();
-    std::fprintf(err_, "%s\n", Lines(text).c_str());
+    Print(err_, "%s\n", Lines(text).c_str());
     status = kUsage;
   }
   bool BeginWalk() override {
     for (auto [output, path] : {std::pair{&list_, &options_.listPath}, std::pair{&problems_, &options_.problemsPath}}) {
       if (!output->Open(*path, out_)) {
         const int reason = errno;  // before isatty, which sets it
-        std::fprintf(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, *path).c_str(), std::strerror(reason));
+        Print(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, *path).c_str(), std::strerror(reason));
         status = kUsage;
         return false;
       }
@@ -309,7 +307,7 @@ class CliView : public app::ITreeCopyView {
     if (options_.fit) {
       platform::SpaceInfo space;
       if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
-        std::fprintf(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
+        Print(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
                      ForStream(err_, options_.destination).c_str(), std::strerror(reason));
         status = kDoneWithProblems;
         return false;
@@ -334,8 +332,8 @@ class CliView : public app::ITreeCopyView {
     bool written = list_.Finish(err_);
     written = problems_.Finish(err_) && written;
     if (audit_) written = WriteAudit() && written;
-    std::fprintf(report_, "%s\n", Lines(text).c_str());
-    std::fprintf(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
+    Print(report_, "%s\n", Lines(text).c_str());
+    Print(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
                  static_cast<double>(sink_->Total()) / 1048576.0);
     const bool aborted = engine::AbortFlag.load();
     if (fit_ && !aborted) ReportFit(fit_->Result());
@@ -355,7 +353,7 @@ class CliView : public app::ITreeCopyView {
       facts.files -= facts.alreadyThere;
       facts.bytes -= sink_->AlreadyThereBytes();
     }
-    std::fprintf(err_, "%s\n", FormatSummary(facts).c_str());
+    Print(err_, "%s\n", FormatSummary(facts).c_str());
     status = aborted ? kAborted : sink_->LongNames() > 0 || !written ? kDoneWithProblems : kDone;
   }
   void SetIdleCaption(std::string_view) override {}
@@ -372,8 +370,8 @@ class CliView : public app::ITreeCopyView {
       reason = auditRows_.Save(options_.auditPath);
     }
     if (reason) {
-      std::fprintf(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, options_.auditPath).c_str(),
-                   std::strerror(reason));
+      Print(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, options_.auditPath).c_str(),
+            std::strerror(reason));
     }
     return reason == 0;
   }
@@ -381,14 +379,14 @@ class CliView : public app::ITreeCopyView {
   // The free-space line, and when the selection does not fit, the day to
   // give instead.
   void ReportFit(const app::FitReport& report) {
-    std::fprintf(report_, "%s\n", app::FitLine(report).c_str());
+    Print(report_, "%s\n", app::FitLine(report).c_str());
     if (report.fits || !report.kind) return;
     if (!report.suggestion) {
-      std::fprintf(report_, "fit: no cut-off day fits\n");
+      Print(report_, "fit: no cut-off day fits\n");
       return;
     }
     const std::string_view kind = app::DateKindName(*report.kind);
-    std::fprintf(report_, "fit: --%.*s-since %s\n", static_cast<int>(kind.size()), kind.data(),
+    Print(report_, "fit: --%.*s-since %s\n", static_cast<int>(kind.size()), kind.data(),
                  app::DayText(*report.suggestion).c_str());
   }
 
@@ -426,23 +424,22 @@ class ViewSink : public engine::RelaySink {
 // when files could not be read (the table leaves them out), 130 when
 // stopped.
 int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
-  std::error_code ec;
-  if (!fs::is_directory(options.source, ec)) {
-    std::fprintf(err, "%s\n",
+  if (!platform::IsExistingFolder(options.source)) {
+    Print(err, "%s\n",
                  Lines(engine::MessageText(engine::Message::kNoSourceFolder, options.conditions.langNum)).c_str());
     return kUsage;
   }
   const app::Histogram histogram =
       app::BuildHistogram(options.source, options.destination, options.conditions, *options.histogram);
   const std::string table = app::HistogramTable(histogram);
-  std::fwrite(table.data(), 1, table.size(), out);
+  platform::WriteText(out, table);
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    std::fprintf(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
+    Print(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
     return kDoneWithProblems;
   }
   if (histogram.aborted) return kAborted;
   if (histogram.unreadable > 0) {
-    std::fprintf(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
+    Print(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
                  static_cast<unsigned long long>(histogram.unreadable));
     return kDoneWithProblems;
   }
@@ -454,16 +451,16 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
   if (auto problem = ParseOptions(argc, argv, options)) {
-    std::fprintf(err, "tamberlo-cli: %s\n%.*s\n", ForStream(err, *problem).c_str(), static_cast<int>(kTryHelp.size()),
+    Print(err, "tamberlo-cli: %s\n%.*s\n", ForStream(err, *problem).c_str(), static_cast<int>(kTryHelp.size()),
                  kTryHelp.data());
     return kUsage;
   }
   if (options.help) {
-    std::fwrite(UsageText().data(), 1, UsageText().size(), out);
+    platform::WriteText(out, UsageText());
     return kDone;
   }
   if (options.version) {
-    std::fprintf(out, "tamberlo-cli %s\n", kVersion);
+    Print(out, "tamberlo-cli %s\n", kVersion);
     return kDone;
   }
   if (options.codePage) platform::SetLegacyCodePage(options.codePage);
@@ -475,7 +472,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   MadeDestination made;
   if (options.makeDestination) {
     if (auto reason = made.Make(options.destination)) {
-      std::fprintf(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
+      Print(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
                    reason->c_str());
       return kUsage;
     }
@@ -488,14 +485,14 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (options.sinceLastRun) {
     const std::string folder = app::DefaultCandidates(std::string()).perUser;
     if (folder.empty()) {
-      std::fprintf(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
+      Print(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
       return kUsage;
     }
-    recordFile = folder + "/" + app::kLastRunFile;
+    recordFile = platform::JoinPath(folder, app::kLastRunFile);
     const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
     const auto day = last ? app::DayOfRun(*last) : std::nullopt;
     if (!day) {
-      std::fprintf(err,
+      Print(err,
                    "tamberlo-cli: no successful run of these folders is recorded yet: "
                    "--since-last-run selects nothing this time\n");
     } else {
@@ -511,9 +508,9 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
 
   // The last-access state matters only to a run by access date: the
   // initial value the window keeps, the start value from the store.
-  lastaccess::FileStore store;
+  const std::unique_ptr<lastaccess::ILastAccessStore> store = lastaccess::MakeMachineStore();
   CliAsk ask(err);
-  app::LastAccessState state(store, ask);
+  app::LastAccessState state(*store, ask);
   bool restore = false;
   if (options.conditions.dates.access.checked) {
     state.TakeStoredInitialValue(WindowInitialValue());
@@ -531,7 +528,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (!recordFile.empty() && result == app::TreeCopyResult::kCompleted && view.status == kDone &&
       !options.conditions.capacityCheck) {
     if (int reason = app::RecordSuccessfulRun(recordFile, options.source, options.destination, started)) {
-      std::fprintf(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
+      Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
                    std::strerror(reason));
       return kDoneWithProblems;
     }

@@ -46,12 +46,19 @@ FileTime DateToFileTime(const platform::LocalDateTime& local) {
 }
 
 void SetFolderTimes(platform::DirRef folder, const FolderTimes& times) {
-  // Linux has no call that sets a creation time; the folder keeps its own.
+  // The folder is opened for its times by its ordinary path, with no second
+  // attempt in the long form: a folder deeper than that keeps its own times.
+  if (!platform::ReachableByOrdinaryPath(folder)) return;
+  // Linux has no call that sets a creation time: there the folder keeps its
+  // own.
   FileTime lastWrite = DateToFileTime(times.lastWrite);
   FileTime lastAccess = DateToFileTime(times.lastAccess);
+  FileTime creation = times.hasCreation ? DateToFileTime(times.creation) : 0;
   platform::Timespec write = FileTimeToTimespec(lastWrite);
   platform::Timespec access = FileTimeToTimespec(lastAccess);
-  platform::SetTimesOf(folder, lastAccess ? &access : nullptr, lastWrite ? &write : nullptr);
+  platform::Timespec made = FileTimeToTimespec(creation);
+  platform::SetTimesOf(folder, lastAccess ? &access : nullptr, lastWrite ? &write : nullptr,
+                       creation ? &made : nullptr);
 }
 
 }  // namespace tamberlo::engine

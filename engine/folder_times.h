@@ -3,8 +3,9 @@
 //
 // Both directions use the rule of the moment itself (the zone offset in
 // force at that instant is kept with the local time), so every time arrives
-// unchanged to the millisecond, also across daylight-saving changes. Linux
-// cannot set a creation time: it is read and converted, but not applied.
+// unchanged to the millisecond, also across daylight-saving changes. The
+// creation time is set where the system can set one (Windows); Linux
+// cannot: there it is read and converted, but not applied.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 #include "engine/names.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
+#include <cstdint>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -14,19 +12,16 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 // Code points of |text| upper-cased; bytes that do not decode are kept as
 // negative values so they never equal a character.
-std::vector<UChar32> UpperCodePoints(std::string_view text) {
-  std::vector<UChar32> out;
+std::vector<std::int32_t> UpperCodePoints(std::string_view text) {
+  std::vector<std::int32_t> out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      for (int32_t k = start; k < i; ++k) out.push_back(-static_cast<UChar32>(s[k]) - 1);
+  for (const platform::CodePoint& point : platform::DecodeUtf8(text)) {
+    if (point.value < 0) {
+      for (std::size_t k = point.begin; k < point.end; ++k) {
+        out.push_back(-static_cast<std::int32_t>(static_cast<unsigned char>(text[k])) - 1);
+      }
     } else {
-      out.push_back(u_toupper(c));
+      out.push_back(static_cast<std::int32_t>(platform::SimpleUpperCase(static_cast<char32_t>(point.value))));
     }
   }
   return out;
@@ -50,7 +45,7 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
     }
     return false;
   }
-  std::vector<UChar32> h = UpperCodePoints(haystack), n = UpperCodePoints(needle);
+  std::vector<std::int32_t> h = UpperCodePoints(haystack), n = UpperCodePoints(needle);
   if (n.size() > h.size()) return false;
   for (std::size_t i = 0; i + n.size() <= h.size(); ++i) {
     std::size_t k = 0;
@@ -79,7 +74,7 @@ std::u16string ConvertJapaneseName(std::u16string_view name) {
     } else if (c == u'\u2013') {
       c = u'-';
     } else {
-      UChar32 upper = u_toupper(c);
+      const char32_t upper = platform::SimpleUpperCase(c);
       if (upper >= 'A' && upper <= 'Z') c = static_cast<char16_t>(upper - 'A' + 'a');
     }
   }

@@ -1,18 +1,13 @@
 #include "engine/uCode.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
+#include <string_view>
 
-#include <memory>
+#include "platform/codepage.h"
 
 namespace tamberlo::engine {
 namespace {
 
 bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
 
 // True when the bytes are Windows-932 text with a double-byte character.
 bool LooksLikeShiftJis(const unsigned char* bytes, std::int32_t count) {
@@ -34,30 +29,19 @@ bool LooksLikeShiftJis(const unsigned char* bytes, std::int32_t count) {
   }
   if (!doubleByte) return false;
 
-  thread_local std::unique_ptr<UConverter, ConverterCloser> converter;
-  UErrorCode status = U_ZERO_ERROR;
-  if (!converter) {
-    converter.reset(ucnv_open("windows-31j", &status));
-    if (U_FAILURE(status) || !converter) {
-      converter.reset();
-      return false;
-    }
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return false;
-  }
-  ucnv_reset(converter.get());
-  UChar out[16];
-  status = U_ZERO_ERROR;
-  ucnv_toUChars(converter.get(), out, 16, reinterpret_cast<const char*>(bytes), usable, &status);
-  return U_SUCCESS(status);
+  return platform::DecodesStrictly(932, std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(usable)));
 }
 
 }  // namespace
 
 std::int32_t DetectCodePage(const unsigned char* bytes, std::int32_t count) {
+  return DetectCodePage(bytes, count, platform::DetectCodePageBySystem);
+}
+
+std::int32_t DetectCodePage(const unsigned char* bytes, std::int32_t count, const CodePageDetector& detector) {
   if (!bytes || count <= 0) return 1252;
-  std::int32_t result = 1252;
-  if (LooksLikeShiftJis(bytes, count)) result = 932;
+  const std::optional<std::int32_t> answer = detector ? detector(bytes, count) : std::nullopt;
+  std::int32_t result = answer ? *answer : LooksLikeShiftJis(bytes, count) ? 932 : 1252;
   if (result == 1252) {
     bool zeroAtOdd = false, zeroAtEven = false;
     for (std::int32_t i = 0; i < count; ++i) {

@@ -1,46 +1,14 @@
 #include "platform/codepage.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
+
+#include "platform/codepage_system.h"
 
 namespace tamberlo::platform {
 namespace {
 
 std::atomic<int> g_codePage{0};
-
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-const char* IcuName(int codePage) {
-  return codePage == kCodePageShiftJis ? "windows-31j" : "windows-1252";
-}
-
-// One converter per thread and code page, opened on first use.
-UConverter* Converter(int codePage) {
-  thread_local ConverterPtr cp932, cp1252;
-  ConverterPtr& slot = codePage == kCodePageShiftJis ? cp932 : cp1252;
-  if (!slot) {
-    UErrorCode status = U_ZERO_ERROR;
-    slot.reset(ucnv_open(IcuName(codePage), &status));
-    if (U_FAILURE(status) || !slot) {
-      throw std::runtime_error(std::string("ICU converter missing: ") + IcuName(codePage));
-    }
-    status = U_ZERO_ERROR;
-    ucnv_setSubstChars(slot.get(), "?", 1, &status);
-  }
-  ucnv_reset(slot.get());
-  return slot.get();
-}
 
 // Calls |fn(component, isUtf8)| for each run between '/' separators, and
 // |fn("/", true)| for each separator, in order.
@@ -57,46 +25,7 @@ void ForEachComponent(std::string_view text, Fn&& fn) {
   }
 }
 
-void AppendLegacyOfUtf8(std::string_view utf8, std::string& out) {
-  std::u16string wide = Utf8ToUtf16(utf8);
-  UConverter* conv = Converter(LegacyCodePage());
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t need = ucnv_fromUChars(conv, nullptr, 0, wide.data(), static_cast<int32_t>(wide.size()), &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return;
-  std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(need));
-  status = U_ZERO_ERROR;
-  conv = Converter(LegacyCodePage());
-  ucnv_fromUChars(conv, out.data() + at, need, wide.data(), static_cast<int32_t>(wide.size()), &status);
-  if (status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
-  if (U_FAILURE(status)) out.resize(at);
-}
-
-void AppendDecodedLegacy(std::string_view bytes, std::string& out) {
-  UConverter* conv = Converter(LegacyCodePage());
-  std::u16string wide(bytes.size() * 2 + 2, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t n = ucnv_toUChars(conv, wide.data(), static_cast<int32_t>(wide.size()), bytes.data(),
-                            static_cast<int32_t>(bytes.size()), &status);
-  if (U_FAILURE(status)) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) out += "\xEF\xBF\xBD";
-    return;
-  }
-  wide.resize(static_cast<std::size_t>(n));
-  out += Utf16ToUtf8(wide);
-}
-
 }  // namespace
-
-int DefaultLegacyCodePage() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value && *value) {
-      return std::strncmp(value, "ja", 2) == 0 ? kCodePageShiftJis : kCodePageWestern;
-    }
-  }
-  return kCodePageWestern;
-}
 
 int LegacyCodePage() {
   int cp = g_codePage.load(std::memory_order_relaxed);
@@ -121,45 +50,6 @@ bool IsAscii(std::string_view bytes) {
   return true;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  int32_t length = static_cast<int32_t>(bytes.size());
-  int32_t i = 0;
-  while (i < length) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out(text.size(), u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length,
-                       text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out(text.size() * 3, '\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), 0xFFFD,
-                     nullptr, &status);
-  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
-  out.resize(static_cast<std::size_t>(length));
-  return out;
-}
-
 std::string ToLegacy(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
   std::string out;
@@ -168,7 +58,7 @@ std::string ToLegacy(std::string_view text) {
     if (!utf8 || IsAscii(part)) {
       out.append(part);
     } else {
-      AppendLegacyOfUtf8(part, out);
+      AppendLegacyOfUtf8(part, LegacyCodePage(), out);
     }
   });
   return out;
@@ -187,7 +77,7 @@ std::string FromLegacyText(std::string_view bytes) {
     std::size_t end = bytes.find('\n', start);
     std::string_view line = bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (IsValidUtf8(line)) out.append(line);
-    else AppendDecodedLegacy(line, out);
+    else AppendDecodedLegacy(line, LegacyCodePage(), out);
     if (end == std::string_view::npos) break;
     out.push_back('\n');
     start = end + 1;
@@ -203,10 +93,52 @@ std::string DisplayText(std::string_view bytes) {
     if (utf8) {
       out.append(part);
     } else {
-      AppendDecodedLegacy(part, out);
+      AppendDecodedLegacy(part, LegacyCodePage(), out);
     }
   });
   return out;
+}
+
+std::vector<CodePoint> DecodeUtf8(std::string_view text) {
+  std::vector<CodePoint> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t begin = i;
+    const unsigned char b = s[i];
+    char32_t c = 0;
+    std::size_t more = 0;
+    char32_t least = 0;
+    if (b < 0x80) c = b;
+    else if (b >= 0xC2 && b <= 0xDF) c = b & 0x1F, more = 1, least = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) c = b & 0x0F, more = 2, least = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) c = b & 0x07, more = 3, least = 0x10000;
+    else more = std::size_t(-1);
+    bool ok = more != std::size_t(-1);
+    ++i;
+    for (std::size_t k = 0; ok && k < more; ++k) {
+      if (i >= n || (s[i] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (s[i] & 0x3F);
+      ++i;
+    }
+    if (ok && more > 0 && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    // A malformed sequence stands as one code point of its first byte.
+    if (!ok) i = begin + 1;
+    out.push_back({begin, i, ok ? static_cast<std::int32_t>(c) : -1});
+  }
+  return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return true;
+  for (const CodePoint& point : DecodeUtf8(bytes)) {
+    if (point.value < 0) return false;
+  }
+  return true;
 }
 
 }  // namespace tamberlo::platform

@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <string>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tamberlo::platform {
 
@@ -46,5 +49,33 @@ std::string FromLegacyText(std::string_view bytes);
 // UTF-8 <-> UTF-16 helpers; invalid input yields U+FFFD replacements.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// One code point of UTF-8 text: its bytes [begin, end) and its value, or -1
+// for a byte that does not start a well-formed sequence (it stands alone).
+struct CodePoint {
+  std::size_t begin = 0, end = 0;
+  std::int32_t value = -1;
+};
+std::vector<CodePoint> DecodeUtf8(std::string_view text);
+
+// The simple upper-case form of |c| by the system's case rules (ICU on
+// Linux, the system's own table on Windows, which leaves U+0131 and U+017F
+// as they are); |c| itself when it has none.
+char32_t SimpleUpperCase(char32_t c);
+
+// Columns a terminal gives code point |c|: 0 for combining marks and
+// U+200B, 2 for wide and full-width characters, else 1.
+int CodePointColumns(char32_t c);
+
+// Asks the system's code page detector about |count| bytes: MLang's
+// IMultiLanguage2::DetectInputCodepage on Windows (created for this call
+// and released), the code page of its first result. Nothing where there is
+// no detector (Linux), or it fails or finds nothing (wine answers
+// E_NOTIMPL).
+std::optional<std::int32_t> DetectCodePageBySystem(const unsigned char* bytes, std::int32_t count);
+
+// True when |bytes| decode in code page |codePage| with no invalid or
+// unassigned sequence.
+bool DecodesStrictly(int codePage, std::string_view bytes);
 
 }  // namespace tamberlo::platform

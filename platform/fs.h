@@ -346,9 +346,16 @@ bool SameStoredTime(const Timespec& a, const Timespec& b, std::int64_t step);
 bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, std::int64_t step,
                    FileIdentity& identity);
 
-// Sets last-access and last-write time of an open file or folder; a null
-// pointer leaves that time unchanged. Returns 0 or an errno value.
-int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite);
+// Sets last-access, last-write and creation time of an open file or
+// folder; a null pointer leaves that time unchanged. Where the system has
+// no call that sets a creation time (Linux), that one is passed over.
+// Returns 0 or an errno value.
+int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite, const Timespec* creation = nullptr);
+
+// True when the open folder |dir| can be opened by its ordinary path too:
+// on Windows, when that path is shorter than MAX_PATH (without the "\\?\"
+// form); always on Linux.
+bool ReachableByOrdinaryPath(DirRef dir);
 
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseOpenFileLimit();

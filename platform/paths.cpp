@@ -11,6 +11,24 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::filesystem::path PathOfUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8OfPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string NativeSeparators(std::string path) {
+  if (kPathSeparator != '/') {
+    for (char& c : path) {
+      if (c == '/') c = kPathSeparator;
+    }
+  }
+  return path;
+}
+
 bool AppendSeparator(std::string& path) {
   if (!path.empty() && path.back() == kPathSeparator) return false;
   path.push_back(kPathSeparator);

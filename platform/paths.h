@@ -2,12 +2,26 @@
 // folder stands relative to another.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace tamberlo::platform {
 
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
+
+// |path| as this system spells it: on Windows, where either separator is
+// accepted, every '/' becomes '\\'; elsewhere unchanged.
+std::string NativeSeparators(std::string path);
+
+// A UTF-8 path as std::filesystem takes it, and back: a narrow string alone
+// would be read in the ANSI code page on Windows.
+std::filesystem::path PathOfUtf8(std::string_view utf8);
+std::string Utf8OfPath(const std::filesystem::path& path);
 
 // |folder| and |name| with one separator between them.
 std::string JoinPath(std::string_view folder, std::string_view name);

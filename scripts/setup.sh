@@ -2,6 +2,9 @@
 # Installs the Debian packages Tamberlo needs. Without arguments: what
 # building and running it needs. With --test: also what the test command
 # needs (GoogleTest, benchmark peers, fuzzing, packaging and checking tools).
+# With --windows: what the Windows build and its tests under wine need
+# (MinGW-w64, wine, the GoogleTest sources, the locale sources for a
+# Japanese wine).
 # Does nothing when everything is present. Needs root (or sudo) to install.
 set -euo pipefail
 
@@ -16,11 +19,16 @@ TEST_PACKAGES=(
   exfat-fuse exfatprogs fusefat dosfstools fuse3 mount
 )
 
+WINDOWS_PACKAGES=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine googletest python3 locales
+)
+
 PACKAGES=("${RUN_PACKAGES[@]}")
 case ${1:-} in
   --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  --windows) PACKAGES=("${WINDOWS_PACKAGES[@]}") ;;
   "") ;;
-  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [--test | --windows]" >&2; exit 2 ;;
 esac
 
 missing=()

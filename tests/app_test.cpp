@@ -2,7 +2,6 @@
 // last-access state, the settings value, the history rules, the setting's
 // text form and the long-name list file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,7 +101,7 @@ TEST_F(TreeCopyTest, StepsInOrderWithTheEndReportOfModeAbortAndList) {
     RecordingView v;
     ViewSink s(v);
     v.capacityCheck = conditions.capacityCheck = c.capacity;
-    if (c.listed) ::symlink("/nonexistent/target", (src + "/dangling").c_str());
+    if (c.listed && !test::MakeLink("/nonexistent/target", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
     if (c.abort) s.onProcessed = [](std::string_view) { engine::AbortFlag.store(true); };
     engine::AbortFlag.store(true);  // a flag left by an earlier run is cleared
     const app::TreeCopyResult result = app::RunTreeCopy({src, dst}, v, s, conditions, ask, state);
@@ -568,7 +567,7 @@ TEST(LongNameListFile, SavedWholeAndNeverThroughALink) {
   EXPECT_EQ(app::SaveLongNameList(path, ""), 0);  // an empty list is an empty file
   EXPECT_EQ(test::ReadFile(path), "");
   test::WriteFile(target, "kept");
-  ASSERT_EQ(::symlink(target.c_str(), (dir / "link.txt").c_str()), 0);
+  if (!test::MakeLink(target, dir / "link.txt")) GTEST_SKIP() << test::kNoLinks;
   EXPECT_EQ(app::SaveLongNameList(dir / "link.txt", "b\r\n"), ELOOP);
   EXPECT_EQ(test::ReadFile(target), "kept");
   EXPECT_EQ(app::SaveLongNameList(dir / "no-such-folder/x.txt", "c"), ENOENT);

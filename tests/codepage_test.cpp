@@ -21,7 +21,11 @@ TEST_F(CodePageTest, LegacyLengthTable) {
       {932, "ﾃﾞｰﾀ", 4},                 // half-width katakana: one byte each
       {932, "/tmp/資料/a.txt", 15},
       {932, "é", 1},                    // not in 932: "?"
+#ifdef _WIN32
+      {932, "😀", 2},  // outside the BMP: Windows puts one "?" per UTF-16 unit
+#else
       {932, "😀", 1},                   // outside the BMP: one "?"
+#endif
       {1252, "資料", 2},                // "??"
       {1252, "café", 4},
       {1252, "\xE2\x82\xAC", 1},        // euro sign is 0x80 in 1252

@@ -14,6 +14,7 @@ TEST(CheckFolderFields, ChecksInOrder) {
   test::TempDir dir;
   fs::create_directories(dir / "src/inner");
   fs::create_directories(dir / "dst");
+  if (test::RunningUnderWine()) GTEST_SKIP() << "wine makes no folder links";
   fs::create_directory_symlink(dir / "src", dir / "alias");
   const std::string src = dir / "src", dst = dir / "dst", none = dir / "none";
   struct Case {
@@ -42,6 +43,7 @@ TEST(CheckFolderFields, ChecksInOrder) {
 }
 
 TEST(CheckFolderFields, FoldersBeyondPathMax) {
+  if (test::RunningUnderWine()) GTEST_SKIP() << "under wine a path is also a host path, bounded by its 4096 bytes";
   test::TempDir dir;
   fs::create_directories(dir / "src");
   fs::create_directories(dir / "deep");

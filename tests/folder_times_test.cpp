@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/folder_times.h"
 #include "platform/fs.h"
 #include "test_util.h"
@@ -18,9 +20,14 @@ TEST(FolderTimes, FileTimeConversions) {
 }
 
 // Round trip of instants through local time, in zones and seasons where a
-// naive conversion back shifts by the daylight-saving difference.
+// naive conversion back shifts by the daylight-saving difference. On
+// Windows, where TZ is not read, in the system's own zone.
 TEST(FolderTimes, RoundTripIsExactToTheMillisecond) {
-  for (const char* zone : {"Europe/Berlin", "America/New_York", "Asia/Tokyo", "UTC"}) {
+  const std::vector<const char*> zones = test::ScopedTimeZone::Applies()
+                                             ? std::vector<const char*>{"Europe/Berlin", "America/New_York",
+                                                                        "Asia/Tokyo", "UTC"}
+                                             : std::vector<const char*>{"the system's zone"};
+  for (const char* zone : zones) {
     test::ScopedTimeZone tz(zone);
     const std::int64_t instants[] = {
         test::UtcSeconds(2024, 7, 1, 12),   // summer
@@ -42,6 +49,7 @@ TEST(FolderTimes, RoundTripIsExactToTheMillisecond) {
 }
 
 TEST(FolderTimes, DateWithoutOffsetUsesTheZoneRule) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone tz("Europe/Berlin");
   platform::LocalDateTime summerNoon = platform::LocalDay(2024, 7, 1);
   summerNoon.hour = 12;
@@ -51,6 +59,7 @@ TEST(FolderTimes, DateWithoutOffsetUsesTheZoneRule) {
 }
 
 TEST(FolderTimes, ReadAndSetOnRealFolders) {
+  // In any zone: the months are those of noon UTC on the two days.
   test::ScopedTimeZone tz("Europe/Berlin");
   test::TempDir dir;
   std::filesystem::create_directories(dir / "src");
@@ -58,16 +67,17 @@ TEST(FolderTimes, ReadAndSetOnRealFolders) {
   const std::int64_t winter = test::UtcSeconds(2024, 2, 1, 12), summer = test::UtcSeconds(2024, 7, 1, 12);
   test::SetTimes(dir / "src", summer, winter, 123456789);
   FolderTimes times;
-  ASSERT_EQ(ReadFolderTimes(platform::DirRef(AT_FDCWD), (dir / "src").c_str(), times), 0);
+  ASSERT_EQ(ReadFolderTimes(platform::OpenDirPath(dir.path()), "src", times), 0);
   EXPECT_EQ(times.lastWrite.month, 2);
   EXPECT_EQ(times.lastAccess.month, 7);
   EXPECT_EQ(times.lastAccess.millisecond, 123);
   platform::DirHandle fd = platform::OpenDirPath(dir / "dst");
   SetFolderTimes(fd, times);
-  struct stat st = test::Stat(dir / "dst");
-  EXPECT_EQ(st.st_mtim.tv_sec, winter);
-  EXPECT_EQ(st.st_atim.tv_sec, summer);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 123000000);  // milliseconds kept, the rest dropped
+  platform::FileAttributes set;
+  ASSERT_EQ(platform::ReadAttributesOfPath(dir / "dst", set), 0);
+  EXPECT_EQ(set.lastWrite.sec, winter);
+  EXPECT_EQ(set.lastAccess.sec, summer);
+  EXPECT_EQ(set.lastWrite.nsec, 123000000u);  // milliseconds kept, the rest dropped
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <ctime>
 #include <tuple>
 
 #include "engine/judge.h"
@@ -36,6 +35,7 @@ DateConditions Conditions(bool access, bool modified, bool created, int combine)
 }
 
 TEST(JudgeFileDates, VerdictTable) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("Asia/Tokyo");
   const std::int64_t after = LocalSeconds(2024, 6, 1), before = LocalSeconds(2024, 4, 1);
   // The file passes access and modified, fails created.
@@ -63,6 +63,7 @@ TEST(JudgeFileDates, VerdictTable) {
 }
 
 TEST(JudgeFileDates, DayBoundaryIsLocalMidnight) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("Asia/Tokyo");
   DateConditions c = Conditions(true, false, false, 0);
   const std::int64_t midnight = LocalSeconds(2024, 5, 1);
@@ -74,6 +75,7 @@ TEST(JudgeFileDates, DayBoundaryIsLocalMidnight) {
 }
 
 TEST(JudgeFileDates, SummerTimeIsComparedWithTheSummerOffset) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("Europe/Berlin");
   DateConditions c;
   c.modified = {true, LocalDay(2024, 7, 15)};
@@ -88,6 +90,7 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
   // Santiago moved clocks from 00:00 to 01:00 on 2022-09-11: that day has no
   // local midnight. A file from 01:00 that day passes; one from 23:59 the
   // day before does not.
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("America/Santiago");
   DateConditions c;
   c.modified = {true, LocalDay(2022, 9, 11)};
@@ -98,8 +101,10 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
 
 // Every half hour for three days either side of the cut-off, in zones far
 // east and west, across a daylight-saving change and a missing midnight,
-// the verdict is the local clock's (asked of the C library here).
+// the verdict is the local clock's: what the conversion to local time says,
+// also where the judgement takes a shortcut.
 TEST(JudgeFileDates, VerdictFollowsTheLocalClockAroundTheCutOff) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   const struct {
     const char* zone;
     int year, month, day;
@@ -114,17 +119,16 @@ TEST(JudgeFileDates, VerdictFollowsTheLocalClockAroundTheCutOff) {
     conditions.modified = {true, LocalDay(c.year, c.month, c.day)};
     const std::int64_t middle = test::UtcSeconds(c.year, c.month, c.day);
     for (std::int64_t t = middle - 3 * 86400; t <= middle + 3 * 86400; t += 1800) {
-      const time_t seconds = static_cast<time_t>(t);
-      struct tm tm {};
-      ASSERT_TRUE(::localtime_r(&seconds, &tm));
-      const bool onOrAfter =
-          std::make_tuple(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) >= std::make_tuple(c.year, c.month, c.day);
+      const auto local = platform::ToLocal({t, 0});
+      ASSERT_TRUE(local);
+      const bool onOrAfter = std::make_tuple(local->year, local->month, local->day) >= std::make_tuple(c.year, c.month, c.day);
       EXPECT_EQ(JudgeAttributes(FileOn(0, t, 0), conditions).verdict, onOrAfter) << c.zone << " at " << t;
     }
   }
 }
 
 TEST(JudgeFileDates, ErrorsOnlyFromCheckedConditions) {
+  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   test::ScopedTimeZone zone("UTC");
   FileAttributes noBirth = FileOn(LocalSeconds(2024, 6, 1), LocalSeconds(2024, 6, 1), 0);
   noBirth.hasCreation = false;
@@ -141,13 +145,12 @@ TEST(JudgeFileDates, ReadsRealFiles) {
   test::WriteFile(dir / "f.txt", "12345");
   test::SetTimes(dir / "f.txt", LocalSeconds(2020, 1, 1), LocalSeconds(2024, 6, 1));
   platform::FileAttributes attributes;
-  JudgeResult r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "f.txt").c_str(), Conditions(false, true, false, 0),
-                                 attributes);
+  const platform::DirHandle at = platform::OpenDirPath(dir.path());
+  JudgeResult r = JudgeFileDates(at, "f.txt", Conditions(false, true, false, 0), attributes);
   EXPECT_EQ(r.error, 0);
   EXPECT_TRUE(r.verdict);
   EXPECT_EQ(r.size, 5u);
-  r = JudgeFileDates(platform::DirRef(AT_FDCWD), (dir / "missing").c_str(), Conditions(false, true, false, 0),
-                     attributes);
+  r = JudgeFileDates(at, "missing", Conditions(false, true, false, 0), attributes);
   EXPECT_EQ(r.error, ENOENT);
 }
 

@@ -18,13 +18,13 @@ class ScopedConfigHome {
  public:
   explicit ScopedConfigHome(const std::string& folder) {
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old, hadOld_ = true;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    test::SetVariable("XDG_CONFIG_HOME", folder.c_str());
   }
   ~ScopedConfigHome() {
     if (hadOld_)
-      ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+      test::SetVariable("XDG_CONFIG_HOME", old_.c_str());
     else
-      ::unsetenv("XDG_CONFIG_HOME");
+      test::SetVariable("XDG_CONFIG_HOME", nullptr);
   }
 
  private:

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/names.h"
 #include "engine/uCode.h"
 #include "platform/codepage.h"
+#include "test_util.h"
 
 namespace tamberlo::engine {
 namespace {
@@ -19,7 +21,11 @@ TEST(ConvertJapaneseName, Table) {
       {"報告\u2014最終\u2212", "報告\u2014最終\u2212"},     // em dash and minus sign stay
       {"ＡＢＣ資料ｚ１", "ＡＢＣ資料ｚ１"},                 // full-width letters and digits stay
       {"YyZz", "yyzz"},
+#ifdef _WIN32
+      {"資料\u0131\u017f", "資料\u0131\u017f"},  // Windows' case table: dotless i and long s have no ASCII form
+#else
       {"資料\u0131\u017f", "資料is"},                       // dotless i and long s fold to ASCII
+#endif
       {"\u212a資料", "\u212a資料"},                          // Kelvin sign: upper-case form is not ASCII
       {"ﾃﾞｰﾀ_2024 (1)", "ﾃﾞｰﾀ_2024 (1)"},                  // no letters: unchanged
       {"", ""},
@@ -30,7 +36,11 @@ TEST(ConvertJapaneseName, Table) {
 }
 
 TEST(ConvertJapaneseName, KeepsUtf16LengthAndMapsSlash) {
+#ifdef _WIN32
+  std::u16string name = u"a/B\u2013iX";  // Windows' case table leaves U+0131 as it is
+#else
   std::u16string name = u"a/B\u2013\u0131X";
+#endif
   std::u16string converted = ConvertJapaneseName(std::u16string_view(name));
   EXPECT_EQ(converted, u"a_b-ix");
   EXPECT_EQ(converted.size(), name.size());
@@ -77,7 +87,11 @@ TEST(Exclusions, ExtensionIsFromTheLastDot) {
 
 TEST(Exclusions, UpperCasesBySimpleMapping) {
   // U+017F (long s) upper-cases to "S"; the comparison is by upper-case form.
+#ifdef _WIN32
+  EXPECT_FALSE(ContainsIgnoringCase("Thumb\u017f.db", "Thumbs.db"));  // Windows' case table: no upper case
+#else
   EXPECT_TRUE(ContainsIgnoringCase("Thumb\u017f.db", "Thumbs.db"));
+#endif
   EXPECT_TRUE(ContainsIgnoringCase("写真.Exe", ".exe"));
   EXPECT_FALSE(ContainsIgnoringCase("写真.ex", ".exe"));
 }
@@ -106,6 +120,53 @@ TEST(DetectCodePage, Table) {
       {"empty", ""s, 1252},
   };
   for (const auto& c : cases) EXPECT_EQ(Detect(c.bytes), c.expected) << c.label;
+}
+
+// The system's detector decides where it answers; where it gives nothing
+// (Linux, MLang under wine) the strict Windows-932 check does.
+TEST(DetectCodePage, TheSystemDetectorFirst) {
+  using namespace std::string_literals;
+  const std::string kanji = "\x8E\x91\x97\xBF" "Re"s, utf16 = "a\0b\0c\0d\0"s, ascii = "report.t"s;
+  struct Case {
+    std::string label, bytes;
+    std::optional<std::int32_t> answer;
+    std::int32_t expected;
+  } cases[] = {
+      {"detector answers 932", ascii, 932, 932},                 // taken without a scan
+      {"detector answers 1200 for kanji", kanji, 1200, 1200},
+      {"detector answers 1252: the zero scan", utf16, 1252, 1200},
+      {"detector answers 1252 for kanji", kanji, 1252, 1252},   // no strict check after an answer
+      {"no answer: the strict check", kanji, std::nullopt, 932},
+      {"no answer, UTF-16: the zero scan", utf16, std::nullopt, 1200},
+  };
+  for (const auto& c : cases) {
+    int asked = 0;
+    auto detector = [&](const unsigned char*, std::int32_t count) -> std::optional<std::int32_t> {
+      ++asked;
+      EXPECT_EQ(count, static_cast<std::int32_t>(c.bytes.size()));
+      return c.answer;
+    };
+    EXPECT_EQ(DetectCodePage(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                             static_cast<std::int32_t>(c.bytes.size()), detector),
+              c.expected)
+        << c.label;
+    EXPECT_EQ(asked, 1) << c.label;
+  }
+  // The system's own detector: none on Linux, E_NOTIMPL from wine's MLang.
+  // On Windows itself MLang answers (932 for these bytes).
+  const auto own = platform::DetectCodePageBySystem(reinterpret_cast<const unsigned char*>(kanji.data()),
+                                                    static_cast<std::int32_t>(kanji.size()));
+#ifdef _WIN32
+  if (!test::RunningUnderWine()) {
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(*own, 932);
+  } else {
+    EXPECT_FALSE(own.has_value()) << *own;
+  }
+#else
+  EXPECT_FALSE(own.has_value());
+#endif
+  EXPECT_EQ(Detect(kanji), 932);
 }
 
 TEST(DetectCodePage, JapaneseNamesThroughTheLegacyCodePage) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "engine/abort_flag.h"
@@ -45,7 +43,7 @@ TEST_F(WalkerTest, CopiesSelectedFilesAndMirrorsEveryFolder) {
   NewFile("sub/c.txt", "charlie!");
   OldFile("sub/deep/d.txt");
   fs::create_directories(src + "/empty");
-  ::chmod((src + "/a.txt").c_str(), 0640);
+  test::SetMode(src + "/a.txt", 0640);
   Walk();
 
   EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/a.txt", src + "/sub/c.txt"}));
@@ -54,11 +52,17 @@ TEST_F(WalkerTest, CopiesSelectedFilesAndMirrorsEveryFolder) {
   EXPECT_EQ(test::ListTree(dst),
             (std::vector<std::string>{"a.txt", "empty/", "sub/", "sub/c.txt", "sub/deep/"}));
   EXPECT_EQ(ReadFile(dst + "/sub/c.txt"), "charlie!");
-  struct stat s = test::Stat(src + "/a.txt"), d = test::Stat(dst + "/a.txt");
-  EXPECT_EQ(d.st_mode, s.st_mode);
-  EXPECT_EQ(d.st_mtim.tv_sec, s.st_mtim.tv_sec);
-  EXPECT_EQ(d.st_mtim.tv_nsec, s.st_mtim.tv_nsec);  // file times to the nanosecond
-  EXPECT_EQ(d.st_atim.tv_nsec, s.st_atim.tv_nsec);
+  const platform::FileAttributes s = test::Attributes(src + "/a.txt"), d = test::Attributes(dst + "/a.txt");
+  EXPECT_EQ(d.mode, s.mode);
+  EXPECT_EQ(d.lastWrite.sec, s.lastWrite.sec);
+  EXPECT_EQ(d.lastWrite.nsec, s.lastWrite.nsec);  // file times to the nanosecond (100 ns on Windows)
+#ifdef _WIN32
+  // Reading the source for the copy moves its access time where the system
+  // keeps them: the copy has the one it had before (100 ns steps).
+  EXPECT_EQ(d.lastAccess.nsec, 123456700u);
+#else
+  EXPECT_EQ(d.lastAccess.nsec, s.lastAccess.nsec);
+#endif
 }
 
 TEST_F(WalkerTest, ProcessedListFollowsWalkOrderDepthFirst) {
@@ -84,10 +88,10 @@ TEST_F(WalkerTest, FolderTimesEqualTheSourceAfterTheCopy) {
   test::SetTimes(src + "/one", t1 + 100, t1, 5000000);
   Walk();
   for (const char* rel : {"/one", "/one/two"}) {
-    struct stat s = test::Stat(src + rel), d = test::Stat(dst + rel);
-    EXPECT_EQ(d.st_mtim.tv_sec, s.st_mtim.tv_sec) << rel;
-    EXPECT_EQ(d.st_mtim.tv_nsec, s.st_mtim.tv_nsec / 1000000 * 1000000) << rel;
-    EXPECT_EQ(d.st_atim.tv_sec, s.st_atim.tv_sec) << rel;
+    const platform::FileAttributes s = test::Attributes(src + rel), d = test::Attributes(dst + rel);
+    EXPECT_EQ(d.lastWrite.sec, s.lastWrite.sec) << rel;
+    EXPECT_EQ(d.lastWrite.nsec, s.lastWrite.nsec / 1000000 * 1000000) << rel;
+    EXPECT_EQ(d.lastAccess.sec, s.lastAccess.sec) << rel;
   }
 }
 
@@ -100,14 +104,14 @@ TEST_F(WalkerTest, NothingSelectedStillMirrorsFoldersWithTheirTimes) {
   EXPECT_TRUE(sink.processed.empty());
   EXPECT_EQ(sink.total, 0u);
   EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"a/", "a/b/"}));
-  EXPECT_EQ(test::Stat(dst + "/a/b").st_mtim.tv_sec, LocalSeconds(2020, 1, 1));
+  EXPECT_EQ(test::Attributes(dst + "/a/b").lastWrite.sec, LocalSeconds(2020, 1, 1));
 }
 
 TEST_F(WalkerTest, CapacityCheckSelectsTheSameAndWritesNothing) {
   NewFile("a.txt", "12345");
   NewFile("sub/b.txt", "123");
   OldFile("sub/c.txt");
-  ::symlink("nowhere", (src + "/dangling").c_str());
+  if (!test::MakeLink("nowhere", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
   conditions.capacityCheck = true;
   Walk();
   EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/a.txt", src + "/sub/b.txt"}));
@@ -119,7 +123,7 @@ TEST_F(WalkerTest, CapacityCheckSelectsTheSameAndWritesNothing) {
 }
 
 TEST_F(WalkerTest, LongNameLineForms) {
-  ::symlink("nowhere", (src + "/dangling").c_str());
+  if (!test::MakeLink("nowhere", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
   NewFile("blocked.txt");
   fs::create_directories(dst + "/blocked.txt");  // a folder where the copy must go
   Walk();
@@ -152,6 +156,22 @@ TEST_F(WalkerTest, LongPathLineAt254LegacyBytes) {
 }
 
 TEST_F(WalkerTest, RecycleBinIsPassedOverOnlyInItsExactCase) {
+  if (test::NamesIgnoreCase(src)) {
+    // The two spellings are one folder here: walked one after the other.
+    NewFile("$Recycle.Bin/y");
+    Walk();
+    EXPECT_EQ(sink.processed, (std::vector<std::string>{src + "/$Recycle.Bin/y"}));
+    EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"$Recycle.Bin/", "$Recycle.Bin/y"}));
+    fs::remove_all(test::Slashed(src + "/$Recycle.Bin"));
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    sink = test::RecordingSink{};
+    NewFile("$RECYCLE.BIN/x");
+    Walk();
+    EXPECT_TRUE(sink.processed.empty());
+    EXPECT_TRUE(test::ListTree(dst).empty());
+    return;
+  }
   NewFile("$RECYCLE.BIN/x");
   NewFile("$Recycle.Bin/y");
   Walk();
@@ -188,6 +208,7 @@ TEST_F(WalkerTest, JapaneseNamesAreConvertedOnlyOnTheDestination) {
 }
 
 TEST_F(WalkerTest, TwoNamesMeetingAfterConversionDoNotReplaceEachOther) {
+  if (test::NamesIgnoreCase(src)) GTEST_SKIP() << "names differing only in case are one name here";
   NewFile("報告A.txt", "upper");
   NewFile("報告a.txt", "lower");
   Walk();
@@ -236,7 +257,7 @@ TEST_F(WalkerTest, AbortInsideASubfolderStillStampsIt) {
   sink.abortAfterPasses = 2;
   Walk();
   EXPECT_EQ(sink.processed.size(), 2u);
-  EXPECT_EQ(test::Stat(dst + "/sub").st_mtim.tv_sec, LocalSeconds(2020, 5, 4));
+  EXPECT_EQ(test::Attributes(dst + "/sub").lastWrite.sec, LocalSeconds(2020, 5, 4));
   EXPECT_EQ(test::ListTree(dst).size(), 3u);  // the folder and its two files
 }
 
@@ -253,11 +274,16 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
     test::SetTimes(src + "/" + folder + "sub", LocalSeconds(2020, 1, 2), LocalSeconds(2020, 1, 1));
     test::SetTimes(src + "/" + folder, LocalSeconds(2021, 1, 2), LocalSeconds(2021, 1, 1));
   }
-  ::symlink("nowhere", (src + "/d1/dangling").c_str());  // unreadable line
-  ::mkfifo((src + "/d2/pipe").c_str(), 0644);             // failure line
-  NewFile("d3/報告A.txt", "upper");                        // two names meeting after the conversion
+  // The lines this system can be given: links, FIFOs and names differing
+  // only in case are not on every system.
+  std::size_t lines = 0;
+  lines += test::MakeLink("nowhere", src + "/d1/dangling");  // unreadable line
+  lines += test::MakeFifo(src + "/d2/pipe");                 // failure line
+  NewFile("d3/報告A.txt", "upper");                           // two names meeting after the conversion
   NewFile("d3/報告a.txt", "lower");
-  NewFile("d0/" + std::string(240, 'L'), "long");          // long-path line
+  lines += !test::NamesIgnoreCase(src);
+  NewFile("d0/" + std::string(240, 'L'), "long");  // long-path line
+  ++lines;
 
   struct Outcome {
     std::vector<std::string> processed, longNames, tree;
@@ -273,13 +299,14 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
     Outcome o{sink.processed, sink.longNames, test::ListTree(dst), {}, {}};
     for (const auto& rel : o.tree) {
       const std::string path = dst + "/" + rel;
-      if (rel.back() == '/') o.folderTimes.push_back(test::Stat(path).st_mtim.tv_sec);
+      if (rel.back() == '/') o.folderTimes.push_back(test::Attributes(path).lastWrite.sec);
       else o.contents.push_back(ReadFile(path));
     }
     return o;
   };
   const Outcome one = run(1);
-  ASSERT_EQ(one.longNames.size(), 4u);
+  ASSERT_EQ(one.longNames.size(), lines);
+  if (!test::NamesIgnoreCase(src)) ASSERT_EQ(lines, 4u);  // Linux: every kind
   for (unsigned jobs : {2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     const Outcome many = run(jobs);
@@ -296,6 +323,9 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
 // set-user-ID and set-group-ID bits included, also in a folder the run made
 // below a set-group-ID folder (whose new files take the folder's group).
 TEST_F(WalkerTest, OwnersAndModesAsRoot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX owners and mode bits";
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   struct Case {
     const char* name;
@@ -333,6 +363,7 @@ TEST_F(WalkerTest, OwnersAndModesAsRoot) {
       }
     }
   }
+#endif
 }
 
 // Stop with several files in hand: no more files are started, those in hand
@@ -349,7 +380,7 @@ TEST_F(WalkerTest, AbortWithSeveralJobsFinishesTheFilesInHand) {
     EXPECT_EQ(ReadFile(dst + "/sub/" + fs::path(path).filename().string()), ReadFile(path));
   }
   EXPECT_EQ(test::ListTree(dst).size(), sink.processed.size() + 1);  // nothing else, no temporary file
-  EXPECT_EQ(test::Stat(dst + "/sub").st_mtim.tv_sec, LocalSeconds(2020, 5, 4));
+  EXPECT_EQ(test::Attributes(dst + "/sub").lastWrite.sec, LocalSeconds(2020, 5, 4));
 }
 
 TEST_F(WalkerTest, ConditionsChangedDuringARunApplyFromTheNextEntry) {
@@ -364,16 +395,19 @@ TEST_F(WalkerTest, ConditionsChangedDuringARunApplyFromTheNextEntry) {
 
 TEST_F(WalkerTest, LinkLoopEndsWithAFailureLine) {
   NewFile("a/f");
-  ::symlink("..", (src + "/a/up").c_str());
+  if (!test::MakeLink("..", src + "/a/up")) GTEST_SKIP() << test::kNoLinks;
   fs::create_directories(dir / "elsewhere");
   NewFile("../elsewhere/g");
-  ::symlink((dir / "elsewhere").c_str(), (src + "/linked").c_str());
+  if (!test::MakeLink(dir / "elsewhere", src + "/linked")) GTEST_SKIP() << test::kNoLinks;
   Walk();
   EXPECT_EQ(sink.longNames, (std::vector<std::string>{"【S】" + src + "/a/up"}));
   EXPECT_EQ(SortedProcessed(), (std::vector<std::string>{src + "/a/f", src + "/linked/g"}));
 }
 
 TEST_F(WalkerTest, PathsLongerThanPathMax) {
+#ifdef _WIN32
+  GTEST_SKIP() << "written through POSIX descriptors; on Windows WindowsTree.APathOfTwoThousandCharactersIsCopied";
+#else
   // 20 levels of 250-byte names: over 5,000 bytes, beyond what path calls take.
   platform::DirHandle at;
   test::MakeDeepFolders(src, 20, std::string(250, 'n'), at);
@@ -397,9 +431,11 @@ TEST_F(WalkerTest, PathsLongerThanPathMax) {
   char buffer[8] = {};
   platform::UniqueFd file(::openat(folder.Native(), "deep.txt", O_RDONLY));
   EXPECT_EQ(::read(file.Get(), buffer, sizeof buffer), 4);
+#endif
 }
 
 TEST_F(WalkerTest, NamesThatAreNotUtf8AreCopiedByteExact) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "Windows names are UTF-16: no name is raw bytes";
   const std::string sjis = "\x8E\x91\x97\xBF" "ABC.txt";
   NewFile(sjis, "legacy");
   Walk();

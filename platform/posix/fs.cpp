@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/temp_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -252,28 +253,6 @@ struct stat StatOf(const FileAttributes& a) {
   st.st_atim = timespec{static_cast<time_t>(a.lastAccess.sec), static_cast<long>(a.lastAccess.nsec)};
   st.st_mtim = timespec{static_cast<time_t>(a.lastWrite.sec), static_cast<long>(a.lastWrite.nsec)};
   return st;
-}
-
-// Temporary names: ".tmbrl~PID~N.tmp".
-constexpr std::string_view kTempPrefix = ".tmbrl~";
-constexpr std::string_view kTempSuffix = ".tmp";
-
-// The process id in a temporary name, or 0 when the name is not one.
-long TempNameProcess(std::string_view name) {
-  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || name.substr(0, kTempPrefix.size()) != kTempPrefix ||
-      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) {
-    return 0;
-  }
-  std::string_view body = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
-  std::size_t tilde = body.find('~');
-  if (tilde == 0 || tilde == std::string_view::npos || tilde + 1 == body.size() || tilde > 10) return 0;
-  long pid = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (i == tilde) continue;
-    if (body[i] < '0' || body[i] > '9') return 0;
-    if (i < tilde) pid = pid * 10 + (body[i] - '0');
-  }
-  return pid;
 }
 
 }  // namespace
@@ -716,18 +695,6 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
   return 0;
 }
 
-int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, CopyCache& cache,
-               FileIdentity* written, bool onlyNew, const FileAttributes* known) {
-  StagedCopy staged;
-  StageTarget target;
-  target.dir = dstDir;
-  target.unnamed = onlyNew;
-  target.wantIdentity = written != nullptr;
-  if (int err = StageCopy(srcDir, srcName, target, known, cache, staged)) return err;
-  if (written) *written = staged.identity;
-  return TakeName(staged, dstName, !onlyNew, cache);
-}
-
 namespace {
 
 constexpr std::int64_t kSecond = 1000000000;
@@ -773,14 +740,6 @@ std::int64_t TimeStepOf(DirRef dir) {
   }
 }
 
-bool SameStoredTime(const Timespec& a, const Timespec& b, std::int64_t step) {
-  const std::int64_t seconds = a.sec - b.sec;
-  if (seconds > 4 || seconds < -4) return false;
-  std::int64_t apart = seconds * kSecond + static_cast<std::int64_t>(a.nsec) - static_cast<std::int64_t>(b.nsec);
-  if (apart < 0) apart = -apart;
-  return apart < (step < 1 ? 1 : step);
-}
-
 bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, std::int64_t step,
                    FileIdentity& identity) {
   struct statx sx{};
@@ -793,7 +752,7 @@ bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, s
   return true;
 }
 
-int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite) {
+int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite, const Timespec*) {
   const int fd = dir.Native();
   struct timespec times[2];
   times[0].tv_sec = lastAccess ? lastAccess->sec : 0;
@@ -802,6 +761,8 @@ int SetTimesOf(DirRef dir, const Timespec* lastAccess, const Timespec* lastWrite
   times[1].tv_nsec = lastWrite ? static_cast<long>(lastWrite->nsec) : UTIME_OMIT;
   return ::futimens(fd, times) < 0 ? errno : 0;
 }
+
+bool ReachableByOrdinaryPath(DirRef) { return true; }
 
 void RaiseOpenFileLimit() {
   struct rlimit lim{};
