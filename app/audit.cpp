@@ -1,5 +1,6 @@
 #include "app/audit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -130,10 +131,16 @@ std::string SelectionAudit::ToCsv() const {
 }
 
 AuditRow& SelectionAudit::Add(std::string_view path) {
+  constexpr std::size_t kBlock = 1 << 20;
+  if (pathBlocks.empty() || pathBlocks.back().capacity() - pathBlocks.back().size() < path.size()) {
+    pathBlocks.emplace_back().reserve(std::max(kBlock, path.size()));
+  }
+  std::string& block = pathBlocks.back();
   AuditRow& row = rows.emplace_back();
-  row.pathAt = paths.size();
+  row.pathBlock = static_cast<std::uint32_t>(pathBlocks.size() - 1);
+  row.pathAt = static_cast<std::uint32_t>(block.size());
   row.pathLength = static_cast<std::uint32_t>(path.size());
-  paths.append(path);
+  block.append(path);
   return row;
 }
 

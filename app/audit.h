@@ -34,9 +34,10 @@ enum class AuditOutcome : std::uint8_t {
 };
 
 struct AuditRow {
-  // The source file, as the walk names it: PathOf(row) (the paths of all
-  // rows share one buffer, so a row costs no allocation of its own).
-  std::uint64_t pathAt = 0;
+  // The source file, as the walk names it: PathOf(row) (the paths of the
+  // rows share large blocks, so a row costs no allocation of its own).
+  std::uint32_t pathBlock = 0;
+  std::uint32_t pathAt = 0;
   std::uint32_t pathLength = 0;
   std::uint64_t size = 0;
   platform::Timespec access, modified, created;
@@ -49,13 +50,15 @@ struct AuditRow {
 };
 
 struct SelectionAudit {
-  std::vector<AuditRow> rows;
-  std::string paths;
+  // A deque and blocks that are never moved: a large tree's rows grow
+  // without copying what is there.
+  std::deque<AuditRow> rows;
+  std::vector<std::string> pathBlocks;
 
   // A new row for the file |path|.
   AuditRow& Add(std::string_view path);
   std::string_view PathOf(const AuditRow& row) const {
-    return std::string_view(paths).substr(row.pathAt, row.pathLength);
+    return std::string_view(pathBlocks[row.pathBlock]).substr(row.pathAt, row.pathLength);
   }
 
   // The CSV file's bytes.
