@@ -15,7 +15,9 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 std::vector<std::int32_t> UpperCodePoints(std::string_view text) {
   std::vector<std::int32_t> out;
   out.reserve(text.size());
-  for (const platform::CodePoint& point : platform::DecodeUtf8(text)) {
+  platform::CodePoint point;
+  for (std::size_t i = 0; i < text.size(); i = point.end) {
+    point = platform::NextCodePoint(text, i);
     if (point.value < 0) {
       for (std::size_t k = point.begin; k < point.end; ++k) {
         out.push_back(-static_cast<std::int32_t>(static_cast<unsigned char>(text[k])) - 1);

@@ -99,44 +99,48 @@ std::string DisplayText(std::string_view bytes) {
   return out;
 }
 
+CodePoint NextCodePoint(std::string_view text, std::size_t at) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t begin = at;
+  const unsigned char b = s[at];
+  char32_t c = 0;
+  std::size_t more = 0;
+  char32_t least = 0;
+  if (b < 0x80) c = b;
+  else if (b >= 0xC2 && b <= 0xDF) c = b & 0x1F, more = 1, least = 0x80;
+  else if (b >= 0xE0 && b <= 0xEF) c = b & 0x0F, more = 2, least = 0x800;
+  else if (b >= 0xF0 && b <= 0xF4) c = b & 0x07, more = 3, least = 0x10000;
+  else more = std::size_t(-1);
+  bool ok = more != std::size_t(-1);
+  std::size_t i = at + 1;
+  for (std::size_t k = 0; ok && k < more; ++k) {
+    if (i >= n || (s[i] & 0xC0) != 0x80) {
+      ok = false;
+      break;
+    }
+    c = (c << 6) | (s[i] & 0x3F);
+    ++i;
+  }
+  if (ok && more > 0 && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+  // A malformed sequence stands as one code point of its first byte.
+  if (!ok) i = begin + 1;
+  return {begin, i, ok ? static_cast<std::int32_t>(c) : -1};
+}
+
 std::vector<CodePoint> DecodeUtf8(std::string_view text) {
   std::vector<CodePoint> out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t begin = i;
-    const unsigned char b = s[i];
-    char32_t c = 0;
-    std::size_t more = 0;
-    char32_t least = 0;
-    if (b < 0x80) c = b;
-    else if (b >= 0xC2 && b <= 0xDF) c = b & 0x1F, more = 1, least = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) c = b & 0x0F, more = 2, least = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) c = b & 0x07, more = 3, least = 0x10000;
-    else more = std::size_t(-1);
-    bool ok = more != std::size_t(-1);
-    ++i;
-    for (std::size_t k = 0; ok && k < more; ++k) {
-      if (i >= n || (s[i] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (s[i] & 0x3F);
-      ++i;
-    }
-    if (ok && more > 0 && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    // A malformed sequence stands as one code point of its first byte.
-    if (!ok) i = begin + 1;
-    out.push_back({begin, i, ok ? static_cast<std::int32_t>(c) : -1});
-  }
+  for (std::size_t i = 0; i < text.size(); i = out.back().end) out.push_back(NextCodePoint(text, i));
   return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
   if (IsAscii(bytes)) return true;
-  for (const CodePoint& point : DecodeUtf8(bytes)) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const CodePoint point = NextCodePoint(bytes, i);
     if (point.value < 0) return false;
+    i = point.end;
   }
   return true;
 }

@@ -56,6 +56,8 @@ struct CodePoint {
   std::size_t begin = 0, end = 0;
   std::int32_t value = -1;
 };
+// The code point of |text| that starts at byte |at| (below its size).
+CodePoint NextCodePoint(std::string_view text, std::size_t at);
 std::vector<CodePoint> DecodeUtf8(std::string_view text);
 
 // The simple upper-case form of |c| by the system's case rules (ICU on
