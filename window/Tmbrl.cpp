@@ -102,6 +102,14 @@ void FitCaption(QWidget* widget, int designPixels) {
   widget->setFont(f);
 }
 
+// A menu item named |name|; its caption is set with the language.
+QAction* AddItem(QMenu* menu, const char* name, bool checkable) {
+  QAction* item = menu->addAction(QString());
+  item->setObjectName(QLatin1String(name));
+  item->setCheckable(checkable);
+  return item;
+}
+
 // A date picker as the platform's: one tab stop for the whole date, the
 // left and right arrow keys move between year, month and day.
 class DatePicker : public QDateEdit {
@@ -434,12 +442,8 @@ void TFrmTmbrl::CreateMenus() {
 
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName("PopupMenu2");
-  LANG0 = PopupMenu2->addAction(QString());
-  LANG0->setObjectName("LANG0");
-  LANG0->setCheckable(true);
-  LANG1 = PopupMenu2->addAction(QString());
-  LANG1->setObjectName("LANG1");
-  LANG1->setCheckable(true);
+  LANG0 = AddItem(PopupMenu2, "LANG0", true);
+  LANG1 = AddItem(PopupMenu2, "LANG1", true);
   N2 = PopupMenu2->addSeparator();
   N2->setObjectName("N2");
   N3 = PopupMenu2->addMenu(QString());
@@ -454,18 +458,11 @@ void TFrmTmbrl::CreateMenus() {
   }
   Extras = PopupMenu2->addMenu(QString());
   Extras->setObjectName("Extras");
-  HistogramItem = Extras->addAction(QString());
-  HistogramItem->setObjectName("HistogramItem");
-  FreeSpaceItem = Extras->addAction(QString());
-  FreeSpaceItem->setObjectName("FreeSpaceItem");
-  FreeSpaceItem->setCheckable(true);
-  SinceLastItem = Extras->addAction(QString());
-  SinceLastItem->setObjectName("SinceLastItem");
-  RecordRunsItem = Extras->addAction(QString());
-  RecordRunsItem->setObjectName("RecordRunsItem");
-  RecordRunsItem->setCheckable(true);
-  AuditItem = Extras->addAction(QString());
-  AuditItem->setObjectName("AuditItem");
+  HistogramItem = AddItem(Extras, "HistogramItem", false);
+  FreeSpaceItem = AddItem(Extras, "FreeSpaceItem", true);
+  SinceLastItem = AddItem(Extras, "SinceLastItem", false);
+  RecordRunsItem = AddItem(Extras, "RecordRunsItem", true);
+  AuditItem = AddItem(Extras, "AuditItem", false);
   AuditItem->setEnabled(false);
   Extras->addSeparator();
   AddCopyToggles(Extras);
@@ -475,11 +472,8 @@ void TFrmTmbrl::CreateMenus() {
 }
 
 void TFrmTmbrl::AddCopyToggles(QMenu* extras) {
-  SkipSameAction = extras->addAction(QString());
-  SkipSameAction->setObjectName("SkipSameAction");
-  VerifyAction = extras->addAction(QString());
-  VerifyAction->setObjectName("VerifyAction");
-  for (QAction* toggle : {SkipSameAction, VerifyAction}) toggle->setCheckable(true);
+  SkipSameAction = AddItem(extras, "SkipSameAction", true);
+  VerifyAction = AddItem(extras, "VerifyAction", true);
   // Captions follow the language, as the other menus' do.
   auto captions = [this] {
     SkipSameAction->setText(Tr(app::texts::kSkipSame, LangNum));
