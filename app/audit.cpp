@@ -99,7 +99,8 @@ std::string SelectionAudit::ToCsv() const {
   std::string out(kByteOrderMark);
   out.append(kHeader);
   out.append("\r\n");
-  for (const AuditRow& row : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const AuditRow& row = rows[i];
     // Valid UTF-8 whatever the name's bytes: a name in a legacy code page is
     // decoded from it.
     out.append(CsvField(platform::DisplayText(PathOf(row))));
@@ -131,16 +132,8 @@ std::string SelectionAudit::ToCsv() const {
 }
 
 AuditRow& SelectionAudit::Add(std::string_view path) {
-  constexpr std::size_t kBlock = 1 << 20;
-  if (pathBlocks.empty() || pathBlocks.back().capacity() - pathBlocks.back().size() < path.size()) {
-    pathBlocks.emplace_back().reserve(std::max(kBlock, path.size()));
-  }
-  std::string& block = pathBlocks.back();
   AuditRow& row = rows.emplace_back();
-  row.pathBlock = static_cast<std::uint32_t>(pathBlocks.size() - 1);
-  row.pathAt = static_cast<std::uint32_t>(block.size());
-  row.pathLength = static_cast<std::uint32_t>(path.size());
-  block.append(path);
+  row.path = paths.Add(path);
   return row;
 }
 

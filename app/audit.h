@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/chunked_list.h"
+#include "app/text_blocks.h"
 #include "engine/conditions.h"
 #include "engine/sink.h"
 #include "platform/localtime.h"
@@ -36,9 +38,7 @@ enum class AuditOutcome : std::uint8_t {
 struct AuditRow {
   // The source file, as the walk names it: PathOf(row) (the paths of the
   // rows share large blocks, so a row costs no allocation of its own).
-  std::uint32_t pathBlock = 0;
-  std::uint32_t pathAt = 0;
-  std::uint32_t pathLength = 0;
+  TextBlocks::Ref path;
   std::uint64_t size = 0;
   platform::Timespec access, modified, created;
   bool timesRead = false;  // false for a file whose attributes could not be read
@@ -50,16 +50,14 @@ struct AuditRow {
 };
 
 struct SelectionAudit {
-  // A deque and blocks that are never moved: a large tree's rows grow
+  // Chunks and blocks that are never moved: a large tree's rows grow
   // without copying what is there.
-  std::deque<AuditRow> rows;
-  std::vector<std::string> pathBlocks;
+  ChunkedList<AuditRow> rows;
+  TextBlocks paths;
 
   // A new row for the file |path|.
   AuditRow& Add(std::string_view path);
-  std::string_view PathOf(const AuditRow& row) const {
-    return std::string_view(pathBlocks[row.pathBlock]).substr(row.pathAt, row.pathLength);
-  }
+  std::string_view PathOf(const AuditRow& row) const { return paths.View(row.path); }
 
   // The CSV file's bytes.
   std::string ToCsv() const;

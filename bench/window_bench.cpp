@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include <sys/resource.h>
 
 #include "lastaccess/last_access_setting.h"
 #include "tests/scripted_dialogs.h"
@@ -37,25 +40,44 @@ int main(int argc, char** argv) {
   // A 1 ms timer stands for the user: the longest wait between two of its
   // ticks is the longest the window kept someone waiting.
   QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
+  qint64 last = 0, longest = 0, longestAt = 0;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
+    if (now - last > longest) {
+      longest = now - last;
+      longestAt = now;
+    }
     last = now;
   });
 
   QElapsedTimer run;
-  QTimer::singleShot(0, [&] {
+  // The run starts once the window has been shown and painted, as a user
+  // clicks only then.
+  QTimer::singleShot(500, [&] {
     clock.start();
     tick.start(1);
     run.start();
+    const std::clock_t cpu = std::clock();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     w.Button1Click();
     qint64 ms = run.elapsed();
+    const long long cpuMs = static_cast<long long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
     tick.stop();
-    std::printf("window run: %lld ms, %zu entries, longest gap between event-loop passes: %lld ms\n",
-                static_cast<long long>(ms), w.ProcessedList().Count(), static_cast<long long>(longest));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    auto ms_of = [](const timeval& a, const timeval& b) {
+      return (b.tv_sec - a.tv_sec) * 1000LL + (b.tv_usec - a.tv_usec) / 1000;
+    };
+    std::printf("user %lld ms, system %lld ms, page faults %ld\n", ms_of(before.ru_utime, after.ru_utime),
+                ms_of(before.ru_stime, after.ru_stime), after.ru_minflt - before.ru_minflt);
+    std::printf(
+        "window run: %lld ms, %zu entries, longest gap between event-loop passes: %lld ms (ending at %lld ms), cpu %lld "
+        "ms\n",
+        static_cast<long long>(ms), w.ProcessedList().Count(), static_cast<long long>(longest),
+        static_cast<long long>(longestAt), cpuMs);
     std::printf("report: %s\n", dialogs.messages.join(" / ").toUtf8().constData());
     app.quit();
   });

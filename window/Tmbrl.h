@@ -251,13 +251,14 @@ class TFrmTmbrl : public QWidget {
   bool skipSameHeld_ = false, verifyHeld_ = false;  // the settings file holds the key
   QElapsedTimer pumpTimer_;
   QElapsedTimer refreshTimer_;
+  qint64 lastLayoutMs_ = 0;  // how long the list took to take in its last new rows
   mutable engine::DateConditions dates_;
   mutable bool datesDirty_ = true;
   int appliedStatusFontSize_ = 0;
   bool panel0Pending_ = false;
   bool flushNoticeShown_ = false;  // the second panel says the copy is being flushed
   QString noticeBeforeFlush_;
-  QString pendingCaption_;
+  std::string pendingCaption_;
   bool captionPending_ = false;
   std::optional<bool> freeSpaceStored_;  // the Extras keys, once read or set
   std::optional<bool> recordRunsStored_;

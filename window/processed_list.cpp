@@ -16,10 +16,10 @@ QVariant ProcessedListModel::data(const QModelIndex& index, int role) const {
   if (mark != marks_.end() && role == Qt::ForegroundRole) return QColor(Qt::gray);
   if (mark != marks_.end() && role == Qt::ToolTipRole) return mark->second;
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  return QString::fromStdString(platform::DisplayText(items_[static_cast<std::size_t>(index.row())]));
+  return QString::fromStdString(platform::DisplayText(At(static_cast<std::size_t>(index.row()))));
 }
 
-void ProcessedListModel::Append(std::string_view path) { items_.emplace_back(path); }
+void ProcessedListModel::Append(std::string_view path) { items_.emplace_back() = texts_.Add(path); }
 
 void ProcessedListModel::MarkLast(const QString& tip) {
   if (!items_.empty()) marks_[items_.size() - 1] = tip;
@@ -35,7 +35,7 @@ void ProcessedListModel::Flush() {
 void ProcessedListModel::Clear() {
   beginResetModel();
   items_.clear();
-  items_.shrink_to_fit();
+  texts_.Clear();
   marks_.clear();
   announced_ = 0;
   endResetModel();

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <QString>
+
+#include "app/chunked_list.h"
+#include "app/text_blocks.h"
 
 namespace tamberlo::window {
 
@@ -31,10 +33,11 @@ class ProcessedListModel : public QAbstractListModel {
   void Clear();
   // Entries held, announced or not.
   std::size_t Count() const { return items_.size(); }
-  const std::string& At(std::size_t i) const { return items_[i]; }
+  std::string_view At(std::size_t i) const { return texts_.View(items_[i]); }
 
  private:
-  std::vector<std::string> items_;
+  app::TextBlocks texts_;
+  app::ChunkedList<app::TextBlocks::Ref> items_;
   std::size_t announced_ = 0;
   std::unordered_map<std::size_t, QString> marks_;
 };
