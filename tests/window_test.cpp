@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QListView>
+#include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -230,7 +230,7 @@ class WindowTest : public QObject {
       const int rows = w->JvListBox1->model()->rowCount();
       if (!w->Running() || rows < 2500 || samples >= 3) return;
       ++samples;
-      QListView* list = w->JvListBox1;
+      QAbstractItemView* list = w->JvListBox1;
       const QRect newest = list->visualRect(list->model()->index(rows - 1, 0));
       if (list->viewport()->rect().contains(newest)) ++newestInSight;
       const QImage shot = list->viewport()->grab().toImage();

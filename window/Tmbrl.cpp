@@ -19,7 +19,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -319,16 +320,26 @@ void TFrmTmbrl::CreateTopRow() {
 }
 
 void TFrmTmbrl::CreateResultArea() {
-  JvListBox1 = new QListView(this);
+  // A one-column table without headers or grid: its rows are all as high
+  // as one line, so taking in new rows costs nothing per row (a list view
+  // lays out every row again each time rows are added).
+  JvListBox1 = new QTableView(this);
   JvListBox1->setObjectName("JvListBox1");
   JvListBox1->setModel(&processed_);
-  JvListBox1->setUniformItemSizes(true);
+  JvListBox1->horizontalHeader()->hide();
+  JvListBox1->verticalHeader()->hide();
+  JvListBox1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  JvListBox1->setShowGrid(false);
+  JvListBox1->setWordWrap(false);
+  JvListBox1->setCornerButtonEnabled(false);
+  JvListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
   JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   JvListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JvListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JvListBox1->setTextElideMode(Qt::ElideNone);
   Place(JvListBox1, 8, 33, 567, 135, true, true, true, true, 12);
+  FitListRows();
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -886,6 +897,7 @@ void TFrmTmbrl::ApplyPending(bool final) {
   refreshTimer_.start();
   if (processed_.Count() != static_cast<std::size_t>(processed_.rowCount())) {
     processed_.Flush();
+    FitListWidth();
     // The newest rows stay in sight while the walk appends.
     if (running_) JvListBox1->scrollToBottom();
     lastLayoutMs_ = refreshTimer_.elapsed();
@@ -913,6 +925,21 @@ void TFrmTmbrl::JvListBox1Change() {
     return;
   }
   WriteFigures();
+}
+
+void TFrmTmbrl::FitListRows() {
+  JvListBox1->verticalHeader()->setDefaultSectionSize(JvListBox1->fontMetrics().height() + 2);
+}
+
+void TFrmTmbrl::FitListWidth() {
+  // The column is as wide as the longest entry (by its bytes: measuring
+  // every entry's text would cost more than the walk) or the list.
+  int width = JvListBox1->viewport()->width();
+  if (processed_.Count() > 0) {
+    const QString longest = FromBytes(processed_.At(processed_.Longest()));
+    width = std::max(width, JvListBox1->fontMetrics().horizontalAdvance(longest) + 8);
+  }
+  if (JvListBox1->columnWidth(0) != width) JvListBox1->setColumnWidth(0, width);
 }
 
 void TFrmTmbrl::WriteFigures() {
@@ -989,6 +1016,7 @@ void TFrmTmbrl::Button2Click() {
       JvListBox1Change();
     }
     processed_.Flush();
+    FitListWidth();
   }
   ++ClickCount;
 }
@@ -1031,6 +1059,8 @@ void TFrmTmbrl::ApplyAnchors(const QSize& client) {
 void TFrmTmbrl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ApplyAnchors(size());
+  FitListRows();
+  FitListWidth();
   if (isVisible()) FormResize();
 }
 

@@ -29,7 +29,7 @@ class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
-class QListView;
+class QTableView;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -84,6 +84,8 @@ class TFrmTmbrl : public QWidget {
   // in the histogram).
   void PickDay(app::DateKind kind, const app::CalendarDay& day);
   void JvListBox1Change();
+  void FitListRows();   // the rows' height, from the list's font
+  void FitListWidth();  // the column's width, from the longest entry
   void FormResize();
   void DelayWithMessages(std::uint32_t milliseconds);
 
@@ -143,7 +145,7 @@ class TFrmTmbrl : public QWidget {
   QPushButton* Button3;
   QPushButton* Button4;
   QPushButton* BitBtn1;
-  QListView* JvListBox1;
+  QTableView* JvListBox1;
   QPlainTextEdit* Memo1;
   QLabel* Label3;
   QComboBox* ComboBox1;

@@ -19,7 +19,10 @@ QVariant ProcessedListModel::data(const QModelIndex& index, int role) const {
   return QString::fromStdString(platform::DisplayText(At(static_cast<std::size_t>(index.row()))));
 }
 
-void ProcessedListModel::Append(std::string_view path) { items_.emplace_back() = texts_.Add(path); }
+void ProcessedListModel::Append(std::string_view path) {
+  if (!items_.empty() && path.size() > items_[longest_].length) longest_ = items_.size();
+  items_.emplace_back() = texts_.Add(path);
+}
 
 void ProcessedListModel::MarkLast(const QString& tip) {
   if (!items_.empty()) marks_[items_.size() - 1] = tip;
@@ -38,6 +41,7 @@ void ProcessedListModel::Clear() {
   texts_.Clear();
   marks_.clear();
   announced_ = 0;
+  longest_ = 0;
   endResetModel();
 }
 

@@ -34,11 +34,14 @@ class ProcessedListModel : public QAbstractListModel {
   // Entries held, announced or not.
   std::size_t Count() const { return items_.size(); }
   std::string_view At(std::size_t i) const { return texts_.View(items_[i]); }
+  // The entry with the most bytes (the first of them); 0 when empty.
+  std::size_t Longest() const { return longest_; }
 
  private:
   app::TextBlocks texts_;
   app::ChunkedList<app::TextBlocks::Ref> items_;
   std::size_t announced_ = 0;
+  std::size_t longest_ = 0;
   std::unordered_map<std::size_t, QString> marks_;
 };
 
