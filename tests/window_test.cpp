@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -246,6 +247,28 @@ class WindowTest : public QObject {
     QCOMPARE(samples, 3);
     QCOMPARE(newestInSight, 3);
     QCOMPARE(painted, 3);
+  }
+
+  // An entry wider than the list can be scrolled to its end, and every
+  // row is as high as one line of the list's font.
+  void longEntryScrollsIntoView() {
+    const std::string name = std::string(200, 'n') + ".txt";
+    test::WriteFile(*dir / ("src/sub/" + name), "x");
+    w->JvCheckBox1->setChecked(true);
+    Run();
+    QCOMPARE(w->ProcessedList().Count(), std::size_t{4});
+    QTableView* list = w->JvListBox1;
+    const int widest = list->fontMetrics().horizontalAdvance(QString::fromStdString(*dir / ("src/sub/" + name)));
+    QVERIFY(list->columnWidth(0) >= widest);
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QVERIFY(list->columnViewportPosition(0) + list->columnWidth(0) <= list->viewport()->width() + 1);
+    for (int row = 0; row < 4; ++row) QCOMPARE(list->rowHeight(row), list->fontMetrics().height() + 2);
+
+    // The next run's short entries fill the list's width again.
+    std::filesystem::remove(*dir / ("src/sub/" + name));
+    Run();
+    QCOMPARE(list->columnWidth(0), list->viewport()->width());
   }
 
   void cancelLetsTheRunGoOn() {

@@ -335,6 +335,7 @@ void TFrmTmbrl::CreateResultArea() {
   JvListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
   JvListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
   JvListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  JvListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JvListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JvListBox1->setTextElideMode(Qt::ElideNone);
@@ -928,6 +929,8 @@ void TFrmTmbrl::JvListBox1Change() {
 }
 
 void TFrmTmbrl::FitListRows() {
+  // (The hidden header's own font would otherwise set a minimum.)
+  JvListBox1->verticalHeader()->setMinimumSectionSize(1);
   JvListBox1->verticalHeader()->setDefaultSectionSize(JvListBox1->fontMetrics().height() + 2);
 }
 
