@@ -54,7 +54,7 @@ bool IsValidDate(int year, int month, int day);
 // Today's date in local time.
 LocalDateTime Today();
 
-// Monotonic milliseconds, as a tick count.
+// Monotonic milliseconds, as a tick count (coarse: a few milliseconds).
 std::uint64_t TickCountMs();
 
 }  // namespace tamberlo::platform

@@ -46,6 +46,7 @@
 #include "engine/walker.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/localtime.h"
 #include "platform/space.h"
 #include "version.h"
 #include "window/OK_Close.h"
@@ -63,7 +64,7 @@ constexpr int kDesignWidth = 583;
 constexpr int kDesignHeight = 331;
 constexpr int kMinimumOuterWidth = 590;
 constexpr int kMinimumOuterHeight = 300;
-constexpr qint64 kRefreshMs = 100;
+constexpr qint64 kRefreshMs = 200;
 // A refresh waits at least this many times as long as the last one took.
 constexpr qint64 kRefreshSpacing = 20;
 
@@ -188,7 +189,7 @@ class TreeCopyView : public app::ITreeCopyView {
     w_.BitBtn1->setEnabled(false);
     w_.processed_.Clear();
     w_.running_ = true;
-    w_.pumpTimer_.start();
+    w_.lastPump_ = platform::TickCountMs();
     return true;
   }
   void EndWalk() override { w_.EndWalk(); }
@@ -880,10 +881,12 @@ void TFrmTmbrl::SetCaption(std::string_view caption) {
 }
 
 void TFrmTmbrl::ProcessMessages() {
-  if (pumpIntervalMs_ > 0 && pumpTimer_.elapsed() < pumpIntervalMs_) return;
+  // Asked once per entry: the tick count is the cheapest clock there is.
+  const std::uint64_t now = platform::TickCountMs();
+  if (pumpIntervalMs_ > 0 && now - lastPump_ < static_cast<std::uint64_t>(pumpIntervalMs_)) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   ApplyPending(false);
-  pumpTimer_.restart();
+  lastPump_ = platform::TickCountMs();
 }
 
 void TFrmTmbrl::ApplyPending(bool final) {

@@ -251,7 +251,7 @@ class TFrmTmbrl : public QWidget {
   int pumpIntervalMs_ = 10;
   unsigned copyJobs_ = 0;
   bool skipSameHeld_ = false, verifyHeld_ = false;  // the settings file holds the key
-  QElapsedTimer pumpTimer_;
+  std::uint64_t lastPump_ = 0;  // tick count of the last pass of the event loop during a walk
   QElapsedTimer refreshTimer_;
   qint64 lastLayoutMs_ = 0;  // how long the list took to take in its last new rows
   mutable engine::DateConditions dates_;

@@ -69,8 +69,10 @@ LocalDateTime Today() {
 }
 
 std::uint64_t TickCountMs() {
+  // Like the system's tick count, coarse (a few milliseconds) and cheap
+  // enough to ask once per entry.
   struct timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
