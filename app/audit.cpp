@@ -187,7 +187,7 @@ void AuditSink::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   while (!waiting_.empty()) {
     const std::size_t index = waiting_.front();
     waiting_.pop_front();
-    if (audit_.PathOf(audit_.rows[index]) == sourcePath) {
+    if (audit_.paths.Equals(audit_.rows[index].path, sourcePath)) {
       current_ = index;
       haveCurrent_ = true;
       break;

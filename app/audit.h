@@ -57,7 +57,7 @@ struct SelectionAudit {
 
   // A new row for the file |path|.
   AuditRow& Add(std::string_view path);
-  std::string_view PathOf(const AuditRow& row) const { return paths.View(row.path); }
+  std::string PathOf(const AuditRow& row) const { return paths.Text(row.path); }
 
   // The CSV file's bytes.
   std::string ToCsv() const;

@@ -1,6 +1,8 @@
-// Many short texts kept in a few large blocks that never move: adding one
-// costs no allocation of its own, and a list of hundreds of thousands of
-// paths grows without copying what it already holds.
+// Many paths kept in a few large blocks that never move: adding one costs
+// no allocation of its own, and a list of hundreds of thousands of paths
+// grows without copying what it already holds. A path is held as its
+// folder and its name, and a folder shared with the path before it is
+// held once, so a path costs about what its name does.
 #pragma once
 
 #include <cstdint>
@@ -12,32 +14,64 @@ namespace tamberlo::app {
 
 class TextBlocks {
  public:
-  // Where one text is held.
+  // Where one text is held: its folder part (shared) and the rest.
   struct Ref {
+    std::uint32_t folder = 0;  // index in folders_
     std::uint32_t block = 0;
     std::uint32_t at = 0;
     std::uint32_t length = 0;
   };
 
   Ref Add(std::string_view text) {
+    // Split after the last separator of either system: any split gives the
+    // text back whole, this one lets paths in one folder share it.
+    const std::size_t cut = text.find_last_of("/\\") + 1;  // 0 when there is none
+    const std::string_view folder = text.substr(0, cut), rest = text.substr(cut);
+    if (folders_.empty() || View(folders_.back()) != folder) folders_.push_back(Store(folder));
+    Span name = Store(rest);
+    return Ref{static_cast<std::uint32_t>(folders_.size() - 1), name.block, name.at, name.length};
+  }
+  std::string Text(const Ref& ref) const {
+    const std::string_view folder = View(folders_[ref.folder]);
+    std::string text;
+    text.reserve(folder.size() + ref.length);
+    text.append(folder).append(View({ref.block, ref.at, ref.length}));
+    return text;
+  }
+  bool Equals(const Ref& ref, std::string_view text) const {
+    const std::string_view folder = View(folders_[ref.folder]);
+    return text.size() == folder.size() + ref.length && text.substr(0, folder.size()) == folder &&
+           text.substr(folder.size()) == View({ref.block, ref.at, ref.length});
+  }
+  std::size_t Length(const Ref& ref) const { return folders_[ref.folder].length + ref.length; }
+  void Clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    folders_.clear();
+    folders_.shrink_to_fit();
+  }
+
+ private:
+  struct Span {
+    std::uint32_t block = 0, at = 0, length = 0;
+  };
+  Span Store(std::string_view text) {
     if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
       blocks_.emplace_back().reserve(text.size() > kBlock ? text.size() : kBlock);
     }
     std::string& block = blocks_.back();
-    Ref ref{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
-            static_cast<std::uint32_t>(text.size())};
+    Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+              static_cast<std::uint32_t>(text.size())};
     block.append(text);
-    return ref;
+    return span;
   }
-  std::string_view View(Ref ref) const { return std::string_view(blocks_[ref.block]).substr(ref.at, ref.length); }
-  void Clear() {
-    blocks_.clear();
-    blocks_.shrink_to_fit();
+  std::string_view View(const Span& span) const {
+    return std::string_view(blocks_[span.block]).substr(span.at, span.length);
   }
 
- private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<std::string> blocks_;
+  std::vector<Span> folders_;
 };
 
 }  // namespace tamberlo::app

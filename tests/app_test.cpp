@@ -1,12 +1,14 @@
 // The application layer, without widgets: the Tree Copy command, the
 // last-access state, the settings value, the history rules, the setting's
-// text form and the long-name list file.
+// text form, the long-name list file and the store the lists keep paths in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/history.h"
 #include "app/ini_file.h"
@@ -14,6 +16,7 @@
 #include "app/long_name_list.h"
 #include "app/results.h"
 #include "app/settings.h"
+#include "app/text_blocks.h"
 #include "app/tree_copy.h"
 #include "app_fakes.h"
 #include "engine/abort_flag.h"
@@ -594,6 +597,32 @@ TEST(ResultFigures, StatusLineAndFontSize) {
   EXPECT_EQ(app::StatusFontSizeFor(144), 8);
   EXPECT_STREQ(app::NotesFileName(0), "$TmbrlMemo.txt");
   EXPECT_STREQ(app::NotesFileName(1), "$TmbrlMemo_ENU.txt");
+}
+
+// Every text comes back byte for byte whatever its separators, its
+// neighbours and its size, and compares equal only to itself.
+TEST(TextBlocksTest, TextsComeBackWholeAndCompareExactly) {
+  const std::string big(3 << 20, 'x');  // larger than a block
+  const std::vector<std::string> texts = {
+      "/src/a/one.txt", "/src/a/two.txt", "/src/b/one.txt", "/src/a/three.txt",  // folders change and come back
+      "", "no separator", "/", "/src/a/",                                        // no name, nothing at all
+      "C:\\src\\win.txt", "/src/back\\slash", "/src/a/one.txt",                 // either system's separator
+      "/src/\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88/\x83\x65.txt",                  // UTF-8 and legacy bytes
+      std::string("/src/nul\0byte", 13), "/src/" + big, big, "/src/a/after-big.txt"};
+  app::TextBlocks blocks;
+  std::vector<app::TextBlocks::Ref> refs;
+  for (const std::string& text : texts) refs.push_back(blocks.Add(text));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(blocks.Text(refs[i]), texts[i]);
+    EXPECT_EQ(blocks.Length(refs[i]), texts[i].size());
+    for (std::size_t j = 0; j < texts.size(); ++j) EXPECT_EQ(blocks.Equals(refs[i], texts[j]), texts[i] == texts[j]);
+  }
+  // Same length, one byte apart, in the folder and in the name.
+  EXPECT_FALSE(blocks.Equals(refs[0], "/src/b/one.txt"));
+  EXPECT_FALSE(blocks.Equals(refs[0], "/src/a/onf.txt"));
+  blocks.Clear();
+  EXPECT_EQ(blocks.Text(blocks.Add("/again/x")), "/again/x");
 }
 
 }  // namespace

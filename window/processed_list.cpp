@@ -20,7 +20,7 @@ QVariant ProcessedListModel::data(const QModelIndex& index, int role) const {
 }
 
 void ProcessedListModel::Append(std::string_view path) {
-  if (!items_.empty() && path.size() > items_[longest_].length) longest_ = items_.size();
+  if (!items_.empty() && path.size() > texts_.Length(items_[longest_])) longest_ = items_.size();
   items_.emplace_back() = texts_.Add(path);
 }
 

@@ -33,7 +33,7 @@ class ProcessedListModel : public QAbstractListModel {
   void Clear();
   // Entries held, announced or not.
   std::size_t Count() const { return items_.size(); }
-  std::string_view At(std::size_t i) const { return texts_.View(items_[i]); }
+  std::string At(std::size_t i) const { return texts_.Text(items_[i]); }
   // The entry with the most bytes (the first of them); 0 when empty.
   std::size_t Longest() const { return longest_; }
 
