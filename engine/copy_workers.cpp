@@ -23,7 +23,11 @@ void CopyWorkers::Submit(Task& task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(&task);
-    wake = idle_ > 0;
+    // A sleeping worker is woken only once work piles up: a wake-up per
+    // file costs two context switches, about what a small file's copy
+    // does. Work that never piles up is taken by the caller itself when it
+    // waits (TakeQueued), or by a worker still busy when it is done.
+    wake = idle_ > 0 && queue_.size() >= kWakeDepth;
   }
   if (wake) work_.notify_one();
 }
@@ -46,6 +50,17 @@ void CopyWorkers::DropQueued() {
   queue_.clear();
 }
 
+CopyWorkers::Task* CopyWorkers::TakeQueued() {
+  std::lock_guard lock(mutex_);
+  if (queue_.empty()) return nullptr;
+  Task* task = queue_.front();
+  queue_.pop_front();
+  task->state.store(Task::kRunning);
+  return task;
+}
+
+void CopyWorkers::Done(Task& task) { task.state.store(Task::kDone); }
+
 void CopyWorkers::Loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -58,6 +73,7 @@ void CopyWorkers::Loop() {
     Task* task = queue_.front();
     queue_.pop_front();
     task->state.store(Task::kRunning);
+    ++busy_;
     lock.unlock();
     task->run();
     task->state.store(Task::kDone);
@@ -68,6 +84,7 @@ void CopyWorkers::Loop() {
       finished_.notify_all();
     }
     lock.lock();
+    --busy_;
   }
 }
 

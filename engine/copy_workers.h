@@ -1,6 +1,7 @@
 // A small pool of threads that write file copies for the walk: the walk
 // hands each selected file to it and takes the finished copies back in the
-// order it handed them out.
+// order it handed them out. Where the walk would wait, it takes a queued
+// copy and writes it itself, so N files at once need N - 1 threads here.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,10 @@ class CopyWorkers {
   bool Finished(Task& task);
   // Takes back every task that has not started yet: each is dropped.
   void DropQueued();
+  // The oldest task not started yet, now running on the caller's thread
+  // (which calls Done() when it is), or nullptr when none waits.
+  Task* TakeQueued();
+  void Done(Task& task);
 
  private:
   void Loop();
@@ -47,6 +52,8 @@ class CopyWorkers {
   std::deque<Task*> queue_;
   bool closing_ = false;
   unsigned idle_ = 0;              // workers waiting for work (guarded)
+  unsigned busy_ = 0;              // workers running a task (guarded)
+  static constexpr std::size_t kWakeDepth = 4;  // queued tasks that wake a sleeping worker
   std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
   std::vector<std::thread> threads_;
 };

@@ -121,7 +121,8 @@ class Walker {
     verify_ = conditions_.Verify();
     const unsigned jobs = conditions_.CapacityCheck() ? 1 : conditions_.Jobs();
     if (jobs > 1) {
-      workers_ = std::make_unique<CopyWorkers>(jobs);
+      // The walk writes copies too whenever it would wait for one.
+      workers_ = std::make_unique<CopyWorkers>(jobs - 1);
       maxPending_ = 16 * jobs;
     }
   }
@@ -203,11 +204,19 @@ class Walker {
     }
   }
 
-  // Waits for a copy in hand while the window's waiting work runs. A Stop
-  // seen meanwhile hands out no more work: the copies not started are
-  // dropped.
+  // Waits for a copy in hand while the window's waiting work runs. Rather
+  // than wait while copies not started are queued, the walk writes them
+  // itself, oldest first (with its own cache, so the window's waiting work
+  // runs inside a large file as in a sequential run). A Stop seen meanwhile
+  // hands out no more work: the copies not started are dropped.
   void WaitFor(FileCopy& copy) {
-    while (!workers_->WaitFor(copy, 20)) {
+    while (!workers_->Finished(copy)) {
+      if (CopyWorkers::Task* task = workers_->TakeQueued()) {
+        RunCopy(static_cast<FileCopy&>(*task), cache_);
+        workers_->Done(*task);
+      } else if (workers_->WaitFor(copy, 20)) {
+        break;
+      }
       sink_.ProcessMessages();
       if (AbortFlag.load(std::memory_order_relaxed)) workers_->DropQueued();
     }
