@@ -37,6 +37,9 @@ bool CopyWorkers::Finished(Task& task) { return task.state.load() >= Task::kDone
 bool CopyWorkers::WaitFor(Task& task, int milliseconds) {
   if (Finished(task) || milliseconds <= 0) return Finished(task);
   std::unique_lock lock(mutex_);
+  // Work below the wake-up depth waits for the caller; one who waits
+  // instead gets a worker for it.
+  if (!queue_.empty() && idle_ > 0) work_.notify_one();
   ++waiting_;
   const bool finished =
       finished_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&task] { return task.state.load() >= Task::kDone; });
@@ -73,7 +76,6 @@ void CopyWorkers::Loop() {
     Task* task = queue_.front();
     queue_.pop_front();
     task->state.store(Task::kRunning);
-    ++busy_;
     lock.unlock();
     task->run();
     task->state.store(Task::kDone);
@@ -84,7 +86,6 @@ void CopyWorkers::Loop() {
       finished_.notify_all();
     }
     lock.lock();
-    --busy_;
   }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "engine/abort_flag.h"
+#include "engine/copy_workers.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
@@ -264,6 +267,41 @@ TEST_F(WalkerTest, AbortInsideASubfolderStillStampsIt) {
 // Several files copied at once: the lists, the lines and the tree come out
 // as in a walk of one file at a time, whatever order the copies finish in
 // (the larger files early in each folder finish last).
+// The pool the walk hands copies to: work too little to wake a worker
+// still gets one for a caller that only waits; a caller that takes queued
+// work gets the oldest first; work never started is dropped, never run.
+TEST(CopyWorkersTest, QueuedWorkIsRunOnceByAWorkerOrTheCallerOrDropped) {
+  {
+    CopyWorkers pool(1);
+    CopyWorkers::Task lone;
+    std::thread::id ranOn;
+    lone.run = [&] { ranOn = std::this_thread::get_id(); };
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker is asleep by now
+    pool.Submit(lone);
+    EXPECT_TRUE(pool.WaitFor(lone, 10000));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+  }
+  CopyWorkers callerOnly(0);
+  std::vector<int> ran;
+  CopyWorkers::Task tasks[3];
+  for (int i = 0; i < 3; ++i) {
+    tasks[i].run = [&ran, i] { ran.push_back(i); };
+    callerOnly.Submit(tasks[i]);
+  }
+  CopyWorkers::Task* first = callerOnly.TakeQueued();
+  ASSERT_EQ(first, &tasks[0]);
+  EXPECT_FALSE(callerOnly.Finished(*first));
+  first->run();
+  callerOnly.Done(*first);
+  EXPECT_TRUE(callerOnly.Finished(tasks[0]));
+  EXPECT_EQ(callerOnly.TakeQueued(), &tasks[1]);
+  callerOnly.DropQueued();
+  EXPECT_TRUE(tasks[2].Dropped());
+  EXPECT_FALSE(tasks[1].Dropped());  // taken: its taker finishes it
+  EXPECT_EQ(callerOnly.TakeQueued(), nullptr);
+  EXPECT_EQ(ran, std::vector<int>{0});
+}
+
 TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
   for (int f = 0; f < 4; ++f) {
     const std::string folder = "d" + std::to_string(f) + "/";
