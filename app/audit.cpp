@@ -137,14 +137,20 @@ AuditRow& SelectionAudit::Add(std::string_view path) {
   return row;
 }
 
+AuditRow& SelectionAudit::Add(std::string_view folder, std::string_view name) {
+  AuditRow& row = rows.emplace_back();
+  row.path = paths.Add(folder, name);
+  return row;
+}
+
 int SelectionAudit::Save(const std::string& path) const { return platform::WriteWholeFile(path, ToCsv()); }
 
 AuditSink::AuditSink(engine::IWalkSink& inner, const engine::IRunConditions& conditions, SelectionAudit& audit)
     : RelaySink(inner), conditions_(conditions), audit_(audit), capacityCheck_(conditions.CapacityCheck()) {}
 
-void AuditSink::FileJudged(std::string_view sourcePath, std::string_view name,
+void AuditSink::FileJudged(std::string_view folder, std::string_view name,
                            const platform::FileAttributes& attributes, const engine::JudgeResult& judged) {
-  AuditRow& row = audit_.Add(sourcePath);
+  AuditRow& row = audit_.Add(folder, name);
   row.size = attributes.size;
   row.access = attributes.lastAccess;
   row.modified = attributes.lastWrite;
@@ -160,7 +166,7 @@ void AuditSink::FileJudged(std::string_view sourcePath, std::string_view name,
     row.choice = AuditChoice::kExcludedName;
   }
   // Otherwise it stays "stopped" unless the walk selects it next.
-  RelaySink::FileJudged(sourcePath, name, attributes, judged);
+  RelaySink::FileJudged(folder, name, attributes, judged);
 }
 
 void AuditSink::FileUnreadable(std::string_view sourcePath, int error) {

@@ -57,6 +57,8 @@ struct SelectionAudit {
 
   // A new row for the file |path|.
   AuditRow& Add(std::string_view path);
+  // The same for the file |name| in |folder| (a path ending in a separator).
+  AuditRow& Add(std::string_view folder, std::string_view name);
   std::string PathOf(const AuditRow& row) const { return paths.Text(row.path); }
 
   // The CSV file's bytes.
@@ -80,7 +82,7 @@ class AuditSink : public engine::RelaySink {
  public:
   AuditSink(engine::IWalkSink& inner, const engine::IRunConditions& conditions, SelectionAudit& audit);
 
-  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+  void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                   const engine::JudgeResult& judged) override;
   void FileUnreadable(std::string_view sourcePath, int error) override;
   void FileSelected(std::string_view destinationPath, std::uint64_t size) override;

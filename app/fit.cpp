@@ -37,11 +37,11 @@ FitSink::FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditi
     kind_ = DateKind::kCreated;
 }
 
-void FitSink::FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+void FitSink::FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                          const engine::JudgeResult& judged) {
   judged_ = attributes;
   held_ = judged.held;
-  RelaySink::FileJudged(sourcePath, name, attributes, judged);
+  RelaySink::FileJudged(folder, name, attributes, judged);
 }
 
 void FitSink::FileSelected(std::string_view destinationPath, std::uint64_t size) {

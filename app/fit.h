@@ -36,7 +36,7 @@ class FitSink : public engine::RelaySink {
  public:
   FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditions, platform::SpaceInfo space);
 
-  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+  void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                   const engine::JudgeResult& judged) override;
   void FileSelected(std::string_view destinationPath, std::uint64_t size) override;
 

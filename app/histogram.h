@@ -71,7 +71,7 @@ class HistogramSink : public engine::IWalkSink {
   void AddLongName(std::string_view line) override;
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override;
-  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+  void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                   const engine::JudgeResult& judged) override;
   // The buckets with their running totals.
   Histogram Result() const;

@@ -26,7 +26,10 @@ class TextBlocks {
     // Split after the last separator of either system: any split gives the
     // text back whole, this one lets paths in one folder share it.
     const std::size_t cut = text.find_last_of("/\\") + 1;  // 0 when there is none
-    const std::string_view folder = text.substr(0, cut), rest = text.substr(cut);
+    return Add(text.substr(0, cut), text.substr(cut));
+  }
+  // The text |folder| followed by |rest|, given apart.
+  Ref Add(std::string_view folder, std::string_view rest) {
     if (folders_.empty() || View(folders_.back()) != folder) folders_.push_back(Store(folder));
     Span name = Store(rest);
     return Ref{static_cast<std::uint32_t>(folders_.size() - 1), name.block, name.at, name.length};

@@ -41,11 +41,12 @@ class IWalkSink {
   virtual void Flushing() {}
   // A file whose attributes were read and whose dates were judged
   // (|judged.verdict|: it passes the date conditions), before the
-  // exclusions by name. For walks that look at every file (the date
-  // histogram, the audit of a selection).
-  virtual void FileJudged(std::string_view sourcePath, std::string_view name,
-                          const platform::FileAttributes& attributes, const JudgeResult& judged) {
-    (void)sourcePath, (void)name, (void)attributes, (void)judged;
+  // exclusions by name; its source path is |folder| followed by |name|
+  // (joined only by a sink that wants it). For walks that look at every
+  // file (the date histogram, the audit of a selection).
+  virtual void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
+                          const JudgeResult& judged) {
+    (void)folder, (void)name, (void)attributes, (void)judged;
   }
   // A file whose dates could not be judged (|error|: why); its long-name
   // line follows in walk order.
@@ -80,9 +81,9 @@ class RelaySink : public IWalkSink {
   void ProcessMessages() override { Inner().ProcessMessages(); }
   void BetweenChunks() override { Inner().BetweenChunks(); }
   void Flushing() override { Inner().Flushing(); }
-  void FileJudged(std::string_view sourcePath, std::string_view name, const platform::FileAttributes& attributes,
+  void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                   const JudgeResult& judged) override {
-    Inner().FileJudged(sourcePath, name, attributes, judged);
+    Inner().FileJudged(folder, name, attributes, judged);
   }
   void FileUnreadable(std::string_view sourcePath, int error) override { Inner().FileUnreadable(sourcePath, error); }
   void FileSelected(std::string_view destinationPath, std::uint64_t size) override {

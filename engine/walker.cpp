@@ -594,7 +594,7 @@ class Walker {
       Line(std::move(line), judged.error);
       return;
     }
-    sink_.FileJudged(level.Join(level.S, nameView), nameView, attributes, judged);
+    sink_.FileJudged(level.S, nameView, attributes, judged);
     if (!judged.verdict) return;
 
     if (!destinationChecked) {

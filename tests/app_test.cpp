@@ -618,6 +618,10 @@ TEST(TextBlocksTest, TextsComeBackWholeAndCompareExactly) {
     EXPECT_EQ(blocks.Length(refs[i]), texts[i].size());
     for (std::size_t j = 0; j < texts.size(); ++j) EXPECT_EQ(blocks.Equals(refs[i], texts[j]), texts[i] == texts[j]);
   }
+  // Given apart, a folder and a name come back as one text.
+  const app::TextBlocks::Ref apart = blocks.Add("/src/a/", "four.txt");
+  EXPECT_EQ(blocks.Text(apart), "/src/a/four.txt");
+  EXPECT_TRUE(blocks.Equals(apart, "/src/a/four.txt"));
   // Same length, one byte apart, in the folder and in the name.
   EXPECT_FALSE(blocks.Equals(refs[0], "/src/b/one.txt"));
   EXPECT_FALSE(blocks.Equals(refs[0], "/src/a/onf.txt"));
