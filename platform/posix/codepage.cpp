@@ -49,16 +49,16 @@ UConverter* Converter(int codePage, bool strict = false) {
 void AppendLegacyOfUtf8(std::string_view utf8, int codePage, std::string& out) {
   std::u16string wide = Utf8ToUtf16(utf8);
   UConverter* conv = Converter(codePage);
+  const auto length = static_cast<int32_t>(wide.size());
+  // One pass into room for the longest result (measuring first would
+  // convert everything twice).
+  const int32_t room = UCNV_GET_MAX_BYTES_FOR_STRING(length, ucnv_getMaxCharSize(conv));
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(room));
   UErrorCode status = U_ZERO_ERROR;
-  int32_t need = ucnv_fromUChars(conv, nullptr, 0, wide.data(), static_cast<int32_t>(wide.size()), &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return;
-  std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(need));
-  status = U_ZERO_ERROR;
-  conv = Converter(codePage);
-  ucnv_fromUChars(conv, out.data() + at, need, wide.data(), static_cast<int32_t>(wide.size()), &status);
+  const int32_t written = ucnv_fromUChars(conv, out.data() + at, room, wide.data(), length, &status);
   if (status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
-  if (U_FAILURE(status)) out.resize(at);
+  out.resize(U_FAILURE(status) ? at : at + static_cast<std::size_t>(written));
 }
 
 void AppendDecodedLegacy(std::string_view bytes, int codePage, std::string& out) {
