@@ -176,14 +176,14 @@ void AuditSink::FileUnreadable(std::string_view sourcePath, int error) {
   RelaySink::FileUnreadable(sourcePath, error);
 }
 
-void AuditSink::FileSelected(std::string_view destinationPath, std::uint64_t size) {
+void AuditSink::FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) {
   if (!audit_.rows.empty()) {
     AuditRow& row = audit_.rows.back();
     row.choice = AuditChoice::kSelected;
     if (!capacityCheck_) row.outcome = AuditOutcome::kNotCopied;  // until its copy is done
     waiting_.push_back(audit_.rows.size() - 1);
   }
-  RelaySink::FileSelected(destinationPath, size);
+  RelaySink::FileSelected(folder, name, size);
 }
 
 void AuditSink::AddProcessed(std::string_view sourcePath, std::uint64_t size) {

@@ -85,7 +85,7 @@ class AuditSink : public engine::RelaySink {
   void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                   const engine::JudgeResult& judged) override;
   void FileUnreadable(std::string_view sourcePath, int error) override;
-  void FileSelected(std::string_view destinationPath, std::uint64_t size) override;
+  void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) override;
   void AddProcessed(std::string_view sourcePath, std::uint64_t size) override;
   void AlreadyThere(std::string_view sourcePath) override;
   void FileCopied(std::string_view sourcePath, int error) override;

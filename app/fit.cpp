@@ -44,11 +44,11 @@ void FitSink::FileJudged(std::string_view folder, std::string_view name, const p
   RelaySink::FileJudged(folder, name, attributes, judged);
 }
 
-void FitSink::FileSelected(std::string_view destinationPath, std::uint64_t size) {
-  RelaySink::FileSelected(destinationPath, size);
+void FitSink::FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) {
+  RelaySink::FileSelected(folder, name, size);
   File file;
   const std::uint64_t written = platform::RoundToCluster(size, space_.cluster);
-  if (const auto existing = platform::RegularFileSize(std::string(destinationPath))) {
+  if (const auto existing = platform::RegularFileSize(std::string(folder).append(name))) {
     const std::uint64_t old = platform::RoundToCluster(*existing, space_.cluster);
     file.grows = written > old ? written - old : 0;
     file.twin = std::min(written, old);

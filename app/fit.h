@@ -38,7 +38,7 @@ class FitSink : public engine::RelaySink {
 
   void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
                   const engine::JudgeResult& judged) override;
-  void FileSelected(std::string_view destinationPath, std::uint64_t size) override;
+  void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) override;
 
   FitReport Result() const;
 

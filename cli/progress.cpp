@@ -222,7 +222,7 @@ void ProgressMeter::FileStarted(std::string_view path, std::uint64_t size) {
   currentDone_ = state_.check ? size : 0;
   ++state_.files;
   state_.bytes = completeBytes_ + currentDone_;
-  state_.current.assign(path);
+  if (out_) state_.current.assign(path);  // only ever drawn
 }
 
 void ProgressMeter::ChunkDone() {

@@ -52,10 +52,13 @@ class IWalkSink {
   // line follows in walk order.
   virtual void FileUnreadable(std::string_view sourcePath, int error) { (void)sourcePath, (void)error; }
   // A selected file, just after its FileJudged, and the path its copy takes
-  // in the destination, in both modes (a capacity check reports where the
-  // copy would go). Its AddProcessed comes when the walk releases it: files
-  // are released in the order they were selected.
-  virtual void FileSelected(std::string_view destinationPath, std::uint64_t size) { (void)destinationPath, (void)size; }
+  // in the destination (|folder| followed by |name|), in both modes (a
+  // capacity check reports where the copy would go). Its AddProcessed comes
+  // when the walk releases it: files are released in the order they were
+  // selected.
+  virtual void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) {
+    (void)folder, (void)name, (void)size;
+  }
   // Why the long-name line just added came about (an errno value), where
   // the walk knows it: a file that could not be read or copied, a flush
   // that failed.
@@ -86,8 +89,8 @@ class RelaySink : public IWalkSink {
     Inner().FileJudged(folder, name, attributes, judged);
   }
   void FileUnreadable(std::string_view sourcePath, int error) override { Inner().FileUnreadable(sourcePath, error); }
-  void FileSelected(std::string_view destinationPath, std::uint64_t size) override {
-    Inner().FileSelected(destinationPath, size);
+  void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) override {
+    Inner().FileSelected(folder, name, size);
   }
   void LastProblemReason(int error) override { Inner().LastProblemReason(error); }
   void FileCopied(std::string_view sourcePath, int error) override { Inner().FileCopied(sourcePath, error); }

@@ -621,19 +621,25 @@ class Walker {
                                 static_cast<std::int32_t>(detectCount));
     }
 
+    const bool converted = codePage == kShiftJis;
+    std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
+    sink_.FileSelected(level.D, destinationName, judged.size);
+    std::size_t destinationLegacy =
+        level.DLegacyLength() + (converted ? platform::LegacyLength(destinationName) : legacy.size());
+    const bool longPath = destinationLegacy > kLegacyPathLimit;
+    if (conditions_.CapacityCheck() && pending_.empty()) {
+      // Nothing is written and nothing waits: reported at once, as Release
+      // would.
+      sink_.AddProcessed(level.Join(level.S, nameView), judged.size);
+      if (longPath) sink_.AddLongName(std::string(kLongPathMark) + level.Join(level.D, destinationName));
+      return;
+    }
+
     Step step;
     step.kind = Step::Kind::kFile;
     step.text = level.Join(level.S, nameView);
     step.size = judged.size;
-
-    const bool converted = codePage == kShiftJis;
-    std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
-    sink_.FileSelected(level.Join(level.D, destinationName), judged.size);
-    std::size_t destinationLegacy =
-        level.DLegacyLength() + (converted ? platform::LegacyLength(destinationName) : legacy.size());
-    if (destinationLegacy > kLegacyPathLimit) {
-      step.longPath = std::string(kLongPathMark) + level.Join(level.D, destinationName);
-    }
+    if (longPath) step.longPath = std::string(kLongPathMark) + level.Join(level.D, destinationName);
 
     if (!conditions_.CapacityCheck()) {
       if (!attributes.isRegular) {
