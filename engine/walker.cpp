@@ -622,7 +622,9 @@ class Walker {
     }
 
     const bool converted = codePage == kShiftJis;
-    std::string destinationName = converted ? ConvertJapaneseName(nameView) : std::string(nameView);
+    // The destination name is the source's own unless it is converted.
+    const std::string convertedName = converted ? ConvertJapaneseName(nameView) : std::string();
+    const std::string_view destinationName = converted ? std::string_view(convertedName) : nameView;
     sink_.FileSelected(level.D, destinationName, judged.size);
     std::size_t destinationLegacy =
         level.DLegacyLength() + (converted ? platform::LegacyLength(destinationName) : legacy.size());
@@ -653,12 +655,12 @@ class Walker {
           // A file already there is looked at again when its turn comes;
           // only if it is gone or changed by then is it copied.
           step.alreadyThere = skipSame_ && !level.destinationMade &&
-                              platform::HoldsSameFile(level.destination, destinationName.c_str(), attributes,
+                              platform::HoldsSameFile(level.destination, converted ? convertedName.c_str() : name, attributes,
                                                       TimeStepFor(level), found);
           step.copy = std::move(copy);
         }
       }
-      step.target = std::move(destinationName);
+      step.target = destinationName;
     }
     if (step.copy && workers_ && !step.alreadyThere) {
       MakeRoom();

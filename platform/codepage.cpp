@@ -1,6 +1,8 @@
 #include "platform/codepage.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/codepage_system.h"
@@ -44,8 +46,15 @@ void SetLegacyCodePage(int codePage) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c >= 0x80) return false;
+  // Eight bytes at a time: asked of every name the walk sees.
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
   }
   return true;
 }

@@ -66,5 +66,22 @@ TEST_F(CodePageTest, OnlyTheTwoCodePagesAreAccepted) {
   EXPECT_THROW(SetLegacyCodePage(65001), std::invalid_argument);
 }
 
+// A byte of 0x80 or more anywhere, whatever the length and the byte's
+// place in a group of eight, makes a text not ASCII.
+TEST(IsAsciiTest, EveryPlaceAndLength) {
+  for (std::size_t length = 0; length <= 24; ++length) {
+    std::string text(length, 'a');
+    EXPECT_TRUE(IsAscii(text)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char high : {'\x80', '\xff', '\xe3'}) {
+        std::string odd = text;
+        odd[at] = high;
+        EXPECT_FALSE(IsAscii(odd)) << length << " " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(IsAscii(std::string_view("\x7f\x00\x01 ~", 5)));
+}
+
 }  // namespace
 }  // namespace tamberlo::platform
