@@ -2,17 +2,23 @@
 # Times tamberlo-cli against peer tools on trees made by bench/make_tree.py, in the
 # same run and on the same file system, and prints ratios (ours / peer).
 #
-# usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-L] [-m FILES] [-W FILES]
+# usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-D FILES] [-E SIZE] [-L] [-m FILES] [-W FILES]
 #   -r RUNS     counted runs per case after one warm-up (default 5)
 #   -d WORKDIR  where trees and destinations go (default /tmp/tamberlo-bench)
 #   -f FILES    small files in the tree (default 20000, in 1000 folders)
+#   -D FILES    also the copies over a documents tree of FILES files of
+#               realistic sizes (1 KiB to 1 MiB, most of them small; about
+#               150 KiB each on average, in 400 folders)
+#   -E SIZE     everything on an ext4 file system of SIZE (truncate's units:
+#               8G) made in a file under WORKDIR and mounted through a loop
+#               device for the run (needs root), instead of WORKDIR's own
 #   -L          also the large-file case: 4 files of 256 MiB against cp
 #   -m FILES    also the memory case: peak resident size of a capacity check
 #               and a copy over a tree of FILES tiny files, printing the list
 #   -W FILES    also the window: a capacity check driven offscreen over a tree
 #               of FILES tiny files against the headless front end, and the
 #               longest gap between two passes of the window's event loop
-#               (targets: <= 1.5 x the headless front end, gap <= 100 ms)
+#               (targets: <= 1.2 x the headless front end, gap <= 100 ms)
 #   -j JOBS     files our copy writes at once, and the floor copier's threads
 #               (default: the processors, at least 2)
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt and
@@ -33,18 +39,30 @@ cli=${TAMBERLO_CLI:-$root/build/cli/tamberlo-cli}  # TAMBERLO_CLI: another build
 floor=$root/build/bench/floor_copy
 walk=$root/build/bench/floor_walk
 
-RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 LARGE=0 MEMFILES=0 WINFILES=0 JOBS=$(( $(nproc) < 2 ? 2 : $(nproc) ))
-while getopts r:d:f:Lm:W:j:h opt; do
+RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 DOCFILES=0 EXT4=  LARGE=0 MEMFILES=0 WINFILES=0
+JOBS=$(( $(nproc) < 2 ? 2 : $(nproc) ))
+while getopts r:d:f:D:E:Lm:W:j:h opt; do
   case $opt in
-    r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; L) LARGE=1 ;; m) MEMFILES=$OPTARG ;; W) WINFILES=$OPTARG ;;
+    r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; D) DOCFILES=$OPTARG ;; E) EXT4=$OPTARG ;;
+    L) LARGE=1 ;; m) MEMFILES=$OPTARG ;; W) WINFILES=$OPTARG ;;
     j) JOBS=$OPTARG ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 [[ -x $cli && -x $floor && -x $walk ]] || "$root/scripts/build.sh" build >/dev/null
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (scripts/setup.sh)" >&2; exit 2; }
-mkdir -p "$WORK" "$WORK/check.dst"  # a capacity check writes nothing there
+mkdir -p "$WORK"
 OUT=$WORK/results
+if [[ -n $EXT4 ]]; then
+  # A file system of its own, gone with the run: trees are made on it anew.
+  image=$WORK/ext4.img mnt=$WORK/ext4
+  mkdir -p "$mnt"
+  rm -f "$image" && truncate -s "$EXT4" "$image" && mkfs.ext4 -q -F "$image"
+  mount -o loop "$image" "$mnt"
+  trap 'umount "$mnt"; rm -f "$image"' EXIT
+  WORK=$mnt
+fi
+mkdir -p "$WORK/check.dst"  # a capacity check writes nothing there
 rm -rf "$OUT" && mkdir -p "$OUT"
 DAY=2024-02-08
 
@@ -82,23 +100,33 @@ pair "capacity check vs find -newermt" "" \
 pair "capacity check vs bare walk" "" \
   "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
   "$walk $S $(date -d "$DAY" +%s) >/dev/null"
-pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D && sync" \
-  "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D && sync" \
-  "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
-full="$cli --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null"
-pair "full copy vs cp -a" "rm -rf $D && mkdir $D && sync" "$full" "rm -rf $D && sync" "cp -a $S $D && sync -f $D"
-pair "full copy vs tar|tar" "rm -rf $D && mkdir $D && sync" "$full" \
-  "rm -rf $D && mkdir $D && sync" "tar -C $S -cf - . | tar -C $D -xf - && sync -f $D"
-pair "full copy vs floor, $JOBS threads" "rm -rf $D && mkdir $D && sync" "$full" \
-  "rm -rf $D && mkdir $D && sync" "$floor $S $D $JOBS && sync -f $D"
-pair "full copy vs floor, 1 job" "rm -rf $D && mkdir $D && sync" \
-  "$cli --jobs 1 --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" \
-  "rm -rf $D && mkdir $D && sync" "$floor $S $D 1 && sync -f $D"
-# What the progress line's counting walk adds to a full copy (ratio - 1).
-pair "copy with counting vs without" "rm -rf $D && mkdir $D && sync" \
-  "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D && sync" \
-  "$cli --progress --no-count --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1"
-rm -rf "$D"
+# copies TREE LABEL: the copies of TREE against the peers.
+copies() {
+  local S=$1 label=$2
+  local full="$cli --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null"
+  echo "$label"
+  pair "selected copy vs find|cpio -pdm" "rm -rf $D && mkdir $D && sync" \
+    "$cli --modified-since $DAY $S $D >/dev/null" "rm -rf $D && mkdir $D && sync" \
+    "cd $S && find . -type f -newermt $DAY -print0 | cpio -0pdm --quiet $D && sync -f $D"
+  pair "full copy vs cp -a" "rm -rf $D && mkdir $D && sync" "$full" "rm -rf $D && sync" "cp -a $S $D && sync -f $D"
+  pair "full copy vs tar|tar" "rm -rf $D && mkdir $D && sync" "$full" \
+    "rm -rf $D && mkdir $D && sync" "tar -C $S -cf - . | tar -C $D -xf - && sync -f $D"
+  pair "full copy vs floor, $JOBS threads" "rm -rf $D && mkdir $D && sync" "$full" \
+    "rm -rf $D && mkdir $D && sync" "$floor $S $D $JOBS && sync -f $D"
+  pair "full copy vs floor, 1 job" "rm -rf $D && mkdir $D && sync" \
+    "$cli --jobs 1 --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" \
+    "rm -rf $D && mkdir $D && sync" "$floor $S $D 1 && sync -f $D"
+  # What the progress line's counting walk adds to a full copy (ratio - 1).
+  pair "copy with counting vs without" "rm -rf $D && mkdir $D && sync" \
+    "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D && sync" \
+    "$cli --progress --no-count --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1"
+  rm -rf "$D"
+}
+copies "$S" "copies, $FILES small files:"
+if [[ $DOCFILES -gt 0 ]]; then
+  copies "$(tree docs --folders 400 --files "$DOCFILES" --depth 5 --min-size 1K --max-size 1M)" \
+    "copies, a documents tree of $DOCFILES files:"
+fi
 
 if [[ $LARGE == 1 ]]; then
   L=$(tree large --folders 1 --files 0 --large 4 --large-size 256M)
