@@ -9,7 +9,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/chunked_list.h"
 #include "app/text_blocks.h"

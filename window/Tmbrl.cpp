@@ -65,8 +65,6 @@ constexpr int kDesignHeight = 331;
 constexpr int kMinimumOuterWidth = 590;
 constexpr int kMinimumOuterHeight = 300;
 constexpr qint64 kRefreshMs = 200;
-// A refresh waits at least this many times as long as the last one took.
-constexpr qint64 kRefreshSpacing = 20;
 
 QString FromBytes(std::string_view bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
 std::string ToBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
@@ -891,20 +889,14 @@ void TFrmTmbrl::ProcessMessages() {
 
 void TFrmTmbrl::ApplyPending(bool final) {
   // What the walk changed reaches the screen a few times a second: each
-  // refresh repaints, and announcing rows makes the list lay out all its
-  // rows again. That grows with the list, so the refreshes are spaced to
-  // keep it a small part of the run however long the list gets.
-  if (!final && pumpIntervalMs_ > 0 && refreshTimer_.isValid() &&
-      refreshTimer_.elapsed() < std::max(kRefreshMs, kRefreshSpacing * lastLayoutMs_)) {
-    return;
-  }
+  // refresh repaints the list and the status line.
+  if (!final && pumpIntervalMs_ > 0 && refreshTimer_.isValid() && refreshTimer_.elapsed() < kRefreshMs) return;
   refreshTimer_.start();
   if (processed_.Count() != static_cast<std::size_t>(processed_.rowCount())) {
     processed_.Flush();
     FitListWidth();
     // The newest rows stay in sight while the walk appends.
     if (running_) JvListBox1->scrollToBottom();
-    lastLayoutMs_ = refreshTimer_.elapsed();
   }
   if (panel0Pending_) {
     WriteFigures();

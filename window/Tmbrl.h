@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audit.h"
 #include "app/fit.h"
 #include "app/histogram.h"
 #include "app/last_access.h"
@@ -18,7 +19,6 @@
 #include "app/texts.h"
 #include "engine/conditions.h"
 #include "window/dialogs.h"
-#include "app/audit.h"
 #include "window/processed_list.h"
 
 class QAction;
@@ -253,7 +253,6 @@ class TFrmTmbrl : public QWidget {
   bool skipSameHeld_ = false, verifyHeld_ = false;  // the settings file holds the key
   std::uint64_t lastPump_ = 0;  // tick count of the last pass of the event loop during a walk
   QElapsedTimer refreshTimer_;
-  qint64 lastLayoutMs_ = 0;  // how long the list took to take in its last new rows
   mutable engine::DateConditions dates_;
   mutable bool datesDirty_ = true;
   int appliedStatusFontSize_ = 0;
