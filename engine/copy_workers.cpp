@@ -23,11 +23,12 @@ void CopyWorkers::Submit(Task& task) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(&task);
-    // A sleeping worker is woken only once work piles up: a wake-up per
-    // file costs two context switches, about what a small file's copy
-    // does. Work that never piles up is taken by the caller itself when it
-    // waits (TakeQueued), or by a worker still busy when it is done.
-    wake = idle_ > 0 && queue_.size() >= kWakeDepth;
+    // A sleeping worker is woken when none is at work, so a copy starts
+    // at once, and otherwise only once work piles up: a wake-up per file
+    // costs two context switches, about what a small file's copy does. A
+    // worker at work takes the queue when it is done, and the caller takes
+    // from it when it would wait (TakeQueued).
+    wake = idle_ > 0 && (idle_ == threads_.size() || queue_.size() >= kWakeDepth);
   }
   if (wake) work_.notify_one();
 }
@@ -37,8 +38,8 @@ bool CopyWorkers::Finished(Task& task) { return task.state.load() >= Task::kDone
 bool CopyWorkers::WaitFor(Task& task, int milliseconds) {
   if (Finished(task) || milliseconds <= 0) return Finished(task);
   std::unique_lock lock(mutex_);
-  // Work below the wake-up depth waits for the caller; one who waits
-  // instead gets a worker for it.
+  // Work queued behind a busy worker waits for it or for the caller; one
+  // who waits instead gets an idle worker for it.
   if (!queue_.empty() && idle_ > 0) work_.notify_one();
   ++waiting_;
   const bool finished =

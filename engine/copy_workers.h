@@ -52,7 +52,7 @@ class CopyWorkers {
   std::deque<Task*> queue_;
   bool closing_ = false;
   unsigned idle_ = 0;              // workers waiting for work (guarded)
-  static constexpr std::size_t kWakeDepth = 4;  // queued tasks that wake a sleeping worker
+  static constexpr std::size_t kWakeDepth = 4;  // queued tasks that wake a second worker
   std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
   std::vector<std::thread> threads_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -264,20 +265,26 @@ TEST_F(WalkerTest, AbortInsideASubfolderStillStampsIt) {
   EXPECT_EQ(test::ListTree(dst).size(), 3u);  // the folder and its two files
 }
 
-// Several files copied at once: the lists, the lines and the tree come out
-// as in a walk of one file at a time, whatever order the copies finish in
-// (the larger files early in each folder finish last).
-// The pool the walk hands copies to: work too little to wake a worker
-// still gets one for a caller that only waits; a caller that takes queued
-// work gets the oldest first; work never started is dropped, never run.
+// The pool the walk hands copies to: a lone copy starts at once on a
+// sleeping worker, with nobody waiting for it (a Stop that comes meanwhile
+// lets it finish); a caller that takes queued work gets the oldest first;
+// work never started is dropped, never run.
 TEST(CopyWorkersTest, QueuedWorkIsRunOnceByAWorkerOrTheCallerOrDropped) {
   {
     CopyWorkers pool(1);
     CopyWorkers::Task lone;
     std::thread::id ranOn;
-    lone.run = [&] { ranOn = std::this_thread::get_id(); };
+    std::atomic<bool> started{false}, release{false};
+    lone.run = [&] {
+      ranOn = std::this_thread::get_id();
+      started = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker is asleep by now
     pool.Submit(lone);
+    for (int i = 0; i < 10000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(started);
+    release = true;
     EXPECT_TRUE(pool.WaitFor(lone, 10000));
     EXPECT_NE(ranOn, std::this_thread::get_id());
   }
@@ -302,6 +309,9 @@ TEST(CopyWorkersTest, QueuedWorkIsRunOnceByAWorkerOrTheCallerOrDropped) {
   EXPECT_EQ(ran, std::vector<int>{0});
 }
 
+// Several files copied at once: the lists, the lines and the tree come out
+// as in a walk of one file at a time, whatever order the copies finish in
+// (the larger files early in each folder finish last).
 TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
   for (int f = 0; f < 4; ++f) {
     const std::string folder = "d" + std::to_string(f) + "/";
