@@ -2,7 +2,7 @@
 // default) over a tree, offscreen, with scripted dialogs, and reports the
 // run's time and the longest gap between two passes of the event loop.
 //
-// usage: window_bench SOURCE DESTINATION [--copy]
+// usage: window_bench SOURCE DESTINATION [--copy] [--jobs N]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -21,7 +22,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: window_bench SOURCE DESTINATION [--copy]\n");
+    std::fprintf(stderr, "usage: window_bench SOURCE DESTINATION [--copy] [--jobs N]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,7 +36,12 @@ int main(int argc, char** argv) {
   w.CheckBox2->setChecked(true);
   w.DateTimePicker2->setDate(QDate(1601, 1, 1));
   w.CheckBox6->setChecked(false);
-  w.JvCheckBox1->setChecked(!(argc > 3 && std::strcmp(argv[3], "--copy") == 0));
+  bool copy = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--copy") == 0) copy = true;
+    if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) w.SetCopyJobs(std::atoi(argv[++i]));
+  }
+  w.JvCheckBox1->setChecked(!copy);
 
   // A 1 ms timer stands for the user: the longest wait between two of its
   // ticks is the longest the window kept someone waiting.

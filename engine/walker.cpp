@@ -17,6 +17,7 @@
 #include "engine/judge.h"
 #include "engine/messages.h"
 #include "engine/names.h"
+#include "engine/read_ahead.h"
 #include "engine/uCode.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
@@ -120,6 +121,8 @@ class Walker {
     skipSame_ = conditions_.SkipSame();
     verify_ = conditions_.Verify();
     const unsigned jobs = conditions_.CapacityCheck() ? 1 : conditions_.Jobs();
+    // A capacity check writes nothing: a second processor reads attributes.
+    if (conditions_.CapacityCheck() && conditions_.Jobs() > 1) readAhead_ = std::make_unique<ReadAhead>();
     if (jobs > 1) {
       // The walk writes copies too whenever it would wait for one.
       workers_ = std::make_unique<CopyWorkers>(jobs - 1);
@@ -490,18 +493,32 @@ class Walker {
     const platform::DirRef srcDir = reader.Dir();
     bool destinationChecked = false;
     unsigned counter = 0;
-    DirReader::Entry entry{};
-    platform::FileAttributes attributes;
+    DirReader::Entry listed{};
+    ReadAhead::Entry entry;
+    // (withdrawn from the read-ahead when it goes, before the folder closes)
+    std::unique_ptr<ReadAhead::Batch> batch = readAhead_ ? std::make_unique<ReadAhead::Batch>(*readAhead_) : nullptr;
 
-    while (!AbortFlag.load(std::memory_order_relaxed) && reader.Next(entry)) {
-      const char* name = entry.name;
-      bool isFolder = entry.type == DirReader::Type::kDirectory;
-      bool haveAttributes = false;
-      if (entry.type == DirReader::Type::kLink || entry.type == DirReader::Type::kUnknown) {
+    while (!AbortFlag.load(std::memory_order_relaxed)) {
+      const ReadAhead::Entry* next = &entry;
+      if (batch) {
+        next = readAhead_->Next(reader, *batch);
+        if (!next) break;
+      } else {
+        if (!reader.Next(listed)) break;
+        entry.name = listed.name;
+        entry.type = listed.type;
+        entry.read = false;
+      }
+      const char* name = next->name;
+      bool isFolder = next->type == DirReader::Type::kDirectory;
+      if (next->type == DirReader::Type::kLink || next->type == DirReader::Type::kUnknown) {
         // Links to folders count as folders; a dangling link is a file whose
         // attributes cannot be read.
-        haveAttributes = platform::ReadAttributesAt(srcDir, name, attributes) == 0;
-        isFolder = haveAttributes && attributes.isDirectory;
+        if (!next->read) {
+          entry.error = platform::ReadAttributesAt(srcDir, name, entry.attributes);
+          entry.read = true;
+        }
+        isFolder = next->error == 0 && next->attributes.isDirectory;
       }
 
       if (isFolder) {
@@ -510,7 +527,7 @@ class Walker {
         }
         HandleFolder(level, srcDir, name);
       } else {
-        HandleFile(level, srcDir, name, destinationChecked, haveAttributes ? &attributes : nullptr);
+        HandleFile(level, srcDir, name, destinationChecked, *next);
       }
 
       if (++counter % kCaptionEvery == 0) {
@@ -574,17 +591,20 @@ class Walker {
     }
   }
 
+  // |entry|: the file's attributes when they have been read already.
   void HandleFile(const LevelPtr& levelPtr, platform::DirRef srcDir, const char* name, bool& destinationChecked,
-                  const platform::FileAttributes* known) {
+                  const ReadAhead::Entry& entry) {
     Level& level = *levelPtr;
     std::string_view nameView(name);
     JudgeResult judged;
     platform::FileAttributes attributes;
-    if (known) {
-      attributes = *known;
-      judged = JudgeAttributes(attributes, conditions_.Dates());
-    } else {
+    if (!entry.read) {
       judged = JudgeFileDates(srcDir, name, conditions_.Dates(), attributes);
+    } else if (entry.error) {
+      judged.error = entry.error;
+    } else {
+      attributes = entry.attributes;
+      judged = JudgeAttributes(attributes, conditions_.Dates());
     }
     if (judged.error) {
       sink_.FileUnreadable(level.Join(level.S, nameView), judged.error);
@@ -689,6 +709,7 @@ class Walker {
   IdentitySet madeFolders_;         // the folders this run made
   std::vector<FlushTarget> flushTargets_;  // one folder per destination file system
   std::unique_ptr<CopyWorkers> workers_;
+  std::unique_ptr<ReadAhead> readAhead_;  // a capacity check's second reader of attributes
   std::deque<Step> pending_;        // reported in walk order once their copies are done
   std::size_t maxPending_ = 0;
   bool releasing_ = false;

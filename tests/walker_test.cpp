@@ -367,6 +367,60 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
   }
 }
 
+// A capacity check with several jobs reads attributes ahead on a second
+// thread: what it reports, in which order, and where a Stop ends it, are
+// those of one reader. The folders have more entries than the read-ahead
+// takes at once, subfolders between them (entered while their parent's
+// entries are being read), files of distinct sizes selected or not, and the
+// entries whose attributes are read for what they are (links).
+TEST_F(WalkerTest, CapacityCheckWithSeveralJobsReportsAsOneReader) {
+  for (int f = 0; f < 2; ++f) {
+    const std::string folder = "d" + std::to_string(f) + "/";
+    for (int i = 0; i < 700; ++i) {
+      const std::string name = folder + "file-with-a-longer-name-" + std::to_string(i);
+      const std::string content(static_cast<std::size_t>(i + f), 'x');
+      if (i % 3 == 0) OldFile(name, content);
+      else NewFile(name, content);
+      if (i % 150 == 0) NewFile(folder + "s" + std::to_string(i) + "/g", std::string(i + 1000, 'y'));
+    }
+  }
+  std::size_t links = 0;
+  links += test::MakeLink("nowhere", src + "/d0/dangling");
+  links += test::MakeLink(src + "/d1/s150", src + "/d0/linked");
+  conditions.capacityCheck = true;
+
+  struct Outcome {
+    std::vector<std::string> processed, longNames, captions;
+    std::uint64_t total;
+    int passes;
+  };
+  auto run = [&](unsigned jobs, int abortAfter) {
+    conditions.jobs = jobs;
+    sink = test::RecordingSink{};
+    sink.abortAfterPasses = abortAfter;
+    AbortFlag.store(false);
+    Walk();
+    return Outcome{sink.processed, sink.longNames, sink.captions, sink.total, sink.messagePasses};
+  };
+  for (int abortAfter : {0, 333, 1000}) {
+    const Outcome one = run(1, abortAfter);
+    if (abortAfter == 0) {
+      ASSERT_EQ(one.processed.size(), 2u * (466 + 5) + (links == 2 ? 1u : 0u));
+      ASSERT_EQ(one.longNames.size(), links ? 1u : 0u);  // the dangling link's unreadable line
+    }
+    for (unsigned jobs : {2u, 4u}) {
+      SCOPED_TRACE("jobs " + std::to_string(jobs) + ", stopped after " + std::to_string(abortAfter));
+      const Outcome many = run(jobs, abortAfter);
+      EXPECT_EQ(many.processed, one.processed);
+      EXPECT_EQ(many.total, one.total);
+      EXPECT_EQ(many.longNames, one.longNames);
+      EXPECT_EQ(many.captions, one.captions);
+      EXPECT_EQ(many.passes, one.passes);
+    }
+  }
+  EXPECT_TRUE(test::ListTree(dst).empty());
+}
+
 // As root, every copy ends with its source's owner, group and mode, the
 // set-user-ID and set-group-ID bits included, also in a folder the run made
 // below a set-group-ID folder (whose new files take the folder's group).
