@@ -12,7 +12,7 @@
 #   -E SIZE     everything on an ext4 file system of SIZE (truncate's units:
 #               8G) made in a file under WORKDIR and mounted through a loop
 #               device for the run (needs root), instead of WORKDIR's own
-#   -L          also the large-file case: 4 files of 256 MiB against cp
+#   -L          also the large-file case: 4 files of 1 GiB against cp
 #   -m FILES    also the memory case: peak resident size of a capacity check
 #               and a copy over a tree of FILES tiny files, printing the list
 #   -W FILES    also the window: a capacity check driven offscreen over a tree
@@ -129,8 +129,8 @@ if [[ $DOCFILES -gt 0 ]]; then
 fi
 
 if [[ $LARGE == 1 ]]; then
-  L=$(tree large --folders 1 --files 0 --large 4 --large-size 256M)
-  pair "large files (4 x 256 MiB) vs cp -a" "rm -rf $D && mkdir $D && sync" \
+  L=$(tree large --folders 1 --files 0 --large 4 --large-size 1G)
+  pair "large files (4 x 1 GiB) vs cp -a" "rm -rf $D && mkdir $D && sync" \
     "$cli --jobs $JOBS --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D && sync" "cp -a $L $D && sync -f $D"
   rm -rf "$D"
 fi

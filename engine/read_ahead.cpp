@@ -131,7 +131,7 @@ void ReadAhead::Loop() {
     current_ = batch;
     const unsigned seen = generation_.load(std::memory_order_relaxed);
     lock.unlock();
-    if (!batch->own.Valid()) batch->own = platform::OpenDirAt(batch->dir, ".");
+    if (!batch->own.Valid()) batch->own = platform::ReopenDirForThread(batch->dir);
     const platform::DirRef dir = batch->own.Valid() ? platform::DirRef(batch->own) : batch->dir;
     // Reads on until the batch is all claimed, or the walk has entered a
     // folder whose entries it wants sooner.

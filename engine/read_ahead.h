@@ -50,9 +50,7 @@ class ReadAhead {
     static constexpr std::size_t kSlots = 256;
     ReadAhead& owner;
     platform::DirRef dir;
-    // The thread's own handle of the same folder: a handle two threads use
-    // at once has its count of users changed by both on every call.
-    platform::DirHandle own;
+    platform::DirHandle own;  // the thread's own handle of the folder, where it needs one
     std::vector<char> names;
     std::unique_ptr<Slot[]> slots;
     std::size_t count = 0;             // slots filled from the listing

@@ -132,6 +132,12 @@ int ReadAttributesOfPath(const std::string& path, FileAttributes& out);
 // Opens a folder for reading relative to |dir|, following links.
 DirHandle OpenDirAt(DirRef dir, const char* name);
 
+// A handle of the folder |dir| is open on, for a second thread that reads
+// relative to it at the same time: where two threads sharing one handle
+// slow each other down, a new open of the folder; elsewhere none (not
+// Valid), and the thread may use |dir| itself.
+DirHandle ReopenDirForThread(DirRef dir);
+
 // Opens a folder by path. A path too long for one system call is opened one
 // component at a time.
 DirHandle OpenDirPath(const std::string& path);

@@ -342,6 +342,10 @@ DirHandle DirHandle::Duplicate() const {
 
 DirHandle OpenDirAt(DirRef dir, const char* name) { return DirHandle::FromResult(OpenDirFdAt(dir.Native(), name)); }
 
+// A descriptor used by two threads at once has its open file's count of
+// users changed by both on every call: a new open file of its own.
+DirHandle ReopenDirForThread(DirRef dir) { return DirHandle::FromResult(OpenDirFdAt(dir.Native(), ".")); }
+
 DirHandle OpenDirPath(const std::string& path) { return DirHandle::FromResult(OpenDirFdPath(path)); }
 
 int ReadIdentity(DirRef dir, FileIdentity& out) {

@@ -192,6 +192,9 @@ DirHandle OpenDirAt(DirRef dir, const char* name) {
 
 DirHandle OpenDirPath(const std::string& path) { return DirHandle::FromResult(OpenFolder(win32::LongPath(path))); }
 
+// Reads relative to a folder go by its path here: threads may share it.
+DirHandle ReopenDirForThread(DirRef) { return {}; }
+
 int ReadIdentity(DirRef dir, FileIdentity& out) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(NativeHandle(dir.Native()), &info)) return win32::LastErrno();
