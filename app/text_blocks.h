@@ -25,7 +25,9 @@ class TextBlocks {
   Ref Add(std::string_view text) {
     // Split after the last separator of either system: any split gives the
     // text back whole, this one lets paths in one folder share it.
-    const std::size_t cut = text.find_last_of("/\\") + 1;  // 0 when there is none
+    // (A loop of its own: find_last_of searches the set once per character.)
+    std::size_t cut = text.size();  // 0 when there is none
+    while (cut > 0 && text[cut - 1] != '/' && text[cut - 1] != '\\') --cut;
     return Add(text.substr(0, cut), text.substr(cut));
   }
   // The text |folder| followed by |rest|, given apart.
