@@ -84,11 +84,17 @@ const ReadAhead::Entry* ReadAhead::Next(DirReader& reader, Batch& batch) {
   }
   Batch::Slot& slot = batch.slots[batch.taken++];
   // Not read yet: read the next ones nobody has taken (this one among
-  // them, unless the thread has it in hand), then wait for the thread.
+  // them, unless the thread has it in hand), then wait for the thread; a
+  // read that takes long (a slow network folder) is waited for asleep.
   unsigned spins = 0;
   while (!slot.done.load(std::memory_order_acquire)) {
     if (ReadOne(batch, batch.dir)) continue;
-    if (++spins % 64 == 0) std::this_thread::yield();
+    if (++spins < 4096) {
+      Relax();
+      if (spins % 64 == 0) std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
   return &slot.entry;
 }
