@@ -108,11 +108,11 @@ std::string SelectionAudit::ToCsv() const {
     if (row.timesRead) {
       out.append(std::to_string(row.size));
       out.push_back(',');
-      out.append(IsoLocalTime(row.access));
+      out.append(IsoLocalTime({row.access, 0}));
       out.push_back(',');
-      out.append(IsoLocalTime(row.modified));
+      out.append(IsoLocalTime({row.modified, 0}));
       out.push_back(',');
-      if (row.hasCreation) out.append(IsoLocalTime(row.created));
+      if (row.hasCreation) out.append(IsoLocalTime({row.created, 0}));
       out.push_back(',');
       out.append(ConditionsMet(row.held));
     } else {
@@ -152,9 +152,9 @@ void AuditSink::FileJudged(std::string_view folder, std::string_view name,
                            const platform::FileAttributes& attributes, const engine::JudgeResult& judged) {
   AuditRow& row = audit_.Add(folder, name);
   row.size = attributes.size;
-  row.access = attributes.lastAccess;
-  row.modified = attributes.lastWrite;
-  row.created = attributes.creation;
+  row.access = attributes.lastAccess.sec;
+  row.modified = attributes.lastWrite.sec;
+  row.created = attributes.creation.sec;
   row.timesRead = true;
   row.hasCreation = attributes.hasCreation;
   row.checked = judged.checked;

@@ -39,7 +39,9 @@ struct AuditRow {
   // rows share large blocks, so a row costs no allocation of its own).
   TextBlocks::Ref path;
   std::uint64_t size = 0;
-  platform::Timespec access, modified, created;
+  // The file's times in seconds since 1970, as the audit shows them (to
+  // the second): a large tree has hundreds of thousands of rows.
+  std::int64_t access = 0, modified = 0, created = 0;
   bool timesRead = false;  // false for a file whose attributes could not be read
   bool hasCreation = false;
   std::uint8_t checked = 0, held = 0;  // engine::ConditionBit masks
