@@ -1,7 +1,7 @@
 // Reads the attributes of a folder's entries ahead of the walk, on a thread
 // of its own as well as on the walk's. The walk takes the entries in the
 // listing's order; where the next one is not read yet, it reads the first
-// one nobody has taken meanwhile, so two processors share the system calls
+// few nobody has taken meanwhile, so two processors share the system calls
 // and the walk never waits for a thread that is behind.
 #pragma once
 
