@@ -1,11 +1,22 @@
 #include "engine/copy_workers.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace tamberlo::engine {
 
 CopyWorkers::CopyWorkers(unsigned threads) {
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+  // Where the process may start no more threads (its limit of processes is
+  // reached), fewer workers, or none, are started: the caller copies what
+  // they would have taken from the queue itself, as it does whenever it
+  // would otherwise wait.
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { Loop(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 CopyWorkers::~CopyWorkers() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace tamberlo::engine {
 
@@ -23,9 +24,17 @@ ReadAhead::Batch::Batch(ReadAhead& owner) : owner(owner), slots(std::make_unique
 }
 ReadAhead::Batch::~Batch() { owner.Withdraw(*this); }
 
-ReadAhead::ReadAhead() : thread_([this] { Loop(); }) {}
+ReadAhead::ReadAhead() {
+  // Where no thread can be started, nobody claims entries ahead and the
+  // walk reads every one itself.
+  try {
+    thread_ = std::thread([this] { Loop(); });
+  } catch (const std::system_error&) {
+  }
+}
 
 ReadAhead::~ReadAhead() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     closing_ = true;

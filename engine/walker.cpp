@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <deque>
 #include <future>
 #include <unordered_map>
@@ -461,12 +462,18 @@ class Walker {
   void Flush() {
     for (auto& target : flushTargets_) {
       const platform::DirRef dir = target.dir;
-      std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
-      const std::uint64_t start = platform::TickCountMs();
-      while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (platform::TickCountMs() - start > 300) sink_.Flushing();
+      int err = 0;
+      try {
+        std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
+        const std::uint64_t start = platform::TickCountMs();
+        while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+          if (platform::TickCountMs() - start > 300) sink_.Flushing();
+        }
+        err = result.get();
+      } catch (const std::system_error&) {
+        err = platform::FlushFileSystem(dir);  // no thread to flush on: the walk's own waits
       }
-      if (int err = result.get(); err != 0) {
+      if (err != 0) {
         sink_.AddLongName(std::string(kFailureMark) + target.path);
         sink_.LastProblemReason(err);
       }

@@ -13,6 +13,12 @@
 #include "test_util.h"
 #include "tree_fixture.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace tamberlo::engine {
 namespace {
 
@@ -419,6 +425,58 @@ TEST_F(WalkerTest, CapacityCheckWithSeveralJobsReportsAsOneReader) {
     }
   }
   EXPECT_TRUE(test::ListTree(dst).empty());
+}
+
+// A process that may start no more threads (it has reached its limit of
+// processes) still checks and copies with several jobs: the walk reads and
+// copies everything itself, and flushes the destination itself. Run in a
+// child process held to that limit (as nobody where the tests run as root,
+// whom no limit holds).
+TEST_F(WalkerTest, RunsWhereNoThreadCanBeStarted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no process limits to reach here";
+#else
+  std::uint64_t total = 0;
+  for (int i = 0; i < 40; ++i) {
+    NewFile("d/f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
+    total += static_cast<std::uint64_t>(i);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  }
+  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+  for (bool check : {true, false}) {
+    SCOPED_TRACE(check ? "capacity check" : "copy");
+    conditions.capacityCheck = check;
+    conditions.jobs = 4;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+      const rlimit one{1, 1};
+      if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(11);
+      try {
+        std::thread([] {}).join();
+        ::_exit(12);  // threads can still be started: nothing to show
+      } catch (const std::system_error&) {
+      }
+      try {  // (the child never goes back to the test runner)
+        Walk();
+      } catch (...) {
+        ::_exit(15);  // a thread that could not start ended the run
+      }
+      if (sink.processed.size() != 40 || sink.total != total || !sink.longNames.empty()) ::_exit(13);
+      if (!check && ReadFile(dst + "/d/f39") != std::string(39, 'x')) ::_exit(14);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 12) GTEST_SKIP() << "a process limit does not hold here";
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(test::ListTree(dst).size(), 41u);  // d/ and its 40 files
+#endif
 }
 
 // As root, every copy ends with its source's owner, group and mode, the
