@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/memory.h"
 
 namespace tamberlo::app {
 
@@ -61,21 +64,31 @@ class TextBlocks {
     std::uint32_t block = 0, at = 0, length = 0;
   };
   Span Store(std::string_view text) {
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
-      blocks_.emplace_back().reserve(text.size() > kBlock ? text.size() : kBlock);
+    if (blocks_.empty() || blocks_.back().memory.size() - blocks_.back().used < text.size()) {
+      // As in ChunkedList: a small first block taken page by page, then
+      // blocks of 2 MiB in huge pages; a text larger than a block gets a
+      // block of its own.
+      const std::size_t size = blocks_.empty() ? kBlock / 8 : kBlock;
+      const bool large = text.size() > size;
+      blocks_.push_back(Block{platform::MemoryBlock(large ? text.size() : size, !large && !blocks_.empty()), 0});
     }
-    std::string& block = blocks_.back();
-    Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+    Block& block = blocks_.back();
+    Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.used),
               static_cast<std::uint32_t>(text.size())};
-    block.append(text);
+    if (!text.empty()) std::memcpy(block.memory.data() + block.used, text.data(), text.size());
+    block.used += text.size();
     return span;
   }
   std::string_view View(const Span& span) const {
-    return std::string_view(blocks_[span.block]).substr(span.at, span.length);
+    return std::string_view(blocks_[span.block].memory.data() + span.at, span.length);
   }
 
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::vector<std::string> blocks_;
+  struct Block {
+    platform::MemoryBlock memory;
+    std::size_t used = 0;
+  };
+  static constexpr std::size_t kBlock = platform::kLargeBlockBytes;
+  std::vector<Block> blocks_;
   std::vector<Span> folders_;
 };
 

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/chunked_list.h"
 #include "app/history.h"
 #include "app/ini_file.h"
 #include "app/last_access.h"
@@ -627,6 +628,56 @@ TEST(TextBlocksTest, TextsComeBackWholeAndCompareExactly) {
   EXPECT_FALSE(blocks.Equals(refs[0], "/src/a/onf.txt"));
   blocks.Clear();
   EXPECT_EQ(blocks.Text(blocks.Add("/again/x")), "/again/x");
+}
+
+// Many texts fill the small first block and several large ones after it;
+// each comes back whole, also after the blocks have moved to another owner.
+TEST(TextBlocksTest, ManyTextsAcrossBlocksComeBackWholeAfterAMove) {
+  app::TextBlocks blocks;
+  std::vector<app::TextBlocks::Ref> refs;
+  auto text = [](std::size_t i) { return "/src/" + std::to_string(i / 100) + "/file-" + std::to_string(i) + ".txt"; };
+  constexpr std::size_t kTexts = 400000;  // about 6 MiB of names
+  for (std::size_t i = 0; i < kTexts; ++i) refs.push_back(blocks.Add(text(i)));
+  app::TextBlocks moved = std::move(blocks);
+  for (std::size_t i = 0; i < kTexts; ++i) {
+    if (moved.Text(refs[i]) != text(i)) FAIL() << "text " << i << " came back as " << moved.Text(refs[i]);
+  }
+}
+
+// Elements keep their place and value across the small first chunk and the
+// large ones after it, the list moves whole, and each element is destroyed
+// once.
+TEST(ChunkedListTest, ElementsStayInPlaceAcrossChunksAndAreDestroyedOnce) {
+  static int alive = 0;
+  struct Counted {
+    Counted() { ++alive; }
+    ~Counted() { --alive; }
+    std::size_t value = 0;
+    char padding[24] = {};
+  };
+  using List = app::ChunkedList<Counted>;
+  const std::size_t count = List::kFirst + 2 * List::kChunk + 3;
+  {
+    List list;
+    std::vector<const Counted*> places;
+    for (std::size_t i = 0; i < count; ++i) {
+      list.emplace_back().value = i;
+      if (i % 997 == 0 || i + 1 == List::kFirst || i == List::kFirst || i + 1 == count) places.push_back(&list.back());
+    }
+    EXPECT_EQ(alive, static_cast<int>(count));
+    List moved = std::move(list);
+    EXPECT_TRUE(list.empty());
+    ASSERT_EQ(moved.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (moved[i].value != i) FAIL() << "element " << i << " holds " << moved[i].value;
+    }
+    for (const Counted* place : places) EXPECT_EQ(&moved[place->value], place);
+    moved.clear();
+    EXPECT_EQ(alive, 0);
+    moved.emplace_back().value = 7;
+    EXPECT_EQ(moved[0].value, 7u);
+  }
+  EXPECT_EQ(alive, 0);
 }
 
 }  // namespace
