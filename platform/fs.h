@@ -307,7 +307,8 @@ class StagedCopy {
 // last-write and last-access times to the nanosecond; what the destination
 // cannot hold (owner, mode bits, attributes) is passed over. The copy is
 // never more open than its source: it is made with no more than the
-// source's owner bits and widened only once its owner and group are set.
+// source's owner bits and widened only once its owner and group are set
+// (at once where it has the source's owner and group from the start).
 // A source whose size or last-write time changes during its copy is copied
 // once more; if it changes again the copy fails with EBUSY. |known|: the
 // source's attributes as the walk read them, which spares reading them again

@@ -496,6 +496,10 @@ TEST_F(WalkerTest, OwnersAndModesAsRoot) {
       {"plain", 0, 0, 0644},         {"other", 65534, 65534, 0640}, {"group", 0, 65534, 0660},
       {"private", 0, 0, 0600},       {"readonly", 0, 0, 0444},      {"setuid", 65534, 0, 04755},
       {"setgid", 0, 65534, 02750},   {"odd", 65534, 65534, 0604},
+      // The owner and group a new file gets here (made with its bits at
+      // once; the umask may take some away)
+      {"usual", 0, 65534, 0644},     {"shared", 0, 65534, 0666},    {"open", 0, 65534, 0777},
+      {"sticky", 0, 65534, 01755},   {"closed", 0, 65534, 0},
   };
   for (const char* folder : {"", "sub/"}) {
     for (const Case& c : cases) {

@@ -592,7 +592,14 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   // temporary name that is renamed. It is made with no more than the
   // source's owner bits (the umask may take some away): the group's and
   // others' bits come only after the owner and group are the source's.
-  const mode_t made = st.st_mode & 0700;
+  // Where the new file has the source's owner and group from the start (a
+  // user's own files, the usual case) it is made with the source's bits at
+  // once, and is changed afterwards only where the umask took some away.
+  // (Not in a folder with a default ACL, which the new file's bits meet.)
+  if (cache.owner < 0) cache.owner = ::geteuid();
+  const bool ownedAsSource = st.st_uid == static_cast<uid_t>(cache.owner) && target.newFileGroup >= 0 &&
+                             st.st_gid == static_cast<gid_t>(target.newFileGroup) && !target.inheritsAcl;
+  const mode_t made = st.st_mode & (ownedAsSource ? 0777 : 0700);
   const int dstDir = target.dir.Native();
   const int access = target.verify ? O_RDWR : O_WRONLY;  // a copy to verify is read back
   char tempName[64] = {};
@@ -652,7 +659,6 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   if (!err && (target.wantIdentity || mask < 0 || target.newFileGroup < 0)) {
     if (::fstat(dst.Get(), &mine) < 0) err = errno;
   } else {
-    if (cache.owner < 0) cache.owner = ::geteuid();
     mine.st_uid = static_cast<uid_t>(cache.owner);
     mine.st_gid = static_cast<gid_t>(target.newFileGroup);
     mine.st_mode = S_IFREG | (made & ~static_cast<mode_t>(mask));
