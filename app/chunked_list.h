@@ -20,7 +20,7 @@ template <typename T>
 class ChunkedList {
  public:
   static constexpr std::size_t kChunk = platform::kLargeBlockBytes / sizeof(T);
-  static constexpr std::size_t kFirst = kChunk / 8;  // elements of the first chunk
+  static constexpr std::size_t kFirst = platform::kFirstBlockBytes / sizeof(T);  // elements of the first chunk
   static_assert(kFirst > 0 && alignof(T) <= alignof(std::max_align_t));
 
   ChunkedList() = default;

@@ -68,7 +68,7 @@ class TextBlocks {
       // As in ChunkedList: a small first block taken page by page, then
       // blocks of 2 MiB in huge pages; a text larger than a block gets a
       // block of its own.
-      const std::size_t size = blocks_.empty() ? kBlock / 8 : kBlock;
+      const std::size_t size = blocks_.empty() ? platform::kFirstBlockBytes : platform::kLargeBlockBytes;
       const bool large = text.size() > size;
       blocks_.push_back(Block{platform::MemoryBlock(large ? text.size() : size, !large && !blocks_.empty()), 0});
     }
@@ -87,7 +87,6 @@ class TextBlocks {
     platform::MemoryBlock memory;
     std::size_t used = 0;
   };
-  static constexpr std::size_t kBlock = platform::kLargeBlockBytes;
   std::vector<Block> blocks_;
   std::vector<Span> folders_;
 };

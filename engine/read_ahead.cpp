@@ -19,10 +19,22 @@ inline void Relax() {
 }
 }  // namespace
 
-ReadAhead::Batch::Batch(ReadAhead& owner) : owner(owner), slots(std::make_unique<Slot[]>(kSlots)) {
-  names.reserve(kSlots * 24);
+// A batch's slots and names are handed on from a folder left to the next
+// one entered (all on the walk's thread), rather than made anew for each.
+ReadAhead::Batch::Batch(ReadAhead& owner) : owner(owner) {
+  if (owner.spare_.empty()) {
+    slots = std::make_unique<Slot[]>(kSlots);
+    names.reserve(kSlots * 24);
+  } else {
+    slots = std::move(owner.spare_.back().slots);
+    names = std::move(owner.spare_.back().names);
+    owner.spare_.pop_back();
+  }
 }
-ReadAhead::Batch::~Batch() { owner.Withdraw(*this); }
+ReadAhead::Batch::~Batch() {
+  owner.Withdraw(*this);
+  owner.spare_.push_back({std::move(slots), std::move(names)});
+}
 
 ReadAhead::ReadAhead() {
   // Where no thread can be started, nobody claims entries ahead and the

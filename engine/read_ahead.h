@@ -87,6 +87,11 @@ class ReadAhead {
   Batch* current_ = nullptr;    // the batch the thread reads in (guarded)
   std::atomic<unsigned> generation_{0};  // counts offers: the thread turns to the newest
   bool closing_ = false;
+  struct Spare {
+    std::unique_ptr<Batch::Slot[]> slots;
+    std::vector<char> names;
+  };
+  std::vector<Spare> spare_;  // of batches gone (the walk's thread only)
   std::thread thread_;
 };
 

@@ -13,6 +13,10 @@ namespace tamberlo::platform {
 
 // The size of a block that huge pages back whole.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
+// A growing container's first block: small, and taken page by page, so a
+// short list costs what it holds; the blocks after it are large ones in
+// huge pages.
+inline constexpr std::size_t kFirstBlockBytes = kLargeBlockBytes / 8;
 
 class MemoryBlock {
  public:
