@@ -4,27 +4,37 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build
 # under wine (scripts/windows-test.sh), and a short run of each fuzz target
 # on its seed corpus.
+# Ends with one line that sums every stage: what each stage's own results
+# say (CTest's JUnit files, the package test's and the fuzz runs' lines),
+# also when a stage fails and ends the command early.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
 
 jobs=$(nproc)
-scripts/build.sh build
-(cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
-scripts/package_test.sh
+results=$(mktemp -d)
+export TAMBERLO_RESULTS=$results
+trap 'status=$?; scripts/test_summary.py "$results" "$status"; rm -rf "$results"; exit "$status"' EXIT
 
+stage() { echo "$1" >>"$results/stages"; }
+
+stage normal
+scripts/build.sh build
+(cd build && ctest --output-on-failure --no-tests=error -j "$jobs" --output-junit "$results/normal.xml")
+stage package
+package_status=0
+scripts/package_test.sh | tee "$results/package.log" || package_status=$?
+[[ $package_status -eq 0 ]] || exit "$package_status"
+
+stage asan
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMBERLO_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure --no-tests=error -j "$jobs")
+(cd build-asan && ctest --output-on-failure --no-tests=error -j "$jobs" --output-junit "$results/asan.xml")
 
+stage windows
 JOBS=$jobs scripts/windows-test.sh
 
-# The summary counts what the fuzz runs themselves reported, one line each.
-fuzz_log=$(mktemp)
-trap 'rm -f "$fuzz_log"' EXIT
+stage fuzz
 fuzz_status=0
-scripts/fuzz.sh 15 | tee "$fuzz_log" || fuzz_status=$?
-passed=$(grep -c '^fuzz_[a-z_]*: .*no failure$' "$fuzz_log" || true)
-failed=$(grep -c '^fuzz_[a-z_]*: FAILED$' "$fuzz_log" || true)
-echo "fuzz: $passed passed, $failed failed"
+scripts/fuzz.sh 15 | tee "$results/fuzz.log" || fuzz_status=$?
 exit "$fuzz_status"

@@ -27,7 +27,13 @@ trap cleanup EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
 
-(cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs")
+# (With TAMBERLO_RESULTS, the test command's results folder, the results
+# and the end-to-end checks below are recorded there for its summary.)
+results=${TAMBERLO_RESULTS:-}
+junit=()
+[[ -z $results ]] || junit=(--output-junit "$results/windows.xml")
+(cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs" "${junit[@]}")
+checked() { [[ -z $results ]] || echo "$1 $2" >>"$results/windows-checks"; }
 
 # A Japanese Windows: the ANSI code page is 932 (wine takes it from LANG;
 # the host's ja_JP.UTF-8 locale is compiled into the work folder), so the
@@ -48,6 +54,7 @@ LOCPATH=$work/locale LANG=ja_JP.UTF-8 wine build-win/cli/tamberlo-cli.exe --lang
 python3 bench/verify.py "$work/src" "$work/dst" "$day" --code-page 932 --time-step 100
 japanese=$(find "$work/dst" -name '*[ぁ-んァ-ン一-龯]*' | wc -l)
 [[ $japanese -gt 0 ]] || { echo "windows: no Japanese name in the copy" >&2; exit 1; }
+checked pass "cli copy"
 echo "windows: cli copy under wine: $(tail -n 1 "$work/out"); $japanese Japanese names; $(cat "$work/summary")"
 
 # On a console (wine makes one of a terminal: script gives it a pty) the
@@ -58,6 +65,7 @@ shown=$(script -qc "wine build-win/cli/tamberlo-cli.exe --lang ja --modified-sin
   'Z:$work/src' 'Z:$work/dst3'" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')
 grep -q '^コピー処理が完了しました' <<<"$shown" || { echo "windows: console text: $shown" >&2; exit 1; }
 grep -q '^Z:\\.*\\日本語' <<<"$shown" || { echo "windows: console list: $shown" >&2; exit 1; }
+checked pass "console"
 echo "windows: console under wine shows: $(grep -m 1 '日本語' <<<"$shown")"
 
 # Ctrl-C (wine turns SIGINT into the console's CTRL_C_EVENT): the run stops
@@ -74,8 +82,10 @@ if [[ $status -eq 130 ]]; then
   grep -q '^Copy process aborted' "$work/out2" || { cat "$work/out2" >&2; exit 1; }
   temporary=$(find "$work/dst2" -name '.tmbrl~*' | wc -l)
   [[ $temporary -eq 0 ]] || { echo "windows: $temporary temporary files after Ctrl-C" >&2; exit 1; }
+  checked pass "Ctrl-C"
   echo "windows: Ctrl-C under wine: $(tail -n 1 "$work/out2")"
 elif [[ $status -eq 0 ]]; then
+  checked skip "Ctrl-C: the run finished first"
   echo "windows: Ctrl-C under wine: the run finished before the signal arrived"
 else
   cat "$work/out2" >&2
