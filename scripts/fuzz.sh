@@ -8,7 +8,7 @@ seconds=${1:-15}
 shift || true
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(ini history names dates)
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAMBERLO_FUZZ=ON -DTAMBERLO_TESTS=OFF -DTAMBERLO_SANITIZE=ON \
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAMBERLO_FUZZ=ON -DTAMBERLO_TESTS=OFF -DTAMBERLO_SANITIZE=ON -DTAMBERLO_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-fuzz >/dev/null
 work=$(mktemp -d)

@@ -19,7 +19,7 @@ trap 'status=$?; scripts/test_summary.py "$results" "$status"; rm -rf "$results"
 stage() { echo "$1" >>"$results/stages"; }
 
 stage normal
-scripts/build.sh build
+scripts/build.sh build -DTAMBERLO_WERROR=ON
 (cd build && ctest --output-on-failure --no-tests=error -j "$jobs" --output-junit "$results/normal.xml")
 stage package
 package_status=0
@@ -27,7 +27,7 @@ scripts/package_test.sh | tee "$results/package.log" || package_status=$?
 [[ $package_status -eq 0 ]] || exit "$package_status"
 
 stage asan
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMBERLO_SANITIZE=ON
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTAMBERLO_SANITIZE=ON -DTAMBERLO_WERROR=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure --no-tests=error -j "$jobs" --output-junit "$results/asan.xml")
 

@@ -11,7 +11,7 @@ started=$SECONDS
 scripts/setup.sh --windows
 
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAMBERLO_WERROR=ON >/dev/null
 cmake --build build-win -j "$jobs" -- -k 0
 
 work=$(mktemp -d)

@@ -101,7 +101,7 @@ class AccessTest : public QObject {
   std::unique_ptr<shell::Shell> StartShell(const test::TempDir& dir) {
     shell::ShellEnvironment env;
     env.executablePath = QString::fromStdString(dir / "tamberlo");
-    env.candidates = {dir / "A", dir / "B", dir / "config"};
+    env.candidates = {dir / "A", dir / "B", dir / "config", {}};
     env.languageOverrideFile = dir / "Locales";
     auto sh = std::make_unique<shell::Shell>(*w, *dialogs, *access, env);
     sh->FormCreate();

@@ -500,8 +500,12 @@ TEST(HistoryRules, AddTable) {
     EXPECT_EQ(c.list.size(), c.size);
     EXPECT_EQ(c.list.front(), c.text);
     EXPECT_EQ(std::count(c.list.begin(), c.list.end(), c.text), 1);
-    if (c.present) EXPECT_NE(std::find(c.list.begin(), c.list.end(), c.present), c.list.end());
-    if (c.gone) EXPECT_EQ(std::find(c.list.begin(), c.list.end(), c.gone), c.list.end());
+    if (c.present) {
+      EXPECT_NE(std::find(c.list.begin(), c.list.end(), c.present), c.list.end());
+    }
+    if (c.gone) {
+      EXPECT_EQ(std::find(c.list.begin(), c.list.end(), c.gone), c.list.end());
+    }
   }
 }
 

@@ -247,7 +247,7 @@ TEST(CopyFileAt, NoAccessFromTheDestinationsDefaultAcl) {
   fs::copy_file(dir / "src/shadow", dir / "src/sub/shadow");
   const std::string src = dir / "src", dst = dir / "dst";
   ASSERT_EQ(test::RunCli({"--modified-since", "2000-01-01", "--no-progress", src.c_str(), dst.c_str()}).status, 0);
-  for (const std::string copy : {dir / "dst/shadow", dir / "dst/sub/shadow"}) {
+  for (const std::string& copy : {dir / "dst/shadow", dir / "dst/sub/shadow"}) {
     EXPECT_EQ(test::Stat(copy).st_mode & 07777, 0640u) << copy;
     EXPECT_TRUE(test::AsAnotherUser([&] {
       if (::open(copy.c_str(), O_RDONLY) >= 0) ::_exit(1);

@@ -66,7 +66,9 @@ TEST(LastRunTest, RecordedOnlyAfterACopyWithNoProblem) {
     const std::string record = app::DefaultCandidates(std::string()).perUser + "/" + app::kLastRunFile;
     // Another pair's record is kept as it is.
     ASSERT_EQ(app::RecordSuccessfulRun(record, dir / "other", dst, 42), 0);
-    if (c.recorded) ASSERT_EQ(app::RecordSuccessfulRun(record, src, dst + "/", *c.recorded), 0);
+    if (c.recorded) {
+      ASSERT_EQ(app::RecordSuccessfulRun(record, src, dst + "/", *c.recorded), 0);
+    }
 
     const std::int64_t before = std::time(nullptr);
     std::vector<const char*> args{"--since-last-run", "--lang", "en", src.c_str(), dst.c_str()};

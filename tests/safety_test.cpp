@@ -123,7 +123,9 @@ TEST_F(SafetyTest, NamesTheDestinationTakesForOneNeverReplaceEachOther) {
           else EXPECT_TRUE(stored.count(mine) == 0) << rel << " replaced a file of this run";
         }
         EXPECT_EQ(stored.size(), c.files.size() - c.failures);
-        if (!c.exactNames.empty()) EXPECT_EQ(test::ListTree(dst), c.exactNames);
+        if (!c.exactNames.empty()) {
+          EXPECT_EQ(test::ListTree(dst), c.exactNames);
+        }
         EXPECT_TRUE(test::NoTemporaryFiles(dst));
       }
     }
@@ -198,7 +200,9 @@ TEST_F(SafetyTest, LinksNeverLeadTheCopyOutOfItsDestinationOrIntoItself) {
       EXPECT_FALSE(fs::is_symlink(dst + "/a.txt"));
       EXPECT_EQ(ReadFile(dst + "/a.txt"), "mine");
     }
-    if (fs::exists(mediaRoot + "/photo.jpg")) EXPECT_EQ(ReadFile(dst + "/usb-drive/photo.jpg"), "photo");
+    if (fs::exists(mediaRoot + "/photo.jpg")) {
+      EXPECT_EQ(ReadFile(dst + "/usb-drive/photo.jpg"), "photo");
+    }
   }
 }
 

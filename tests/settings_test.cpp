@@ -50,7 +50,9 @@ TEST(IniFile, IntegerForms) {
   for (const auto& c : cases) {
     std::int32_t v = 0;
     EXPECT_EQ(IniFile::ParseInteger(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
 }
 
@@ -167,7 +169,7 @@ TEST(HistoryFile, LargeAndInvalidFiles) {
 
 TEST(SettingsFolder, ChoiceTable) {
   test::TempDir dir;
-  SettingsFolderCandidates c{dir / "A/Vellmoor/Ostrel(x64)", dir / "B/Vellmoor/Ostrel(x64)", dir / "bin/config"};
+  SettingsFolderCandidates c{dir / "A/Vellmoor/Ostrel(x64)", dir / "B/Vellmoor/Ostrel(x64)", dir / "bin/config", {}};
   fs::create_directories(dir / "bin");
   // Nothing exists: "config" beside the program, created.
   EXPECT_EQ(ChooseSettingsFolder(c), c.besideProgram);
@@ -180,7 +182,7 @@ TEST(SettingsFolder, ChoiceTable) {
   fs::create_directories(c.perUser);
   EXPECT_EQ(ChooseSettingsFolder(c), c.perUser);
   // "config" cannot be made (the program's folder is not a folder): A, created.
-  SettingsFolderCandidates blocked{dir / "A2/Vellmoor/Ostrel(x64)", dir / "B2/x", dir / "file/config"};
+  SettingsFolderCandidates blocked{dir / "A2/Vellmoor/Ostrel(x64)", dir / "B2/x", dir / "file/config", {}};
   WriteFile(dir / "file", "not a folder");
   EXPECT_EQ(ChooseSettingsFolder(blocked), blocked.perUser);
   EXPECT_TRUE(fs::is_directory(blocked.perUser));

@@ -62,7 +62,7 @@ class ShellTest : public QObject {
   shell::ShellEnvironment Environment() {
     shell::ShellEnvironment env;
     env.executablePath = QString::fromStdString(*dir / "bin/tamberlo");
-    env.candidates = {settings, *dir / "B", *dir / "bin/config"};
+    env.candidates = {settings, *dir / "B", *dir / "bin/config", {}};
     env.languageOverrideFile = *dir / "override/Locales";
     env.startNewInstance = [this] { ++relaunches; };
     env.releaseLock = [this] { ++releases; };

@@ -360,7 +360,9 @@ TEST_F(WalkerTest, SeveralJobsReportAndWriteAsOneFileAtATime) {
   };
   const Outcome one = run(1);
   ASSERT_EQ(one.longNames.size(), lines);
-  if (!test::NamesIgnoreCase(src)) ASSERT_EQ(lines, 4u);  // Linux: every kind
+  if (!test::NamesIgnoreCase(src)) {
+    ASSERT_EQ(lines, 4u);  // Linux: every kind
+  }
   for (unsigned jobs : {2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     const Outcome many = run(jobs);

@@ -375,9 +375,10 @@ TEST_F(RegistryStoreTest, WriteOutcomes) {
   }
 }
 
-// The store as the program makes it (HKLM\SYSTEM\CurrentControlSet\
-// Control\FileSystem), with HKEY_LOCAL_MACHINE of this process redirected
-// to a key of the test's own: the real key is never opened.
+// The store as the program makes it (the key
+// HKLM\SYSTEM\CurrentControlSet\Control\FileSystem), with
+// HKEY_LOCAL_MACHINE of this process redirected to a key of the test's
+// own: the real key is never opened.
 TEST_F(RegistryStoreTest, TheMachineKeyPathBelowARedirectedMachineRoot) {
   HKEY root = nullptr;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, platform::win32::Wide(ownKey_ + "\\Machine").c_str(), 0, nullptr, 0,
