@@ -180,6 +180,17 @@ std::optional<platform::LocalDateTime> ParseDay(std::string_view text, const pla
   return platform::LocalDay(year, month, dayOfMonth);
 }
 
+std::optional<std::string> MissingSelection(const Options& options) {
+  // Without a date condition the walk would select nothing and only mirror
+  // the folders: a run that can copy nothing is a mistake in the command.
+  const engine::DateConditions& dates = options.conditions.dates;
+  if (options.help || options.version || options.histogram || options.sinceLastRun || dates.access.checked ||
+      dates.modified.checked || dates.created.checked) {
+    return std::nullopt;
+  }
+  return std::string(texts::kNoDateCondition.For(options.conditions.langNum));
+}
+
 std::optional<platform::LocalDateTime> ParseDay(std::string_view text) { return ParseDay(text, platform::Today()); }
 
 int DefaultLangNum() {
@@ -315,12 +326,6 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
   }
   if (operands < 2) return std::string(texts::kTwoFolders.For(lang));
   if (operands > 2) return Fill(texts::kFolderTooMany.For(lang), {args[optind + 2]});
-  // Without a date condition the walk would select nothing and only mirror
-  // the folders: a command that does nothing asked for is a mistake.
-  const engine::DateConditions& dates = out.conditions.dates;
-  if (!out.sinceLastRun && !dates.access.checked && !dates.modified.checked && !dates.created.checked) {
-    return std::string(texts::kNoDateCondition.For(lang));
-  }
   out.source = platform::NativeSeparators(args[optind]);
   out.destination = platform::NativeSeparators(args[optind + 1]);
   return std::nullopt;

@@ -59,4 +59,8 @@ int DefaultLangNum();
 // given (before a "--"), else of the locale.
 std::optional<std::string> ParseOptions(int argc, const char* const* argv, Options& out);
 
+// The usage error of options that parse but would select nothing: a copy or
+// check without any date condition (or --since-last-run).
+std::optional<std::string> MissingSelection(const Options& options);
+
 }  // namespace tamberlo::cli

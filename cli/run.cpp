@@ -541,7 +541,8 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
 
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
-  const std::optional<std::string> problem = ParseOptions(argc, argv, options);
+  std::optional<std::string> problem = ParseOptions(argc, argv, options);
+  if (!problem) problem = MissingSelection(options);
   const int lang = options.conditions.langNum;  // known also when the options were refused
   if (problem) {
     Diagnose(err, ForStream(err, *problem));
