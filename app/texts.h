@@ -346,7 +346,8 @@ inline constexpr Text kListOrList0{"--list と --list0 はどちらか一方だ�
                                    "give --list or --list0, not both"};
 inline constexpr Text kHistogramTakes{"--histogram には day、week、month のどれかを指定します ('%1' ではなく)",
                                       "--histogram takes day, week or month, not '%1'"};
-inline constexpr Text kLangTakes{"--lang には ja か en を指定します ('%1' ではなく)", "--lang takes ja or en, not '%1'"};
+inline constexpr Text kLangTakes{"--lang には ja か en を指定します ('%1' ではなく)",
+                                 "--lang takes ja or en, not '%1'"};
 inline constexpr Text kJobsTakes{"--jobs には 1 から %1 までの数を指定します ('%2' ではなく)",
                                  "--jobs takes a number from 1 to %1, not '%2'"};
 inline constexpr Text kCodePageTakes{"--code-page には 932 か 1252 を指定します ('%1' ではなく)",

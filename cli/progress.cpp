@@ -194,9 +194,9 @@ std::string FormatProgress(const ProgressState& s, int columns) {
 std::string FormatSummary(const SummaryFacts& f) {
   const int lang = f.langNum;
   const app::Text& head = f.check ? (f.aborted ? texts::kSummaryCheckStopped : texts::kSummaryChecked)
-                             : (f.aborted ? texts::kSummaryStopped : texts::kSummaryCopied);
-  std::string line = Fill(head.For(lang), {FileCount(f.files, GroupedNumber(f.files), lang),
-                                           HumanBytes(static_cast<double>(f.bytes))});
+                                  : (f.aborted ? texts::kSummaryStopped : texts::kSummaryCopied);
+  std::string line = Fill(head.For(lang),
+                          {FileCount(f.files, GroupedNumber(f.files), lang), HumanBytes(static_cast<double>(f.bytes))});
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", f.seconds);
   line += Fill(texts::kSummarySeconds.For(lang), {seconds});
