@@ -394,6 +394,7 @@ inline constexpr Text kSummaryCheckStopped{"チェック中断: %1、%2 を選�
 // %1 seconds with one decimal.
 inline constexpr Text kSummarySeconds{"、%1 秒", " in %1 s"};
 inline constexpr Text kSummaryAlreadyThere{"。コピー先に同じファイル %1", "; %1 already there"};
+inline constexpr Text kSummaryDoesNotFit{"。転送先に収まりません", "; does not fit"};
 inline constexpr Text kSummaryNoProblems{"。問題なし", "; no problems"};
 inline constexpr Text kSummaryOneProblem{"。問題 %1 件", "; %1 problem"};
 inline constexpr Text kSummaryProblems{"。問題 %1 件", "; %1 problems"};

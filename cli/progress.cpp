@@ -202,6 +202,7 @@ std::string FormatSummary(const SummaryFacts& f) {
   line += Fill(texts::kSummarySeconds.For(lang), {seconds});
   if (!f.check && f.seconds > 0) line += " (" + HumanBytes(static_cast<double>(f.bytes) / f.seconds) + "/s)";
   if (f.skipSame && !f.check) line += Fill(texts::kSummaryAlreadyThere.For(lang), {GroupedNumber(f.alreadyThere)});
+  if (f.doesNotFit) line += texts::kSummaryDoesNotFit.For(lang);
   if (f.problems == 0) return line + std::string(texts::kSummaryNoProblems.For(lang));
   line += Fill((f.problems == 1 ? texts::kSummaryOneProblem : texts::kSummaryProblems).For(lang),
                {GroupedNumber(f.problems)});

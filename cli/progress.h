@@ -66,6 +66,7 @@ struct SummaryFacts {
   bool skipSame = false;           // --skip-same: the count below is shown, 0 too
   std::uint64_t alreadyThere = 0;  // left as they were, not in |files| and |bytes|
   int langNum = 1;                 // 0: Japanese
+  bool doesNotFit = false;         // --fit: the selection does not fit the destination
 };
 std::string FormatSummary(const SummaryFacts& facts);
 

@@ -438,6 +438,7 @@ class CliView : public app::ITreeCopyView {
                        seconds_,
                        options_.problemsPath};
     facts.langNum = Lang();
+    facts.doesNotFit = !fits;
     if (options_.conditions.skipSame) {
       facts.skipSame = true;
       facts.alreadyThere = sink_->AlreadyThereFiles();

@@ -733,8 +733,10 @@ TEST(CliRun, LinksFollowedOrSkipped) {
     if (check) continue;
     const bool follow = c.listed.size() > 1;
     EXPECT_EQ(fs::exists(dst + "/file-link"), follow) << what;
-    if (follow) EXPECT_EQ(ReadFile(dst + "/file-link"), "target") << what;
-    if (follow) EXPECT_EQ(ReadFile(dst + "/folder-link/inner.txt"), "inner") << what;
+    if (follow) {
+      EXPECT_EQ(ReadFile(dst + "/file-link"), "target") << what;
+      EXPECT_EQ(ReadFile(dst + "/folder-link/inner.txt"), "inner") << what;
+    }
     EXPECT_EQ(fs::exists(dst + "/folder-link"), follow) << what;
     EXPECT_FALSE(fs::exists(fs::symlink_status(dst + "/gone"))) << what;
   }
@@ -933,6 +935,8 @@ TEST(CliProgress, Summary) {
       {{true, false, 5, 2048, 3, 0.5, "-", false, 0, 0},
        "チェック: 5 ファイル、2.0 KiB を選択、0.5 秒。問題 3 件、標準出力に出力"},
       {{true, true, 5, 2048, 0, 0.5, "", false, 0, 0}, "チェック中断: 5 ファイル、2.0 KiB を選択、0.5 秒。問題なし"},
+      {{true, false, 2, 20, 0, 0.5, "", false, 0, 1, true}, "checked: 2 files, 20 B selected in 0.5 s; does not fit; no problems"},
+      {{true, false, 2, 20, 0, 0.5, "", false, 0, 0, true}, "チェック: 2 ファイル、20 B を選択、0.5 秒。転送先に収まりません。問題なし"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSummary(c.facts), c.want);
 }
