@@ -4,6 +4,8 @@
 // engine's: engine/messages.h. "\r\n" is a line break.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace tamberlo::app {
@@ -13,6 +15,23 @@ struct Text {
   const char* english;
   std::string_view For(int langNum) const { return langNum == 0 ? japanese : english; }
 };
+
+// |pattern| with "%1" to "%9" replaced by |args| in order, in one pass (a
+// value that holds "%2" stays as it is).
+inline std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (pattern[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < args.size()) {
+      out.append(args.begin()[next - '1']);
+      ++i;
+    } else {
+      out.push_back(pattern[i]);
+    }
+  }
+  return out;
+}
 
 namespace texts {
 // The main window's captions and hints.
@@ -162,6 +181,232 @@ inline constexpr Text kAlreadyThere{"コピー先に同じファイルあり（�
 // The audit of the last run's selection.
 inline constexpr Text kAuditItem{"選択の記録を保存…", "Save selection audit…"};
 inline constexpr Text kAuditFilter{"CSVファイル(*.csv)", "CSV file(*.csv)"};
+
+// The command line (tamberlo-cli). Its diagnostics begin with "tamberlo-cli: "
+// in both languages; option names, SOURCE, DESTINATION, DAY, FILE and N stay
+// as they are typed.
+namespace cli {
+inline constexpr Text kUsage{
+    "使用法: tamberlo-cli [OPTION]... SOURCE DESTINATION\n"
+    "SOURCE のツリーから日付で選んだファイルを DESTINATION にコピーします。\n"
+    "フォルダーはすべて作成し、フォルダーの日時も保ちます。\n"
+    "\n"
+    "選択 (DAY は YYYY-MM-DD、today、または N 日前を表す Nd。\n"
+    "日付条件か --since-last-run が一つは必要です):\n"
+    "  --access-since DAY     アクセス日が DAY 以降 (当日を含む) のファイルを選択\n"
+    "  --modified-since DAY   更新日で選択\n"
+    "  --created-since DAY    作成日で選択\n"
+    "  --any                  日付条件のどれか一つを満たせばよい (既定: すべて)\n"
+    "  --skip-exe             拡張子に .exe を含むファイルを除く\n"
+    "  --skip-temp            拡張子に .~ または .$ を含むファイルを除く\n"
+    "  --keep-thumbs          Thumbs.db を除かない\n"
+    "  --links follow|skip    SOURCE の中のファイルやフォルダーへのリンクを\n"
+    "                         たどる (既定)、または除く\n"
+    "\n"
+    "実行:\n"
+    "  --check                容量チェック: 選択して集計するだけで何も書かない\n"
+    "  --mkdir                DESTINATION と足りない親フォルダーを先に作る\n"
+    "  --lang ja|en           メッセージの言語 (既定: ロケールから)\n"
+    "  --code-page 932|1252   レガシー文字コード (既定: 日本語ロケールでは 932)\n"
+    "  --jobs N               同時にコピーするファイル数 (既定: プロセッサー数、\n"
+    "                         2 以上。1 なら一つずつコピー。容量チェックは 1 で\n"
+    "                         なければ 2 プロセッサーで属性を読む)\n"
+    "  --skip-same            コピー先に同じファイル (サイズと更新日時が、コピー\n"
+    "                         先の保てる精度で同じ) があれば、そのままにする\n"
+    "  --verify               各コピーをコピー先から読み返して転送元と比べる\n"
+    "                         (内容と更新日時)\n"
+    "\n"
+    "出力 (FILE が - なら標準出力):\n"
+    "  --list FILE            処理済みファイル・リストを書く (1 行に 1 パス)\n"
+    "  --list0 FILE           同じく、各パスの後に NUL バイト (xargs -0 用)\n"
+    "  --problems FILE        問題のリストを書く (レガシー文字コード、CR LF)\n"
+    "  --progress             標準エラー出力に進行状況の行を表示する\n"
+    "  --no-progress          表示しない (既定: 端末のときだけ表示)\n"
+    "  --no-count             先に数えない: 進行状況に全体の量を出さない\n"
+    "  -q, --quiet            問題がなければ報告・要約・進行状況を出さない\n"
+    "                         (終了ステータスで分かる)\n"
+    "\n"
+    "拡張機能:\n"
+    "  --histogram day|week|month\n"
+    "                         コピーせず、日付の種類ごとに日・週・月単位の\n"
+    "                         ファイル数と容量を表示 (種類、日付、ファイル数、\n"
+    "                         容量、その日以降の容量)。DESTINATION は省略可\n"
+    "  --fit                  容量チェックに加えて転送先の空き容量を報告する\n"
+    "                         (free: X (MB), fits / does not fit by X (MB))。\n"
+    "                         クラスター単位で、置き換えるファイルの一時コピー\n"
+    "                         も数える。収まらないときは収まる最も早い日付を\n"
+    "                         示し、終了ステータスは 1\n"
+    "  --since-last-run       この組で前回問題なく完了した実行の日以降に更新\n"
+    "                         または作成されたファイルを選択 (他の日付条件の\n"
+    "                         代わりに)。その実行は設定フォルダーに記録される\n"
+    "  --reasons              問題が起きたときに理由とともに標準エラー出力に\n"
+    "                         表示 (コピーできません: No space left on device)\n"
+    "  --audit FILE           判定した各ファイルを CSV の 1 行で書く: サイズと\n"
+    "                         日時、満たした条件、選択か除外かとその理由、\n"
+    "                         コピーの結果 (UTF-8、表計算ソフト用)\n"
+    "\n"
+    "  -h, --help             この説明を表示して終了\n"
+    "  -V, --version          バージョンを表示して終了\n"
+    "\n"
+    "終了ステータス: 0 完了、1 問題ありで完了 (または --fit で収まらない)、\n"
+    "2 使い方の誤りかフォルダーチェックの失敗、130 中断 (Ctrl-C で今の項目を\n"
+    "終えてから止まり、もう一度 Ctrl-C でコピー中のファイルも止めて、途中の\n"
+    "コピーを削除する)。\n",
+    "Usage: tamberlo-cli [OPTION]... SOURCE DESTINATION\n"
+    "Copies the files of SOURCE's tree selected by date into DESTINATION,\n"
+    "mirroring every folder and keeping folder times.\n"
+    "\n"
+    "Selection (DAY is YYYY-MM-DD, today, or Nd for N days before today;\n"
+    "a date condition or --since-last-run is needed):\n"
+    "  --access-since DAY     select by last-access date, on or after DAY\n"
+    "  --modified-since DAY   select by modified date\n"
+    "  --created-since DAY    select by created (birth) date\n"
+    "  --any                  any given date condition suffices (default: all)\n"
+    "  --skip-exe             leave out names whose extension contains .exe\n"
+    "  --skip-temp            leave out extensions containing .~ or .$\n"
+    "  --keep-thumbs          do not leave out Thumbs.db\n"
+    "  --links follow|skip    follow links in SOURCE to files and folders\n"
+    "                         (default), or leave them out\n"
+    "\n"
+    "Run:\n"
+    "  --check                capacity check: walk, select and total, write nothing\n"
+    "  --mkdir                create DESTINATION and its missing parents first\n"
+    "  --lang ja|en           language of messages (default: from the locale)\n"
+    "  --code-page 932|1252   legacy code page (default: 932 for a Japanese locale)\n"
+    "  --jobs N               files copied at once (default: the processors, at\n"
+    "                         least 2; 1 copies one file after another; a capacity\n"
+    "                         check reads attributes on 2 processors unless it is 1)\n"
+    "  --skip-same            leave a file whose copy is already there (same size\n"
+    "                         and last-write time, as the destination keeps times)\n"
+    "                         as it is\n"
+    "  --verify               read each copy back from the destination and compare\n"
+    "                         it with its source (content and last-write time)\n"
+    "\n"
+    "Output (a FILE of - is standard output):\n"
+    "  --list FILE            write the processed list, one path per line\n"
+    "  --list0 FILE           the same with a NUL byte after each path (xargs -0)\n"
+    "  --problems FILE        write the problem list (legacy code page, CR LF)\n"
+    "  --progress             draw the progress line on standard error\n"
+    "  --no-progress          do not (default: only when it is a terminal)\n"
+    "  --no-count             no counting walk first: progress without a total\n"
+    "  -q, --quiet            no report, summary or progress unless there is a\n"
+    "                         problem (the exit status tells)\n"
+    "\n"
+    "Extras:\n"
+    "  --histogram day|week|month\n"
+    "                         print files and bytes per day, week or month of each\n"
+    "                         date (kind, date, files, bytes, bytes on or after it)\n"
+    "                         instead of copying; DESTINATION may be left out\n"
+    "  --fit                  capacity check that also reports the destination's\n"
+    "                         free space (free: X (MB), fits / does not fit by\n"
+    "                         X (MB)) counting whole clusters and the temporary\n"
+    "                         twin of a replaced file, and when it does not fit,\n"
+    "                         the earliest cut-off day whose selection fits and\n"
+    "                         exit status 1\n"
+    "  --since-last-run       select files modified or created on or after the day\n"
+    "                         of the last run of this pair that completed with no\n"
+    "                         problem (instead of the other date conditions); such\n"
+    "                         a run is recorded in the settings folder\n"
+    "  --reasons              print each problem as it happens on standard error,\n"
+    "                         with its reason (cannot copy: No space left on device)\n"
+    "  --audit FILE           write a CSV row for each file judged: its size and\n"
+    "                         times, the conditions they met, selected or left out\n"
+    "                         and why, and what became of its copy (UTF-8, for a\n"
+    "                         spreadsheet)\n"
+    "\n"
+    "  -h, --help             show this text and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 done with problems (or --fit does not fit), 2 usage\n"
+    "error or folder check failed, 130 aborted (Ctrl-C finishes the current\n"
+    "entry, then stops; a second Ctrl-C also stops the file being copied and\n"
+    "removes its partial copy).\n"};
+// --version after its first line (name and version).
+inline constexpr Text kVersionNotice{
+    "Copyright (c) 2026 The Tamberlo developers\n"
+    "ライセンス MIT: <https://opensource.org/license/mit>\n"
+    "これはフリーソフトウェアです: 自由に変更・再配布できます。\n"
+    "法律で認められる範囲で、一切の保証はありません。\n",
+    "Copyright (c) 2026 The Tamberlo developers\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n"};
+inline constexpr Text kTryHelp{"詳しくは 'tamberlo-cli --help' を実行してください。", "Try 'tamberlo-cli --help'."};
+
+// Usage errors (one line each).
+inline constexpr Text kTakesNoValue{"オプション '%1' は値を取りません", "option '%1' takes no value"};
+inline constexpr Text kAmbiguous{"オプション '%1' は曖昧です", "option '%1' is ambiguous"};
+inline constexpr Text kUnknownOption{"'%1' は不明なオプションです", "unknown option '%1'"};
+inline constexpr Text kNameHint{"。'%1' を指定するには、フォルダーの前に -- を置きます (-- %1)",
+                                "; to name '%1', put -- before the folders (-- %1)"};
+inline constexpr Text kNeedsValue{"オプション '%1' には値が必要です", "option '%1' needs a value"};
+inline constexpr Text kNotADay{"%1: '%2' は日付ではありません (1601-01-01 以降の YYYY-MM-DD、today、Nd)",
+                               "%1: '%2' is not a day (YYYY-MM-DD from 1601-01-01 on, today, or Nd)"};
+inline constexpr Text kListOrList0{"--list と --list0 はどちらか一方だけにしてください",
+                                   "give --list or --list0, not both"};
+inline constexpr Text kHistogramTakes{"--histogram には day、week、month のどれかを指定します ('%1' ではなく)",
+                                      "--histogram takes day, week or month, not '%1'"};
+inline constexpr Text kLangTakes{"--lang には ja か en を指定します ('%1' ではなく)",
+                                 "--lang takes ja or en, not '%1'"};
+inline constexpr Text kJobsTakes{"--jobs には 1 から %1 までの数を指定します ('%2' ではなく)",
+                                 "--jobs takes a number from 1 to %1, not '%2'"};
+inline constexpr Text kCodePageTakes{"--code-page には 932 か 1252 を指定します ('%1' ではなく)",
+                                     "--code-page takes 932 or 1252, not '%1'"};
+inline constexpr Text kLinksTakes{"--links には follow か skip を指定します ('%1' ではなく)",
+                                  "--links takes follow or skip, not '%1'"};
+inline constexpr Text kAuditHistogram{"--audit は実行を記録しますが、--histogram は実行しません",
+                                      "--audit records a run, and --histogram makes none"};
+inline constexpr Text kTwoFolders{"フォルダーを二つ指定してください: SOURCE DESTINATION",
+                                  "give two folders: SOURCE DESTINATION"};
+inline constexpr Text kFolderTooMany{"フォルダーが一つ多すぎます: '%1'", "one folder too many: '%1'"};
+inline constexpr Text kNoDateCondition{
+    "日付条件がないので何も選択されません: --modified-since、--created-since、--access-since か "
+    "--since-last-run を指定してください",
+    "no date condition: nothing would be selected (give --modified-since, --created-since, --access-since or "
+    "--since-last-run)"};
+
+// Diagnostics. %1 a path, %2 the system's reason.
+inline constexpr Text kCannotWrite{"%1 に書き込めません: %2", "cannot write %1: %2"};
+inline constexpr Text kCannotCreate{"%1 を作成できません: %2", "cannot create %1: %2"};
+inline constexpr Text kCannotReadFreeSpace{"%1 の空き容量を読めません: %2", "cannot read the free space of %1: %2"};
+inline constexpr Text kCannotWriteTable{"表を書き込めません: %1", "cannot write the table: %1"};
+inline constexpr Text kUnreadableNotCounted{"読めないため数えなかったファイル: %1",
+                                            "files that could not be read, not counted: %1"};
+inline constexpr Text kNoSettingsFolder{"実行の記録を置く設定フォルダーがありません (HOME が設定されていません)",
+                                        "no settings folder for the record of runs (HOME is not set)"};
+inline constexpr Text kNoRunYet{
+    "このフォルダーの成功した実行はまだ記録されていません: 今回 --since-last-run は何も選択しません",
+    "no successful run of these folders is recorded yet: --since-last-run selects nothing this time"};
+// Standard output, where a message names an output file given as "-".
+inline constexpr Text kStandardOutputName{"標準出力", "standard output"};
+// After a folder check's text: %1 the folder as given.
+inline constexpr Text kFolderNamed{": %1", ": %1"};
+inline constexpr Text kNotAFolder{": %1 はフォルダーではありません", ": %1 is not a folder"};
+inline constexpr Text kEmptyFolderName{": ''", ": ''"};
+
+// The summary on standard error. %1 a number of files, %2 bytes.
+inline constexpr Text kOneFile{"%1 ファイル", "%1 file"};
+inline constexpr Text kFiles{"%1 ファイル", "%1 files"};
+inline constexpr Text kSummaryCopied{"コピー: %1、%2", "copied %1, %2"};
+inline constexpr Text kSummaryStopped{"中断 (コピー済み): %1、%2", "stopped after copying %1, %2"};
+inline constexpr Text kSummaryChecked{"チェック: %1、%2 を選択", "checked: %1, %2 selected"};
+inline constexpr Text kSummaryCheckStopped{"チェック中断: %1、%2 を選択", "check stopped after %1, %2 selected"};
+// %1 seconds with one decimal.
+inline constexpr Text kSummarySeconds{"、%1 秒", " in %1 s"};
+inline constexpr Text kSummaryAlreadyThere{"。コピー先に同じファイル %1", "; %1 already there"};
+inline constexpr Text kSummaryDoesNotFit{"。転送先に収まりません", "; does not fit"};
+inline constexpr Text kSummaryNoProblems{"。問題なし", "; no problems"};
+inline constexpr Text kSummaryOneProblem{"。問題 %1 件", "; %1 problem"};
+inline constexpr Text kSummaryProblems{"。問題 %1 件", "; %1 problems"};
+inline constexpr Text kSummarySaveThem{" (--problems FILE で保存できます)", " (save them with --problems FILE)"};
+inline constexpr Text kSummaryOnStandardOutput{"、標準出力に出力", ", listed on standard output"};
+inline constexpr Text kSummaryListedIn{"、%1 に出力", ", listed in %1"};
+
+// The progress line. %1 a number of files, %2 bytes, %3 a time.
+inline constexpr Text kProgressCounting{"集計中: %1、%2", "counting: %1, %2"};
+inline constexpr Text kProgressSelected{" 選択", " selected"};
+inline constexpr Text kProgressLeft{"残り %1", "%1 left"};
+}  // namespace cli
 }  // namespace texts
 
 }  // namespace tamberlo::app

@@ -23,5 +23,11 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A reader of standard output that goes away (| head) must not end the
+  // copy: a write then fails with EPIPE, which the run reports.
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   return tamberlo::cli::Run(argc - 1, argv + 1, stdout, stderr);
 }

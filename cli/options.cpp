@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/texts.h"
 #include "engine/copy_workers.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "version.h"
 
 namespace tamberlo::cli {
 namespace {
@@ -43,6 +45,7 @@ enum OptionId {
   kSkipSame,
   kVerify,
   kAudit,
+  kLinks,
 };
 
 constexpr option kLongOptions[] = {
@@ -71,13 +74,18 @@ constexpr option kLongOptions[] = {
     {"skip-same", no_argument, nullptr, kSkipSame},
     {"verify", no_argument, nullptr, kVerify},
     {"audit", required_argument, nullptr, kAudit},
+    {"links", required_argument, nullptr, kLinks},
+    {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 // Leading ':' makes a missing value its own answer. Options may follow the
 // folders, as with the GNU tools; "--" ends them.
-constexpr const char* kShortOptions = ":hV";
+constexpr const char* kShortOptions = ":hqV";
+
+namespace texts = app::texts::cli;
+using app::Fill;
 
 // The text of an option as the user wrote it, without any "=value".
 std::string Spelled(const char* arg) {
@@ -88,94 +96,54 @@ std::string Spelled(const char* arg) {
 
 // Why getopt_long refused a long option: no such option, several options
 // begin with the abbreviation, or a value given to an option that takes none.
-std::string LongOptionProblem(const char* arg) {
+std::string LongOptionProblem(const char* arg, int lang) {
   const std::string spelled = Spelled(arg);
   const std::string name = spelled.substr(2);
   int prefixOf = 0;
   const option* match = nullptr;
   for (const option* o = kLongOptions; o->name; ++o) {
-    if (name == o->name) return "option '--" + name + "' takes no value";
+    if (name == o->name) return Fill(texts::kTakesNoValue.For(lang), {"--" + name});
     if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
       ++prefixOf;
       match = o;
     }
   }
-  if (prefixOf > 1) return "option '" + spelled + "' is ambiguous";
-  if (match) return "option '--" + std::string(match->name) + "' takes no value";
-  return "unknown option '" + spelled + "'";
+  if (prefixOf > 1) return Fill(texts::kAmbiguous.For(lang), {spelled});
+  if (match) return Fill(texts::kTakesNoValue.For(lang), {"--" + std::string(match->name)});
+  return Fill(texts::kUnknownOption.For(lang), {spelled});
 }
 
 // An argument taken for an option that names something on disk: a folder
 // whose name begins with '-'. Says how to give it.
-std::string NameHint(const char* word) {
+std::string NameHint(const char* word, int lang) {
   std::error_code ec;
   if (!word || !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) return {};
-  return std::string("; to name '") + word + "', put -- before the folders (-- " + word + ")";
+  return Fill(texts::kNameHint.For(lang), {word});
+}
+
+// The language of the messages: --lang's value when it is given before a
+// "--" (the last one counts), else the locale's. Read before the options
+// are taken, so that an error met before --lang speaks its language too.
+int MessageLangNum(int argc, const char* const* argv) {
+  int lang = DefaultLangNum();
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    std::string_view value;
+    if (arg == "--lang" && i + 1 < argc) value = argv[++i];
+    else if (arg.rfind("--lang=", 0) == 0) value = arg.substr(7);
+    if (value == "ja") lang = 0;
+    else if (value == "en") lang = 1;
+  }
+  return lang;
 }
 
 }  // namespace
 
-std::string_view UsageText() {
-  return "Usage: tamberlo-cli [OPTION]... SOURCE DESTINATION\n"
-         "Copies the files of SOURCE's tree selected by date into DESTINATION,\n"
-         "mirroring every folder and keeping folder times.\n"
-         "\n"
-         "Selection (DAY is YYYY-MM-DD, today, or Nd for N days before today):\n"
-         "  --access-since DAY     select by last-access date, on or after DAY\n"
-         "  --modified-since DAY   select by modified date\n"
-         "  --created-since DAY    select by created (birth) date\n"
-         "  --any                  any given date condition suffices (default: all)\n"
-         "  --skip-exe             leave out names whose extension contains .exe\n"
-         "  --skip-temp            leave out extensions containing .~ or .$\n"
-         "  --keep-thumbs          do not leave out Thumbs.db\n"
-         "\n"
-         "Run:\n"
-         "  --check                capacity check: walk, select and total, write nothing\n"
-         "  --mkdir                create DESTINATION and its missing parents first\n"
-         "  --lang ja|en           language of messages (default: from the locale)\n"
-         "  --code-page 932|1252   legacy code page (default: 932 for a Japanese locale)\n"
-         "  --jobs N               files copied at once (default: the processors, at least 2;\n"
-         "                         1 copies one file after another; a capacity check\n"
-         "                         reads attributes on 2 processors unless it is 1)\n"
-         "  --skip-same            leave a file whose copy is already there (same size and\n"
-         "                         last-write time, as the destination keeps times) as it is\n"
-         "  --verify               read each copy back from the destination and compare it\n"
-         "                         with its source (content and last-write time)\n"
-         "\n"
-         "Output (a FILE of - is standard output):\n"
-         "  --list FILE            write the processed list, one path per line\n"
-         "  --list0 FILE           the same with a NUL byte after each path (xargs -0)\n"
-         "  --problems FILE        write the long-name list (legacy code page, CR LF)\n"
-         "  --progress             draw the progress line on standard error\n"
-         "  --no-progress          do not (default: only when it is a terminal)\n"
-         "  --no-count             no counting walk first: progress without a total\n"
-         "\n"
-         "Extras:\n"
-         "  --histogram day|week|month\n"
-         "                         print files and bytes per day, week or month of each\n"
-         "                         date (kind, date, files, bytes, bytes on or after it)\n"
-         "                         instead of copying; DESTINATION may be left out\n"
-         "  --fit                  capacity check that also reports the destination's\n"
-         "                         free space (free: X (MB), fits / does not fit by X (MB))\n"
-         "                         counting whole clusters and the temporary twin of a\n"
-         "                         replaced file, and when it does not fit, the earliest\n"
-         "                         cut-off day whose selection fits\n"
-         "  --since-last-run       select files modified or created on or after the day\n"
-         "                         of the last run of this pair that completed with no\n"
-         "                         problem (instead of the other date conditions); such a\n"
-         "                         run is recorded in the settings folder\n"
-         "  --reasons              print each problem as it happens on standard error,\n"
-         "                         with its reason (cannot copy: No space left on device)\n"
-         "  --audit FILE           write a CSV row for each file judged: its size and times,\n"
-         "                         the conditions they met, selected or left out and why,\n"
-         "                         and what became of its copy (UTF-8, for a spreadsheet)\n"
-         "\n"
-         "  -h, --help             show this text and exit\n"
-         "  -V, --version          show the version and exit\n"
-         "\n"
-         "Exit status: 0 done, 1 done with problems, 2 usage error or folder check failed,\n"
-         "130 aborted (Ctrl-C finishes the current entry, then stops; a second Ctrl-C\n"
-         "also stops the file being copied and removes its partial copy).\n";
+std::string_view UsageText(int langNum) { return texts::kUsage.For(langNum); }
+
+std::string VersionText(int langNum) {
+  return std::string("tamberlo-cli (Tamberlo) ") + kVersion + "\n" + std::string(texts::kVersionNotice.For(langNum));
 }
 
 std::optional<platform::LocalDateTime> ParseDay(std::string_view text, const platform::LocalDateTime& today) {
@@ -212,6 +180,17 @@ std::optional<platform::LocalDateTime> ParseDay(std::string_view text, const pla
   return platform::LocalDay(year, month, dayOfMonth);
 }
 
+std::optional<std::string> MissingSelection(const Options& options) {
+  // Without a date condition the walk would select nothing and only mirror
+  // the folders: a run that can copy nothing is a mistake in the command.
+  const engine::DateConditions& dates = options.conditions.dates;
+  if (options.help || options.version || options.histogram || options.sinceLastRun || dates.access.checked ||
+      dates.modified.checked || dates.created.checked) {
+    return std::nullopt;
+  }
+  return std::string(texts::kNoDateCondition.For(options.conditions.langNum));
+}
+
 std::optional<platform::LocalDateTime> ParseDay(std::string_view text) { return ParseDay(text, platform::Today()); }
 
 int DefaultLangNum() {
@@ -219,8 +198,12 @@ int DefaultLangNum() {
 }
 
 std::optional<std::string> ParseOptions(int argc, const char* const* argv, Options& out) {
-  out.conditions.langNum = DefaultLangNum();
+  int lang = MessageLangNum(argc, argv);
+  out.conditions.langNum = lang;
   out.conditions.jobs = engine::DefaultCopyJobs();
+  // A link whose target is gone is named where it stands: its destination
+  // path would name nothing the user has.
+  out.conditions.danglingLinkBySource = true;
   // getopt_long may reorder the array it is given, and wants a program name.
   std::vector<char*> args;
   args.push_back(const_cast<char*>("tamberlo-cli"));
@@ -242,13 +225,13 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
     index = -1;
     auto date = [&](engine::DateCondition& condition) -> std::optional<std::string> {
       auto day = ParseDay(value, today);
-      if (!day) return given + ": '" + value + "' is not a day (YYYY-MM-DD from 1601-01-01 on, today, or Nd)";
+      if (!day) return Fill(texts::kNotADay.For(lang), {given, value});
       condition.checked = true;
       condition.since = *day;
       return std::nullopt;
     };
     auto list = [&](char end) -> std::optional<std::string> {
-      if (!listOption.empty() && listOption != given) return "give --list or --list0, not both";
+      if (!listOption.empty() && listOption != given) return std::string(texts::kListOrList0.For(lang));
       listOption = given;
       out.listPath = value;
       out.listEnd = end;
@@ -274,7 +257,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kHistogram: {
         app::HistogramStep step;
         if (!app::ParseHistogramStep(value, step))
-          err = "--histogram takes day, week or month, not '" + value + "'";
+          err = Fill(texts::kHistogramTakes.For(lang), {value});
         else
           out.histogram = step;
         break;
@@ -288,19 +271,25 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kSkipSame: out.conditions.skipSame = true; break;
       case kVerify: out.conditions.verify = true; break;
       case kAudit: out.auditPath = value; break;
+      case kLinks:
+        if (value == "follow") out.conditions.links = engine::SourceLinks::kFollow;
+        else if (value == "skip") out.conditions.links = engine::SourceLinks::kSkip;
+        else err = Fill(texts::kLinksTakes.For(lang), {value});
+        break;
+      case 'q': out.quiet = true; break;
       case 'h': out.help = true; break;
       case 'V': out.version = true; break;
       case kLang:
-        if (value == "ja") out.conditions.langNum = 0;
-        else if (value == "en") out.conditions.langNum = 1;
-        else err = "--lang takes ja or en, not '" + value + "'";
+        if (value == "ja") out.conditions.langNum = lang = 0;
+        else if (value == "en") out.conditions.langNum = lang = 1;
+        else err = Fill(texts::kLangTakes.For(lang), {value});
         break;
       case kJobs: {
         char* end = nullptr;
         errno = 0;
         const unsigned long n = std::strtoul(value.c_str(), &end, 10);
         if (value.empty() || *end != 0 || value[0] == '-' || errno != 0 || n < 1 || n > kMaxJobs) {
-          err = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not '" + value + "'";
+          err = Fill(texts::kJobsTakes.For(lang), {std::to_string(kMaxJobs), value});
         } else {
           out.conditions.jobs = static_cast<unsigned>(n);
         }
@@ -309,33 +298,34 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kCodePage:
         if (value == "932") out.codePage = platform::kCodePageShiftJis;
         else if (value == "1252") out.codePage = platform::kCodePageWestern;
-        else err = "--code-page takes 932 or 1252, not '" + value + "'";
+        else err = Fill(texts::kCodePageTakes.For(lang), {value});
         break;
-      case ':': err = "option '" + given + "' needs a value"; break;
+      case ':': err = Fill(texts::kNeedsValue.For(lang), {given}); break;
       default: {  // '?'
         // The word the option came from: getopt_long has stepped past it
         // unless the option was not its last letter.
         const char* word = args[optind - 1];
         if (given.rfind("--", 0) == 0) {
-          err = LongOptionProblem(word) + NameHint(word);
+          err = LongOptionProblem(word, lang) + NameHint(word, lang);
           break;
         }
         if (optind < count && args[optind][0] == '-' && std::strchr(args[optind] + 1, optopt)) word = args[optind];
-        err = "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'" + NameHint(word);
+        err = Fill(texts::kUnknownOption.For(lang), {"-" + std::string(1, static_cast<char>(optopt))}) +
+              NameHint(word, lang);
         break;
       }
     }
     if (err) return err;
   }
   if (out.help || out.version) return std::nullopt;
-  if (out.histogram && !out.auditPath.empty()) return std::string("--audit records a run, and --histogram makes none");
+  if (out.histogram && !out.auditPath.empty()) return std::string(texts::kAuditHistogram.For(lang));
   const int operands = count - optind;
   if (out.histogram && operands == 1) {
     out.source = platform::NativeSeparators(args[optind]);
     return std::nullopt;
   }
-  if (operands < 2) return std::string("give two folders: SOURCE DESTINATION");
-  if (operands > 2) return "one folder too many: '" + std::string(args[optind + 2]) + "'";
+  if (operands < 2) return std::string(texts::kTwoFolders.For(lang));
+  if (operands > 2) return Fill(texts::kFolderTooMany.For(lang), {args[optind + 2]});
   out.source = platform::NativeSeparators(args[optind]);
   out.destination = platform::NativeSeparators(args[optind + 1]);
   return std::nullopt;

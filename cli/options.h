@@ -34,15 +34,16 @@ struct Options {
   bool sinceLastRun = false;                    // --since-last-run
   std::string auditPath;                        // --audit: the selection's record, as CSV
   bool reasons = false;                         // --reasons: each problem and its reason on standard error
+  bool quiet = false;                           // --quiet: nothing on standard output or error unless a problem
   bool help = false;
   bool version = false;
 };
 
 // The usage text printed by --help.
-std::string_view UsageText();
+std::string_view UsageText(int langNum);
 
-// The line that follows a usage error on standard error.
-inline constexpr std::string_view kTryHelp = "Try 'tamberlo-cli --help'.";
+// What --version prints.
+std::string VersionText(int langNum);
 
 // Parses a day into midnight of that day: "YYYY-MM-DD" (a real day, 1601 or
 // later), "today", or "Nd", the day N days before |today|.
@@ -54,7 +55,12 @@ std::optional<platform::LocalDateTime> ParseDay(std::string_view text);
 int DefaultLangNum();
 
 // Fills |out| from the arguments (without the program name). Returns the
-// one-line text of a usage error.
+// one-line text of a usage error, in the language of --lang when it is
+// given (before a "--"), else of the locale.
 std::optional<std::string> ParseOptions(int argc, const char* const* argv, Options& out);
+
+// The usage error of options that parse but would select nothing: a copy or
+// check without any date condition (or --since-last-run).
+std::optional<std::string> MissingSelection(const Options& options);
 
 }  // namespace tamberlo::cli

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "app/texts.h"
 #include "platform/codepage.h"
 #include "platform/terminal.h"
 
@@ -16,6 +17,9 @@ namespace {
 // and the time left: with many small files the time goes to opening,
 // creating and stamping them, not to their bytes.
 constexpr double kFileWork = 64 * 1024;
+
+namespace texts = app::texts::cli;
+using app::Fill;
 
 // Characters a terminal acts on instead of showing: C0, DEL and C1.
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -144,50 +148,67 @@ std::string FitPath(std::string_view text, int columns) {
   return "\u2026" + (from < points.size() ? shown.substr(static_cast<std::size_t>(points[from].begin)) : "");
 }
 
+std::string FileCount(std::uint64_t n, const std::string& number, int langNum) {
+  return Fill((n == 1 ? texts::kOneFile : texts::kFiles).For(langNum), {number});
+}
+
 std::string FormatProgress(const ProgressState& s, int columns) {
   std::string line;
+  const int lang = s.langNum;
+  const auto bytes = [](std::uint64_t n) { return HumanBytes(static_cast<double>(n)); };
   if (s.counting) {
-    line = "counting: " + GroupedNumber(s.files) + " files, " + HumanBytes(static_cast<double>(s.bytes));
+    line = Fill(texts::kProgressCounting.For(lang), {FileCount(s.files, GroupedNumber(s.files), lang), bytes(s.bytes)});
   } else {
     if (s.fraction >= 0) {
       char percent[8];
       std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(std::min(s.fraction, 1.0) * 100));
       line = std::string(percent) + "  ";
     }
-    line += GroupedNumber(s.files);
-    if (s.haveTotal) line += "/" + GroupedNumber(s.totalFiles);
-    line += " files  " + HumanBytes(static_cast<double>(s.bytes));
-    if (s.haveTotal) line += "/" + HumanBytes(static_cast<double>(s.totalBytes));
-    if (s.check) line += " selected";
+    // "1/1 file", "1/2 files": the number last shown decides.
+    std::string files = GroupedNumber(s.files);
+    if (s.haveTotal) files += "/" + GroupedNumber(s.totalFiles);
+    line += FileCount(s.haveTotal ? s.totalFiles : s.files, files, lang) + "  " + bytes(s.bytes);
+    if (s.haveTotal) line += "/" + bytes(s.totalBytes);
+    if (s.check) line += texts::kProgressSelected.For(lang);
     if (s.bytesPerSecond > 0) line += "  " + HumanBytes(s.bytesPerSecond) + "/s";
-    if (s.secondsLeft >= 0) line += "  " + ClockDuration(s.secondsLeft) + " left";
+    if (s.secondsLeft >= 0) line += "  " + Fill(texts::kProgressLeft.For(lang), {ClockDuration(s.secondsLeft)});
   }
   const int room = columns - 1;
-  if (static_cast<int>(line.size()) > room) {  // the figures are ASCII
-    line.resize(static_cast<std::size_t>(std::max(room, 0)));
-    return line;
+  const int width = DisplayWidth(line);
+  if (width > room) {  // cut at a whole character
+    std::string cut;
+    int used = 0;
+    for (const CodePoint& p : CodePoints(line)) {
+      if (used + p.width > room) break;
+      used += p.width;
+      cut.append(line, static_cast<std::size_t>(p.begin), static_cast<std::size_t>(p.end - p.begin));
+    }
+    return cut;
   }
   // The file in hand takes what is left, when that is enough to be useful.
-  const int left = room - static_cast<int>(line.size()) - 2;
+  const int left = room - width - 2;
   if (!s.current.empty() && left >= 12) line += "  " + FitPath(s.current, left);
   return line;
 }
 
 std::string FormatSummary(const SummaryFacts& f) {
-  std::string line = f.check ? "checked: " : f.aborted ? "stopped after copying " : "copied ";
-  if (f.check && f.aborted) line = "check stopped after ";
-  line += GroupedNumber(f.files) + (f.files == 1 ? " file, " : " files, ") + HumanBytes(static_cast<double>(f.bytes));
-  if (f.check) line += " selected";
-  char tail[64];
-  std::snprintf(tail, sizeof tail, " in %.1f s", f.seconds);
-  line += tail;
+  const int lang = f.langNum;
+  const app::Text& head = f.check ? (f.aborted ? texts::kSummaryCheckStopped : texts::kSummaryChecked)
+                                  : (f.aborted ? texts::kSummaryStopped : texts::kSummaryCopied);
+  std::string line = Fill(head.For(lang),
+                          {FileCount(f.files, GroupedNumber(f.files), lang), HumanBytes(static_cast<double>(f.bytes))});
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", f.seconds);
+  line += Fill(texts::kSummarySeconds.For(lang), {seconds});
   if (!f.check && f.seconds > 0) line += " (" + HumanBytes(static_cast<double>(f.bytes) / f.seconds) + "/s)";
-  if (f.skipSame && !f.check) line += "; " + GroupedNumber(f.alreadyThere) + " already there";
-  if (f.problems == 0) return line + "; no problems";
-  line += "; " + GroupedNumber(f.problems) + (f.problems == 1 ? " problem" : " problems");
-  if (f.problemsPath.empty()) return line + " (save them with --problems FILE)";
-  if (f.problemsPath == "-") return line + ", listed on standard output";
-  return line + ", listed in " + TerminalText(f.problemsPath);
+  if (f.skipSame && !f.check) line += Fill(texts::kSummaryAlreadyThere.For(lang), {GroupedNumber(f.alreadyThere)});
+  if (f.doesNotFit) line += texts::kSummaryDoesNotFit.For(lang);
+  if (f.problems == 0) return line + std::string(texts::kSummaryNoProblems.For(lang));
+  line += Fill((f.problems == 1 ? texts::kSummaryOneProblem : texts::kSummaryProblems).For(lang),
+               {GroupedNumber(f.problems)});
+  if (f.problemsPath.empty()) return line + std::string(texts::kSummarySaveThem.For(lang));
+  if (f.problemsPath == "-") return line + std::string(texts::kSummaryOnStandardOutput.For(lang));
+  return line + Fill(texts::kSummaryListedIn.For(lang), {TerminalText(f.problemsPath)});
 }
 
 ProgressMeter::ProgressMeter(std::FILE* out, Clock clock, Width width)
@@ -234,7 +255,7 @@ void ProgressMeter::ChunkDone() {
 void ProgressMeter::Tick() {
   if (!out_) return;
   const std::uint64_t now = clock_();
-  if (drawn_ && now - lastDrawMs_ < kRedrawMs) return;
+  if ((drawn_ || cleared_) && now - lastDrawMs_ < kRedrawMs) return;
   Draw(now);
 }
 
@@ -284,11 +305,17 @@ void ProgressMeter::Say(std::string_view text) {
   drawn_ = true;
 }
 
-void ProgressMeter::Finish() {
+void ProgressMeter::Clear() {
   if (!drawn_ || !out_) return;
   platform::WriteText(out_, "\r\033[K");
   std::fflush(out_);
   drawn_ = false;
+  cleared_ = true;
+}
+
+void ProgressMeter::Finish() {
+  Clear();
+  cleared_ = false;
 }
 
 int TerminalColumns(std::FILE* file) {

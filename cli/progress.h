@@ -20,6 +20,7 @@ struct ProgressState {
   double bytesPerSecond = 0;  // 0: not known yet
   double secondsLeft = -1;    // below 0: not known
   std::string current;        // the file in hand, as bytes of its path
+  int langNum = 1;            // 0: Japanese
 };
 
 // "1,234,567"
@@ -49,6 +50,9 @@ void Print(std::FILE* file, const char* format, ...) __attribute__((format(print
 // name stays.
 std::string FitPath(std::string_view text, int columns);
 
+// "1 file", "2 files" ("%1 ファイル"), |number| as it is shown.
+std::string FileCount(std::uint64_t n, const std::string& number, int langNum);
+
 // One progress line, at most |columns| - 1 columns wide (the last column is
 // left free, so no terminal wraps the line).
 std::string FormatProgress(const ProgressState& state, int columns);
@@ -61,6 +65,8 @@ struct SummaryFacts {
   std::string problemsPath;  // empty: not written; "-": standard output
   bool skipSame = false;           // --skip-same: the count below is shown, 0 too
   std::uint64_t alreadyThere = 0;  // left as they were, not in |files| and |bytes|
+  int langNum = 1;                 // 0: Japanese
+  bool doesNotFit = false;         // --fit: the selection does not fit the destination
 };
 std::string FormatSummary(const SummaryFacts& facts);
 
@@ -85,9 +91,13 @@ class ProgressMeter {
   void Tick();
   // Shows |text| in place of the progress line (once per text).
   void Say(std::string_view text);
+  // Clears the line before something else is written to the terminal; the
+  // next Tick after the redraw interval draws it again.
+  void Clear();
   // Clears the line if one was drawn.
   void Finish();
 
+  void SetLangNum(int langNum) { state_.langNum = langNum; }
   const ProgressState& State() const { return state_; }
   std::uint64_t Draws() const { return draws_; }
 
@@ -108,6 +118,7 @@ class ProgressMeter {
   std::uint64_t sampleMs_[2] = {0, 0};
   double sampleWork_[2] = {0, 0}, sampleBytes_[2] = {0, 0};
   bool drawn_ = false;
+  bool cleared_ = false;  // drawn, then cleared for other output
   std::string said_;
 };
 

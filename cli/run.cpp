@@ -17,6 +17,7 @@
 #include "app/problem_reason.h"
 #include "app/settings.h"
 #include "app/settings_paths.h"
+#include "app/texts.h"
 #include "app/tree_copy.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -38,6 +39,19 @@ namespace tamberlo::cli {
 namespace {
 
 namespace fs = std::filesystem;
+namespace texts = app::texts::cli;
+using app::Fill;
+
+// "tamberlo-cli: " and |text|, a line on |err|.
+void Diagnose(std::FILE* err, std::string_view text) {
+  Print(err, "tamberlo-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+// An output file as a message names it: "-" is standard output.
+std::string ShownPath(std::FILE* err, const std::string& path, int lang) {
+  if (path == kStandardOutput) return std::string(texts::kStandardOutputName.For(lang));
+  return ForStream(err, path);
+}
 
 // Line breaks of the window's texts, for a terminal.
 std::string Lines(std::string_view text) {
@@ -51,35 +65,20 @@ std::string Lines(std::string_view text) {
 
 bool IsTerminal(std::FILE* file) { return platform::IsTerminal(file); }
 
+class Output;
+
 // Receives the walk: the processed list, the long-name list and the
 // progress meter. A list written to a file or a pipe holds the bytes
 // themselves; one written to a terminal is shown as text with its control
 // characters escaped (a crafted name must not act on the terminal).
 class CliSink : public engine::IWalkSink {
  public:
-  // |reasons|: each problem also goes to |err| with its reason.
-  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang, std::FILE* reasons)
-      : list_(list),
-        listEnd_(listEnd),
-        problems_(problems),
-        meter_(meter),
-        lang_(lang),
-        listShown_(IsTerminal(list)),
-        problemsShown_(IsTerminal(problems)),
-        reasons_(reasons) {}
+  // |reasons|: each problem also goes to |err| with its reason. A list
+  // that cannot be written is said once on |err| and written no more.
+  CliSink(Output& list, char listEnd, Output& problems, ProgressMeter& meter, int lang, std::FILE* reasons,
+          std::FILE* err);
 
-  void AddProcessed(std::string_view path, std::uint64_t size) override {
-    total_ += size;
-    ++files_;
-    if (list_) {
-      const std::string shown = listShown_ ? TerminalText(path) : std::string();
-      const std::string_view line = listShown_ ? std::string_view(shown) : path;
-      platform::WriteText(list_, line);
-      std::fputc(listEnd_, list_);
-    }
-    meter_.FileStarted(path, size);
-    lastSize_ = size;
-  }
+  void AddProcessed(std::string_view path, std::uint64_t size) override;
   // The list stays one plain path per line (scripts read it): a file
   // already there is counted, not marked.
   void AlreadyThere(std::string_view) override {
@@ -92,15 +91,7 @@ class CliSink : public engine::IWalkSink {
     ++failed_;
     failedBytes_ += lastSize_;
   }
-  void AddLongName(std::string_view line) override {
-    SayReason(0);
-    if (reasons_) pending_.assign(line);
-    ++longNames_;
-    if (problems_) {
-      const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
-      platform::WriteText(problems_, bytes);
-    }
-  }
+  void AddLongName(std::string_view line) override;
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override {
     SayReason(0);
@@ -111,6 +102,7 @@ class CliSink : public engine::IWalkSink {
   // The problem just added, with its reason (the walk's error, or its form).
   void SayReason(int error) {
     if (!reasons_ || pending_.empty()) return;
+    meter_.Clear();
     Print(reasons_, "tamberlo-cli: %s: %s\n", ForStream(reasons_, pending_).c_str(),
                  app::ProblemReason(pending_, error, lang_).c_str());
     pending_.clear();
@@ -126,13 +118,14 @@ class CliSink : public engine::IWalkSink {
   std::uint64_t FailedBytes() const { return failedBytes_; }
 
  private:
-  std::FILE* list_;
+  Output& list_;
   char listEnd_;
-  std::FILE* problems_;
+  Output& problems_;
   ProgressMeter& meter_;
   int lang_;
   bool listShown_, problemsShown_;
   std::FILE* reasons_;
+  std::FILE* err_;
   std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
   std::uint64_t lastSize_ = 0, alreadyThere_ = 0, alreadyThereBytes_ = 0;
@@ -174,26 +167,81 @@ class Output {
     if (owned_) std::fclose(file_);
   }
   std::FILE* get() const { return file_; }
+  // The file while writing it has not failed.
+  std::FILE* Writable() const { return failed_ ? nullptr : file_; }
 
-  // Closes (or flushes) the file and reports a failed write of it.
-  bool Finish(std::FILE* err) {
-    if (!file_) return true;
+  // After a write: when it failed (a reader that went away, a full disk),
+  // says so once on |err|; the file is written no more, and the run goes on.
+  void Check(std::FILE* err, int lang) {
+    if (failed_ || !file_ || !std::ferror(file_)) return;
+    Fail(err, lang, errno);
+  }
+
+  // Closes (or flushes) the file and reports a failed write of it, unless
+  // that was said already. False when the file is not whole.
+  bool Finish(std::FILE* err, int lang) {
+    if (!file_) return !failed_;
     bool ok = std::ferror(file_) == 0;
     ok = (owned_ ? std::fclose(file_) : std::fflush(file_)) == 0 && ok;
+    const int reason = errno;
     file_ = nullptr;
     owned_ = false;
-    if (!ok) {
-      const int reason = errno;  // before isatty, which sets it
-      Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
-    }
-    return ok;
+    if (!ok && !failed_) Fail(err, lang, reason);
+    return !failed_;
   }
 
  private:
+  void Fail(std::FILE* err, int lang, int reason) {
+    failed_ = true;
+    // The path is shown before isatty (in ForStream) can change errno.
+    Diagnose(err, Fill(texts::kCannotWrite.For(lang), {ShownPath(err, path_, lang), std::strerror(reason)}));
+  }
+
   std::string path_;
   std::FILE* file_ = nullptr;
   bool owned_ = false;
+  bool failed_ = false;
 };
+
+CliSink::CliSink(Output& list, char listEnd, Output& problems, ProgressMeter& meter, int lang, std::FILE* reasons,
+                 std::FILE* err)
+    : list_(list),
+      listEnd_(listEnd),
+      problems_(problems),
+      meter_(meter),
+      lang_(lang),
+      listShown_(IsTerminal(list.get())),
+      problemsShown_(IsTerminal(problems.get())),
+      reasons_(reasons),
+      err_(err) {}
+
+void CliSink::AddProcessed(std::string_view path, std::uint64_t size) {
+  total_ += size;
+  ++files_;
+  if (std::FILE* list = list_.Writable()) {
+    const std::string shown = listShown_ ? TerminalText(path) : std::string();
+    const std::string_view line = listShown_ ? std::string_view(shown) : path;
+    if (listShown_) meter_.Clear();  // no progress fragment is left in the line
+    platform::WriteText(list, line);
+    std::fputc(listEnd_, list);
+    if (listShown_) std::fflush(list);
+    list_.Check(err_, lang_);
+  }
+  meter_.FileStarted(path, size);
+  lastSize_ = size;
+}
+
+void CliSink::AddLongName(std::string_view line) {
+  SayReason(0);
+  if (reasons_) pending_.assign(line);
+  ++longNames_;
+  if (std::FILE* problems = problems_.Writable()) {
+    const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
+    if (problemsShown_) meter_.Clear();
+    platform::WriteText(problems, bytes);
+    problems_.Check(err_, lang_);
+  }
+}
 
 // --mkdir: creates |path| and its missing parents, and can remove again
 // the folders it made (when the folder checks refuse the run).
@@ -251,6 +299,35 @@ std::optional<std::uint32_t> WindowInitialValue() {
   return std::nullopt;
 }
 
+// A folder check's failure as a diagnostic: its text, with the folder it
+// is about after its first line ('' for one left empty, "is not a folder"
+// where something else stands at the name).
+std::string CheckFailureLine(std::FILE* err, std::string_view text, const Options& options) {
+  using engine::Message;
+  const int lang = options.conditions.langNum;
+  const std::string* folder = nullptr;
+  for (auto [message, named] : {std::pair{Message::kSetSourceFolder, &options.source},
+                                std::pair{Message::kSetDestinationFolder, &options.destination},
+                                std::pair{Message::kSameFolder, &options.source},
+                                std::pair{Message::kNoDestinationFolder, &options.destination},
+                                std::pair{Message::kNoSourceFolder, &options.source},
+                                std::pair{Message::kDestinationInsideSource, &options.destination},
+                                std::pair{Message::kSourceInsideDestination, &options.source}}) {
+    if (engine::MessageText(message, lang) == text) folder = named;
+  }
+  const std::size_t lineEnd = std::min(text.find("\r\n"), text.size());
+  std::string line(text.substr(0, lineEnd));
+  if (folder && folder->empty()) {
+    line += texts::kEmptyFolderName.For(lang);
+  } else if (folder) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(platform::PathOfUtf8(*folder), ec);
+    const bool other = fs::exists(status) && !fs::is_directory(status);
+    line += Fill((other ? texts::kNotAFolder : texts::kFolderNamed).For(lang), {ForStream(err, *folder)});
+  }
+  return line + Lines(text.substr(lineEnd));
+}
+
 // What the command line shows of the Tree Copy command.
 class CliView : public app::ITreeCopyView {
  public:
@@ -263,8 +340,10 @@ class CliView : public app::ITreeCopyView {
         err_(err),
         made_(made),
         showProgress_(options.progress == ProgressMode::kOn ||
-                      (options.progress == ProgressMode::kAuto && IsTerminal(err))),
-        meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {}
+                      (options.progress == ProgressMode::kAuto && !options.quiet && IsTerminal(err))),
+        meter_(showProgress_ ? err : nullptr, platform::TickCountMs, [err] { return TerminalColumns(err); }) {
+    meter_.SetLangNum(options.conditions.langNum);
+  }
 
   int status = kDone;
   engine::IWalkSink& Sink() {
@@ -275,14 +354,14 @@ class CliView : public app::ITreeCopyView {
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
     made_.Undo();
-    Print(err_, "%s\n", Lines(text).c_str());
+    Diagnose(err_, CheckFailureLine(err_, text, options_));
     status = kUsage;
   }
   bool BeginWalk() override {
     for (auto [output, path] : {std::pair{&list_, &options_.listPath}, std::pair{&problems_, &options_.problemsPath}}) {
       if (!output->Open(*path, out_)) {
         const int reason = errno;  // before isatty, which sets it
-        Print(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, *path).c_str(), std::strerror(reason));
+        Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()), {ShownPath(err_, *path, Lang()), std::strerror(reason)}));
         status = kUsage;
         return false;
       }
@@ -302,13 +381,12 @@ class CliView : public app::ITreeCopyView {
     }
     meter_.Start(check, counted);
     started_ = platform::TickCountMs();
-    sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum,
-                  options_.reasons ? err_ : nullptr);
+    sink_.emplace(list_, options_.listEnd, problems_, meter_, Lang(), options_.reasons ? err_ : nullptr, err_);
     if (options_.fit) {
       platform::SpaceInfo space;
       if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
-        Print(err_, "tamberlo-cli: cannot read the free space of %s: %s\n",
-                     ForStream(err_, options_.destination).c_str(), std::strerror(reason));
+        Diagnose(err_, Fill(texts::kCannotReadFreeSpace.For(Lang()),
+                            {ForStream(err_, options_.destination), std::strerror(reason)}));
         status = kDoneWithProblems;
         return false;
       }
@@ -329,15 +407,27 @@ class CliView : public app::ITreeCopyView {
   bool AccessDateTicked() const override { return restoreAfterRun_; }
   bool LongNameListEmpty() const override { return sink_->LongNames() == 0; }
   void ShowEndReport(std::string_view text) override {
-    bool written = list_.Finish(err_);
-    written = problems_.Finish(err_) && written;
+    bool written = list_.Finish(err_, Lang());
+    written = problems_.Finish(err_, Lang()) && written;
     if (audit_) written = WriteAudit() && written;
+    const bool aborted = engine::AbortFlag.load();
+    std::optional<app::FitReport> fit;
+    if (fit_ && !aborted) fit = fit_->Result();
+    // A selection that does not fit fails the check, so a script can test it.
+    const bool fits = !fit || fit->fits;
+    status = aborted ? kAborted : sink_->LongNames() > 0 || !written || !fits ? kDoneWithProblems : kDone;
+    // --quiet: a run with nothing wrong says nothing (cron mails every line).
+    if (options_.quiet && status == kDone) return;
     Print(report_, "%s\n", Lines(text).c_str());
     Print(report_, "files: %llu / %.2f (MB)\n", static_cast<unsigned long long>(sink_->Files()),
                  static_cast<double>(sink_->Total()) / 1048576.0);
-    const bool aborted = engine::AbortFlag.load();
-    if (fit_ && !aborted) ReportFit(fit_->Result());
-    std::fflush(report_);
+    if (fit) ReportFit(*fit);
+    if ((std::fflush(report_) != 0 || std::ferror(report_)) && report_ == out_) {
+      // Standard output that went away: the run is done, its report lost.
+      Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()),
+                          {std::string(texts::kStandardOutputName.For(Lang())), std::strerror(errno)}));
+      if (status == kDone) status = kDoneWithProblems;
+    }
     // The summary counts what was written: files that failed are among the
     // problems.
     SummaryFacts facts{options_.conditions.capacityCheck,
@@ -347,6 +437,8 @@ class CliView : public app::ITreeCopyView {
                        sink_->LongNames(),
                        seconds_,
                        options_.problemsPath};
+    facts.langNum = Lang();
+    facts.doesNotFit = !fits;
     if (options_.conditions.skipSame) {
       facts.skipSame = true;
       facts.alreadyThere = sink_->AlreadyThereFiles();
@@ -354,7 +446,6 @@ class CliView : public app::ITreeCopyView {
       facts.bytes -= sink_->AlreadyThereBytes();
     }
     Print(err_, "%s\n", FormatSummary(facts).c_str());
-    status = aborted ? kAborted : sink_->LongNames() > 0 || !written ? kDoneWithProblems : kDone;
   }
   void SetIdleCaption(std::string_view) override {}
   void FinishRun() override {}
@@ -370,11 +461,13 @@ class CliView : public app::ITreeCopyView {
       reason = auditRows_.Save(options_.auditPath);
     }
     if (reason) {
-      Print(err_, "tamberlo-cli: cannot write %s: %s\n", ForStream(err_, options_.auditPath).c_str(),
-            std::strerror(reason));
+      Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()),
+                          {ShownPath(err_, options_.auditPath, Lang()), std::strerror(reason)}));
     }
     return reason == 0;
   }
+
+  int Lang() const { return options_.conditions.langNum; }
 
   // The free-space line, and when the selection does not fit, the day to
   // give instead.
@@ -424,9 +517,9 @@ class ViewSink : public engine::RelaySink {
 // when files could not be read (the table leaves them out), 130 when
 // stopped.
 int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
+  const int lang = options.conditions.langNum;
   if (!platform::IsExistingFolder(options.source)) {
-    Print(err, "%s\n",
-                 Lines(engine::MessageText(engine::Message::kNoSourceFolder, options.conditions.langNum)).c_str());
+    Diagnose(err, CheckFailureLine(err, engine::MessageText(engine::Message::kNoSourceFolder, lang), options));
     return kUsage;
   }
   const app::Histogram histogram =
@@ -434,13 +527,12 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
   const std::string table = app::HistogramTable(histogram);
   platform::WriteText(out, table);
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    Print(err, "tamberlo-cli: cannot write the table: %s\n", std::strerror(errno));
+    Diagnose(err, Fill(texts::kCannotWriteTable.For(lang), {std::strerror(errno)}));
     return kDoneWithProblems;
   }
   if (histogram.aborted) return kAborted;
   if (histogram.unreadable > 0) {
-    Print(err, "tamberlo-cli: files that could not be read, not counted: %llu\n",
-                 static_cast<unsigned long long>(histogram.unreadable));
+    Diagnose(err, Fill(texts::kUnreadableNotCounted.For(lang), {std::to_string(histogram.unreadable)}));
     return kDoneWithProblems;
   }
   return kDone;
@@ -450,17 +542,20 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
 
 int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
-  if (auto problem = ParseOptions(argc, argv, options)) {
-    Print(err, "tamberlo-cli: %s\n%.*s\n", ForStream(err, *problem).c_str(), static_cast<int>(kTryHelp.size()),
-                 kTryHelp.data());
+  std::optional<std::string> problem = ParseOptions(argc, argv, options);
+  if (!problem) problem = MissingSelection(options);
+  const int lang = options.conditions.langNum;  // known also when the options were refused
+  if (problem) {
+    Diagnose(err, ForStream(err, *problem));
+    Print(err, "%s\n", std::string(texts::kTryHelp.For(lang)).c_str());
     return kUsage;
   }
   if (options.help) {
-    platform::WriteText(out, UsageText());
+    platform::WriteText(out, UsageText(lang));
     return kDone;
   }
   if (options.version) {
-    Print(out, "tamberlo-cli %s\n", kVersion);
+    platform::WriteText(out, VersionText(lang));
     return kDone;
   }
   if (options.codePage) platform::SetLegacyCodePage(options.codePage);
@@ -472,8 +567,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   MadeDestination made;
   if (options.makeDestination) {
     if (auto reason = made.Make(options.destination)) {
-      Print(err, "tamberlo-cli: cannot create %s: %s\n", ForStream(err, options.destination).c_str(),
-                   reason->c_str());
+      Diagnose(err, Fill(texts::kCannotCreate.For(lang), {ForStream(err, options.destination), *reason}));
       return kUsage;
     }
   }
@@ -485,16 +579,14 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (options.sinceLastRun) {
     const std::string folder = app::DefaultCandidates(std::string()).perUser;
     if (folder.empty()) {
-      Print(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
+      Diagnose(err, texts::kNoSettingsFolder.For(lang));
       return kUsage;
     }
     recordFile = platform::JoinPath(folder, app::kLastRunFile);
     const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
     const auto day = last ? app::DayOfRun(*last) : std::nullopt;
     if (!day) {
-      Print(err,
-                   "tamberlo-cli: no successful run of these folders is recorded yet: "
-                   "--since-last-run selects nothing this time\n");
+      if (!options.quiet) Diagnose(err, texts::kNoRunYet.For(lang));
     } else {
       engine::DateConditions& dates = options.conditions.dates;
       dates = {};
@@ -528,8 +620,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (!recordFile.empty() && result == app::TreeCopyResult::kCompleted && view.status == kDone &&
       !options.conditions.capacityCheck) {
     if (int reason = app::RecordSuccessfulRun(recordFile, options.source, options.destination, started)) {
-      Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, recordFile).c_str(),
-                   std::strerror(reason));
+      Diagnose(err, Fill(texts::kCannotWrite.For(lang), {ForStream(err, recordFile), std::strerror(reason)}));
       return kDoneWithProblems;
     }
   }

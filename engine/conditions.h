@@ -22,6 +22,10 @@ struct DateConditions {
   int combineIndex = 0;
 };
 
+// What the walk does with a link met in the source (a symbolic link, a
+// junction): follows it to its file or folder, or leaves it out.
+enum class SourceLinks { kFollow, kSkip };
+
 class IRunConditions {
  public:
   virtual ~IRunConditions() = default;
@@ -41,6 +45,12 @@ class IRunConditions {
   // Read when a run starts. Each copy is read back from the destination and
   // compared with its source before it takes its name.
   virtual bool Verify() const { return false; }
+  // Read when a run starts.
+  virtual SourceLinks Links() const { return SourceLinks::kFollow; }
+  // Read when a run starts. A link whose target cannot be read gets its
+  // unreadable line by its source path (the one that exists, with its
+  // legacy length) rather than by the destination path it would have had.
+  virtual bool DanglingLinkBySource() const { return false; }
 };
 
 // Conditions fixed for the whole run (headless front end, tests).
@@ -54,6 +64,8 @@ struct FixedConditions : IRunConditions {
   unsigned jobs = 1;
   bool skipSame = false;
   bool verify = false;
+  SourceLinks links = SourceLinks::kFollow;
+  bool danglingLinkBySource = false;
 
   bool CapacityCheck() const override { return capacityCheck; }
   bool SkipExecutables() const override { return skipExecutables; }
@@ -64,6 +76,8 @@ struct FixedConditions : IRunConditions {
   unsigned Jobs() const override { return jobs; }
   bool SkipSame() const override { return skipSame; }
   bool Verify() const override { return verify; }
+  SourceLinks Links() const override { return links; }
+  bool DanglingLinkBySource() const override { return danglingLinkBySource; }
 };
 
 }  // namespace tamberlo::engine

@@ -121,6 +121,8 @@ class Walker {
     cache_.betweenChunksContext = &sink_;
     skipSame_ = conditions_.SkipSame();
     verify_ = conditions_.Verify();
+    skipLinks_ = conditions_.Links() == SourceLinks::kSkip;
+    danglingBySource_ = conditions_.DanglingLinkBySource();
     const unsigned jobs = conditions_.CapacityCheck() ? 1 : conditions_.Jobs();
     // A capacity check writes nothing: a second processor reads attributes.
     if (conditions_.CapacityCheck() && conditions_.Jobs() > 1) readAhead_ = std::make_unique<ReadAhead>();
@@ -489,6 +491,15 @@ class Walker {
 
   // ---- The walk ----
 
+  // Whether |entry| is a link (looked at without following it where the
+  // listing did not say).
+  static bool IsLink(platform::DirRef dir, const ReadAhead::Entry& entry) {
+    if (entry.type == DirReader::Type::kLink) return true;
+    if (entry.type != DirReader::Type::kUnknown) return false;
+    platform::EntryProbe probe;
+    return platform::ProbeEntryAt(dir, entry.name, probe) == 0 && probe.isLink;
+  }
+
   // |level| knows its folder's identity already.
   void WalkFolder(const LevelPtr& level, platform::DirHandle dir) {
     level->reader = std::make_unique<DirReader>(std::move(dir));
@@ -518,6 +529,7 @@ class Walker {
       }
       const char* name = next->name;
       bool isFolder = next->type == DirReader::Type::kDirectory;
+      if (skipLinks_ && IsLink(srcDir, *next)) continue;  // neither counted nor walked
       if (next->type == DirReader::Type::kLink || next->type == DirReader::Type::kUnknown) {
         // Links to folders count as folders; a dangling link is a file whose
         // attributes cannot be read.
@@ -615,9 +627,11 @@ class Walker {
     }
     if (judged.error) {
       sink_.FileUnreadable(level.Join(level.S, nameView), judged.error);
-      std::string line = level.Join(level.D, nameView);
+      const bool bySource = danglingBySource_ && IsLink(srcDir, entry);
+      std::string line = level.Join(bySource ? level.S : level.D, nameView);
       line.append(kUnreadableMark);
-      line.append(std::to_string(level.DLegacyLength() + platform::LegacyLength(nameView)));
+      line.append(std::to_string((bySource ? platform::LegacyLength(level.S) : level.DLegacyLength()) +
+                                 platform::LegacyLength(nameView)));
       Line(std::move(line), judged.error);
       return;
     }
@@ -722,6 +736,8 @@ class Walker {
   bool releasing_ = false;
   bool skipSame_ = false;
   bool verify_ = false;
+  bool skipLinks_ = false;
+  bool danglingBySource_ = false;
   std::unordered_map<std::uint64_t, std::int64_t> timeSteps_;  // per destination device
 };
 

@@ -113,6 +113,7 @@ struct EntryProbe {
   bool exists = false;
   bool isDirectory = false;
   bool isRegular = false;
+  bool isLink = false;   // a symbolic link (a reparse point on Windows)
   bool writable = true;  // for a regular file: the caller may write it
   FileIdentity identity;
 };

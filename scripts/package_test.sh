@@ -25,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 apt-get install -y -qq -o DPkg::Lock::Timeout=300 --no-install-recommends "$deb" >/dev/null
 
-[[ $(/usr/bin/tamberlo-cli --version) == "tamberlo-cli $(dpkg-deb -f "$deb" Version)" ]] ||
+[[ $(/usr/bin/tamberlo-cli --version | head -n 1) == "tamberlo-cli (Tamberlo) $(dpkg-deb -f "$deb" Version)" ]] ||
   { echo "package test: the installed tamberlo-cli reports another version" >&2; exit 1; }
 for f in /usr/bin/tamberlo /usr/share/applications/tamberlo.desktop /usr/share/man/man1/tamberlo-cli.1.gz \
          /usr/share/icons/hicolor/scalable/apps/tamberlo.svg /usr/share/doc/tamberlo/copyright; do

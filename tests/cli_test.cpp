@@ -186,8 +186,9 @@ TEST(CliRun, CopyCheckAndProblemsFile) {
   EXPECT_EQ(copy.out.substr(0, copy.out.find('\n')), "コピー処理が完了しました");
   EXPECT_EQ(ReadFile(dst + "/sub/b.bin"), std::string(1048576, 'b'));
   EXPECT_EQ(ReadFile(list).size(), src.size() * 2 + 18);  // two paths, one per line
-  // The long-name list in the legacy code page, CR LF after every line.
-  const std::string expected = dst + "/\x8E\x91\x97\xBF --- " + std::to_string(dst.size() + 5) + "\r\n";
+  // The long-name list in the legacy code page, CR LF after every line; the
+  // dangling link named where it stands.
+  const std::string expected = src + "/\x8E\x91\x97\xBF --- " + std::to_string(src.size() + 5) + "\r\n";
   EXPECT_EQ(ReadFile(problems), expected);
 }
 
@@ -196,15 +197,15 @@ TEST(CliRun, FolderCheckFailuresAndCleanRun) {
   fs::create_directories(dir / "src");
   fs::create_directories(dir / "dst");
   const std::string src = dir / "src", dst = dir / "dst", none = dir / "none";
-  Captured missing = RunCli({"--lang", "en", src.c_str(), none.c_str()});
+  Captured missing = RunCli({"--lang", "en", "--modified-since", "2000-01-01", src.c_str(), none.c_str()});
   EXPECT_EQ(missing.status, kUsage);
-  EXPECT_EQ(missing.err, "There is no destination folder\n");
+  EXPECT_EQ(missing.err, "tamberlo-cli: There is no destination folder: " + none + "\n");
   fs::create_directories(dir / "src/inner");
   const std::string inner = src + "/inner";
-  Captured inside = RunCli({"--lang", "en", src.c_str(), inner.c_str()});
+  Captured inside = RunCli({"--lang", "en", "--modified-since", "2000-01-01", src.c_str(), inner.c_str()});
   EXPECT_EQ(inside.status, kUsage);
   EXPECT_NE(inside.err.find("inside the source folder"), std::string::npos);
-  Captured clean = RunCli({"--lang", "en", src.c_str(), dst.c_str()});
+  Captured clean = RunCli({"--lang", "en", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
   EXPECT_EQ(clean.status, kDone);
   EXPECT_EQ(clean.out, "Copy process completed\nfiles: 0 / 0.00 (MB)\n");
 }
@@ -239,11 +240,18 @@ TEST(CliRun, UsageErrorIsOneLineAndVersion) {
   EXPECT_EQ(bad.status, kUsage);
   EXPECT_EQ(bad.err, "tamberlo-cli: unknown option '--frobnicate'\nTry 'tamberlo-cli --help'.\n");
   EXPECT_EQ(bad.out, "");
-  Captured version = RunCli({"--version"});
+  Captured version = RunCli({"--lang", "en", "--version"});
   EXPECT_EQ(version.status, kDone);
-  EXPECT_EQ(version.out, std::string("tamberlo-cli ") + kVersion + "\n");
-  Captured help = RunCli({"--help"});
-  EXPECT_EQ(help.out, UsageText());
+  // The GNU form: name and version, copyright, licence (the LICENSE's).
+  EXPECT_EQ(version.out, std::string("tamberlo-cli (Tamberlo) ") + kVersion +
+                             "\nCopyright (c) 2026 The Tamberlo developers\n"
+                             "License MIT: <https://opensource.org/license/mit>\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_NE(ReadFile(fs::path(TAMBERLO_SOURCE_DIR) / "LICENSE").find("Copyright (c) 2026 The Tamberlo developers"),
+            std::string::npos);
+  Captured help = RunCli({"--lang", "en", "--help"});
+  EXPECT_EQ(help.out, UsageText(1));
 }
 
 // "-" sends a list to standard output; the reports then go to standard
@@ -271,7 +279,7 @@ TEST(CliRun, ListsOnStandardOutput) {
   Captured problems =
       RunCli({"--lang", "en", "--check", "--modified-since", "2000-01-01", "--problems", "-", src.c_str(), dst.c_str()});
   EXPECT_EQ(problems.status, kDoneWithProblems);
-  EXPECT_EQ(problems.out, dst + "/dangling --- " + std::to_string(dst.size() + 9) + "\r\n");
+  EXPECT_EQ(problems.out, src + "/dangling --- " + std::to_string(src.size() + 9) + "\r\n");
   EXPECT_NE(problems.err.find("1 problem, listed on standard output"), std::string::npos);
 }
 
@@ -330,7 +338,7 @@ TEST(CliRun, CraftedNamesAreEscapedOnATerminalAndKeptInFiles) {
     EXPECT_EQ(WEXITSTATUS(status), kDoneWithProblems) << mode << shown;
     EXPECT_FALSE(actsOnTheTerminal(shown)) << mode << shown;
     EXPECT_NE(shown.find(src + "/" + escaped + "\r\n"), std::string::npos) << mode << shown;  // the list
-    EXPECT_NE(shown.find(dst + "/" + escaped + ".link --- "), std::string::npos) << mode << shown;  // the problems
+    EXPECT_NE(shown.find(src + "/" + escaped + ".link --- "), std::string::npos) << mode << shown;  // the problems
 
     shown = RunOnTerminal({"--lang", "en", mode, "--modified-since", "2000-01-01", "--list", list, "--problems",
                            problems, src, dst},
@@ -366,7 +374,8 @@ TEST(CliRun, ListFilesAreNeverWrittenThroughALink) {
   }));
   for (const char* option : {"--list", "--problems"}) {
     const std::string& path = std::string(option) == "--list" ? list : problems;
-    Captured run = RunCli({"--lang", "en", "--check", option, path.c_str(), src.c_str(), dst.c_str()});
+    Captured run = RunCli(
+        {"--lang", "en", "--check", "--modified-since", "2000-01-01", option, path.c_str(), src.c_str(), dst.c_str()});
     EXPECT_EQ(run.status, kUsage) << option;
     EXPECT_EQ(run.err, "tamberlo-cli: cannot write " + path + ": " + std::strerror(ELOOP) + "\n") << option;
     EXPECT_EQ(ReadFile(victim), "keep") << option;
@@ -401,27 +410,29 @@ TEST(CliRun, MkdirCreatesTheDestination) {
   test::TempDir dir;
   test::WriteFile(dir / "src/a.txt", "a");
   const std::string src = dir / "src", deep = dir / "new/deeper/dst";
-  Captured without = RunCli({"--lang", "en", src.c_str(), deep.c_str()});
+  Captured without = RunCli({"--lang", "en", "--modified-since", "2000-01-01", src.c_str(), deep.c_str()});
   EXPECT_EQ(without.status, kUsage);
-  EXPECT_EQ(without.err, "There is no destination folder\n");
+  EXPECT_EQ(without.err, "tamberlo-cli: There is no destination folder: " + deep + "\n");
   EXPECT_FALSE(fs::exists(dir / "new"));
 
   Captured with = RunCli({"--lang", "en", "--mkdir", "--modified-since", "2000-01-01", src.c_str(), deep.c_str()});
   EXPECT_EQ(with.status, kDone);
   EXPECT_EQ(ReadFile(deep + "/a.txt"), "a");
-  Captured again = RunCli({"--lang", "en", "--mkdir", src.c_str(), deep.c_str()});
+  Captured again = RunCli({"--lang", "en", "--mkdir", "--modified-since", "2000-01-01", src.c_str(), deep.c_str()});
   EXPECT_EQ(again.status, kDone);
 
   // Refused by the folder checks: what --mkdir made is taken away again.
   const std::string inside = src + "/x/y";
-  Captured refused = RunCli({"--lang", "en", "--mkdir", src.c_str(), inside.c_str()});
+  Captured refused =
+      RunCli({"--lang", "en", "--mkdir", "--modified-since", "2000-01-01", src.c_str(), inside.c_str()});
   EXPECT_EQ(refused.status, kUsage);
   EXPECT_NE(refused.err.find("inside the source folder"), std::string::npos);
   EXPECT_FALSE(fs::exists(src + "/x"));
 
   test::WriteFile(dir / "file", "");
   const std::string blocked = dir / "file/dst";
-  Captured cannot = RunCli({"--lang", "en", "--mkdir", src.c_str(), blocked.c_str()});
+  Captured cannot =
+      RunCli({"--lang", "en", "--mkdir", "--modified-since", "2000-01-01", src.c_str(), blocked.c_str()});
   EXPECT_EQ(cannot.status, kUsage);
   EXPECT_EQ(cannot.err.rfind("tamberlo-cli: cannot create " + blocked + ": ", 0), 0u) << cannot.err;
 }
@@ -453,6 +464,364 @@ TEST(CliRun, ProgressWhenForcedAndSummary) {
   const std::size_t digits = uncounted.err.find_first_not_of("0123456789", 1);
   EXPECT_TRUE(uncounted.err.rfind('\r', 0) == 0 && digits > 1 && uncounted.err.compare(digits, 8, " files  ") == 0)
       << uncounted.err;
+}
+
+// The exit status of each way a command ends, and what it says: no date
+// condition, folder checks that name the folder, --fit that does not fit,
+// --quiet with and without a problem.
+TEST(CliRun, ExitStatusesAndWhatTheySay) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src/a.txt", "a");
+  test::WriteFile(dir / "src/sub/b.txt", "bb");
+  test::WriteFile(dir / "file", "f");
+  test::WriteFile(dir / "huge/small.txt", "s");
+  fs::create_directories(dir / "dst");
+  fs::create_directories(dir / "dangling/sub");
+  ::symlink("nowhere", (dir / "dangling/sub/gone").c_str());
+  // 8 TiB on no disk: no destination holds it.
+  ASSERT_EQ(::truncate((dir / "huge/small.txt").c_str(), 0), 0);
+  {
+    std::FILE* sparse = std::fopen((dir / "huge/sparse.bin").c_str(), "w");
+    ASSERT_TRUE(sparse);
+    std::fclose(sparse);
+    ASSERT_EQ(::truncate((dir / "huge/sparse.bin").c_str(), 8LL << 40), 0);
+  }
+  const std::string src = dir / "src", dst = dir / "dst", file = dir / "file", none = dir / "none";
+  const std::string huge = dir / "huge", dangling = dir / "dangling", made = dir / "made", inside = src + "/sub";
+  const char* noDate = "tamberlo-cli: no date condition: nothing would be selected (give --modified-since, "
+                       "--created-since, --access-since or --since-last-run)\nTry 'tamberlo-cli --help'.\n";
+  const char* since = "--modified-since";
+  const char* day = "2000-01-01";
+  struct Case {
+    std::vector<const char*> args;
+    int status;
+    std::string out, err;  // "*": anything; a text ending in "*": begins with it
+  } cases[] = {
+      {{src.c_str(), dst.c_str()}, kUsage, "", noDate},
+      {{"--any", "--check", "--skip-exe", src.c_str(), dst.c_str()}, kUsage, "", noDate},
+      {{"--mkdir", src.c_str(), made.c_str()}, kUsage, "", noDate},
+      {{since, day, none.c_str(), dst.c_str()}, kUsage, "", "tamberlo-cli: There is no source folder: " + none + "\n"},
+      {{since, day, file.c_str(), dst.c_str()}, kUsage, "",
+       "tamberlo-cli: There is no source folder: " + file + " is not a folder\n"},
+      {{since, day, src.c_str(), file.c_str()}, kUsage, "",
+       "tamberlo-cli: There is no destination folder: " + file + " is not a folder\n"},
+      {{since, day, src.c_str(), ""}, kUsage, "", "tamberlo-cli: Please set the destination folder: ''\n"},
+      {{since, day, "", dst.c_str()}, kUsage, "", "tamberlo-cli: Please set the transfer source folder: ''\n"},
+      {{since, day, src.c_str(), inside.c_str()}, kUsage, "",
+       "tamberlo-cli: The destination folder is inside the source folder: " + src +
+           "/sub\nPlease choose a destination outside it\n"},
+      {{"--histogram", "day", none.c_str()}, kUsage, "", "tamberlo-cli: There is no source folder: " + none + "\n"},
+      {{"--histogram", "month", src.c_str()}, kDone, "*", ""},
+      {{since, day, src.c_str(), dst.c_str()}, kDone, "Copy process completed\nfiles: 2 / 0.00 (MB)\n",
+       "copied 2 files, 3 B in *"},
+      {{"--fit", since, day, src.c_str(), dst.c_str()}, kDone, "Check completed\nfiles: 2 / 0.00 (MB)\nfree: *",
+       "checked: 2 files, 3 B selected in *"},
+      {{"--fit", since, day, huge.c_str(), dst.c_str()}, kDoneWithProblems,
+       "Check completed\nfiles: 2 / 8388608.00 (MB)\nfree: *", "checked: 2 files, 8.0 TiB selected in *"},
+      {{"--quiet", since, day, src.c_str(), dst.c_str()}, kDone, "", ""},
+      {{"-q", "--check", since, day, src.c_str(), dst.c_str()}, kDone, "", ""},
+      {{"--quiet", "--progress", "--fit", since, day, src.c_str(), dst.c_str()}, kDone, "", "*"},
+      {{"--quiet", "--fit", since, day, huge.c_str(), dst.c_str()}, kDoneWithProblems,
+       "Check completed\nfiles: 2 / 8388608.00 (MB)\nfree: *", "checked: 2 files, 8.0 TiB selected in *"},
+      {{"-q", since, day, dangling.c_str(), dst.c_str()}, kDoneWithProblems,
+       "Copy process completed\nFiles that could not be copied or\nThere is a list of long file names\n"
+       "files: 0 / 0.00 (MB)\n",
+       "copied 0 files, 0 B in *"},
+      {{"--links", "never", since, day, src.c_str(), dst.c_str()}, kUsage, "",
+       "tamberlo-cli: --links takes follow or skip, not 'never'\nTry 'tamberlo-cli --help'.\n"},
+  };
+  auto matches = [](const std::string& got, const std::string& want) {
+    if (want == "*") return true;
+    if (!want.empty() && want.back() == '*') return got.rfind(want.substr(0, want.size() - 1), 0) == 0;
+    return got == want;
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args{"--lang", "en", "--no-progress"};
+    if (std::string(c.args[0]) == "--quiet" && c.args.size() > 1 && std::string(c.args[1]) == "--progress") {
+      args.pop_back();  // --progress given with --quiet draws
+    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    const Captured run = RunCli(args);
+    EXPECT_EQ(run.status, c.status) << shown << run.err;
+    EXPECT_TRUE(matches(run.out, c.out)) << shown << "\n" << run.out;
+    EXPECT_TRUE(matches(run.err, c.err)) << shown << "\n" << run.err;
+  }
+  // Nothing was made by the refused runs.
+  EXPECT_FALSE(fs::exists(made));
+}
+
+// Runs the program with |args|; its standard output is a pipe whose reader
+// reads |keep| bytes and then goes away. Returns the exit status (-signal
+// when killed) and what standard error received.
+int RunWithReaderThatLeaves(const std::vector<std::string>& args, std::size_t keep, std::string& err,
+                            std::string& read) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1000;
+  test::TempDir dir;
+  const std::string errFile = dir / "err.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (!std::freopen(errFile.c_str(), "w", stderr)) ::_exit(98);
+    std::vector<char*> argv{const_cast<char*>("tamberlo-cli")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TAMBERLO_CLI, argv.data());
+    ::_exit(99);
+  }
+  ::close(pipeFds[1]);
+  char buffer[4096];
+  while (read.size() < keep) {
+    const ssize_t n = ::read(pipeFds[0], buffer, std::min(sizeof buffer, keep - read.size()));
+    if (n <= 0) break;
+    read.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);  // the reader goes away, as head does
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  err = ReadFile(errFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A reader of a list (or of the reports) that goes away never stops the
+// copy: the run says once that it could not write, finishes, and exits 1.
+TEST(CliRun, AListReaderThatGoesAwayNeverStopsTheCopy) {
+  test::TempDir dir;
+  // Enough names to fill the pipe many times over.
+  const std::string longName(120, 'n');
+  for (int i = 0; i < 2000; ++i) test::WriteFile(dir / ("src/d" + std::to_string(i % 7) + "/" + longName + std::to_string(i)), "x");
+  for (int i = 0; i < 1200; ++i) ::symlink("nowhere", (dir / ("src/d1/" + longName + "gone" + std::to_string(i))).c_str());
+  const std::string src = dir / "src";
+  const struct {
+    std::vector<std::string> options;
+    std::size_t keep;  // bytes the reader takes
+    std::string said;  // the one line about it
+  } cases[] = {
+      {{"--list", "-"}, 300, "tamberlo-cli: cannot write standard output: Broken pipe\n"},
+      {{"--list0", "-", "--jobs", "1"}, 1, "tamberlo-cli: cannot write standard output: Broken pipe\n"},
+      {{"--problems", "-", "--check"}, 0, "tamberlo-cli: cannot write standard output: Broken pipe\n"},
+      {{}, 0, "tamberlo-cli: cannot write standard output: Broken pipe\n"},  // the end report
+      {{"--lang", "ja", "--list", "-"}, 10, "tamberlo-cli: 標準出力 に書き込めません: Broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string dst = dir / ("dst" + std::to_string(&c - cases));
+    fs::create_directories(dst);
+    std::vector<std::string> args{"--lang", "en", "--no-progress", "--modified-since", "2000-01-01"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(src);
+    args.push_back(dst);
+    std::string err, read;
+    const int status = RunWithReaderThatLeaves(args, c.keep, err, read);
+    const std::string what = c.options.empty() ? "report" : c.options[0] + " " + c.options.back();
+    EXPECT_EQ(status, kDoneWithProblems) << what << "\n" << err;
+    // Said once, then the run went on to its end and its summary.
+    const std::size_t at = err.find(c.said);
+    EXPECT_NE(at, std::string::npos) << what << "\n" << err;
+    EXPECT_EQ(err.find(c.said, at + 1), std::string::npos) << what << "\n" << err;
+    if (std::find(c.options.begin(), c.options.end(), "--check") == c.options.end()) {
+      std::size_t copied = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(dst)) copied += entry.is_regular_file();
+      EXPECT_EQ(copied, 2000u) << what;
+    }
+  }
+}
+
+// A terminal that shows both the progress line and the list: each list
+// line stands alone on the screen, with no fragment of the progress line.
+TEST(CliRun, TheProgressLineIsClearedBeforeAListLineOnTheSameTerminal) {
+  test::TempDir dir;
+  for (int i = 0; i < 40; ++i) test::WriteFile(dir / ("src/f" + std::to_string(i) + ".txt"), "x");
+  ::symlink("nowhere", (dir / "src/gone").c_str());
+  fs::create_directories(dir / "dst");
+  const std::string src = dir / "src", dst = dir / "dst";
+  for (std::vector<std::string> options : {std::vector<std::string>{"--list", "-"},
+                                           {"--list", "-", "--check", "--jobs", "1"},
+                                           {"--problems", "-", "--reasons"}}) {
+    std::vector<std::string> args{"--lang", "en", "--progress", "--modified-since", "2000-01-01"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(src);
+    args.push_back(dst);
+    int status = 0;
+    const std::string shown = RunOnTerminal(args, status);
+    // What the screen shows: "\r" goes back to the line's start, "ESC [K"
+    // clears the rest, "\n" begins the next line.
+    std::vector<std::string> screen(1);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown.compare(i, 3, "\033[K") == 0) {
+        screen.back().resize(column);
+        i += 2;
+      } else if (shown[i] == '\r') {
+        column = 0;
+      } else if (shown[i] == '\n') {
+        screen.emplace_back();
+        column = 0;
+      } else {
+        if (column < screen.back().size()) screen.back()[column] = shown[i];
+        else screen.back().push_back(shown[i]);
+        ++column;
+      }
+    }
+    int lines = 0;
+    for (const std::string& line : screen) {
+      if (line.find(src) == std::string::npos) continue;
+      ++lines;
+      const bool whole = line.rfind(src + "/f", 0) == 0 ? line.find(".txt") == line.size() - 4
+                                                         : line.rfind("tamberlo-cli: " + src + "/gone", 0) == 0 ||
+                                                               line.rfind(src + "/gone --- ", 0) == 0;
+      EXPECT_TRUE(whole) << options[0] << ": '" << line << "'";
+    }
+    EXPECT_GE(lines, options[0] == "--list" ? 40 : 1) << shown;
+  }
+}
+
+// Links in the source: followed by default (a link to a file is copied as
+// that file, a link to a folder walked as a folder, a dangling link named by
+// its source path); --links skip leaves all three out. With one job and
+// several, and in a capacity check (which reads ahead).
+TEST(CliRun, LinksFollowedOrSkipped) {
+  test::TempDir dir;
+  test::WriteFile(dir / "outside/file.txt", "target");
+  test::WriteFile(dir / "outside/folder/inner.txt", "inner");
+  test::WriteFile(dir / "src/plain.txt", "plain");
+  ASSERT_EQ(::symlink((dir / "outside/file.txt").c_str(), (dir / "src/file-link").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "outside/folder").c_str(), (dir / "src/folder-link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir / "src/gone").c_str()), 0);
+  const std::string src = dir / "src";
+  const std::string goneLine = src + "/gone --- " + std::to_string(src.size() + 5) + "\r\n";
+  struct Case {
+    std::vector<const char*> options;
+    int status;
+    std::vector<std::string> listed;  // by name, sorted
+    std::string problems;
+  } cases[] = {
+      {{}, kDoneWithProblems, {"file-link", "folder-link/inner.txt", "plain.txt"}, goneLine},
+      {{"--links", "follow", "--jobs", "4"}, kDoneWithProblems, {"file-link", "folder-link/inner.txt", "plain.txt"},
+       goneLine},
+      {{"--links", "skip"}, kDone, {"plain.txt"}, ""},
+      {{"--links=skip", "--jobs", "4"}, kDone, {"plain.txt"}, ""},
+      {{"--links", "skip", "--check", "--jobs", "4"}, kDone, {"plain.txt"}, ""},
+      {{"--links", "follow", "--check", "--jobs", "4"}, kDoneWithProblems,
+       {"file-link", "folder-link/inner.txt", "plain.txt"}, goneLine},
+  };
+  for (const auto& c : cases) {
+    const std::string dst = dir / ("dst" + std::to_string(&c - cases)), list = dst + ".list", problems = dst + ".p";
+    fs::create_directories(dst);
+    std::vector<const char*> args{"--lang", "en", "--modified-since", "2000-01-01", "--list", list.c_str(),
+                                  "--problems", problems.c_str()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(src.c_str());
+    args.push_back(dst.c_str());
+    const Captured run = RunCli(args);
+    const std::string what = c.options.empty() ? "default" : std::string(c.options[0]) + " " + c.options[1];
+    EXPECT_EQ(run.status, c.status) << what << run.err;
+    std::vector<std::string> listed;
+    const std::string text = ReadFile(list);
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      listed.push_back(text.substr(at + src.size() + 1, end - at - src.size() - 1));
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.listed) << what;
+    EXPECT_EQ(ReadFile(problems), c.problems) << what;
+    const bool check = std::find_if(c.options.begin(), c.options.end(), [](const char* o) {
+                         return std::string(o) == "--check";
+                       }) != c.options.end();
+    if (check) continue;
+    const bool follow = c.listed.size() > 1;
+    EXPECT_EQ(fs::exists(dst + "/file-link"), follow) << what;
+    if (follow) {
+      EXPECT_EQ(ReadFile(dst + "/file-link"), "target") << what;
+      EXPECT_EQ(ReadFile(dst + "/folder-link/inner.txt"), "inner") << what;
+    }
+    EXPECT_EQ(fs::exists(dst + "/folder-link"), follow) << what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dst + "/gone"))) << what;
+  }
+}
+
+// The command line's own texts in both languages: the help (which fits 80
+// columns and calls the long-name list the problem list), a usage error and
+// its hint, a folder check, the version, the summary ("1 file"), and the
+// language a Japanese locale gives without --lang.
+TEST(CliRun, TextsInBothLanguages) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src/a.txt", "a");
+  fs::create_directories(dir / "dst");
+  const std::string src = dir / "src", dst = dir / "dst", none = dir / "none", file = src + "/a.txt";
+  for (int lang : {0, 1}) {
+    const std::string help = std::string(UsageText(lang));
+    for (std::size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1) {
+      EXPECT_LT(DisplayWidth(help.substr(at, end - at)), 80) << lang << ": " << help.substr(at, end - at);
+    }
+    for (const char* option : {"--links", "--quiet", "--problems", "--access-since", "--audit"}) {
+      EXPECT_NE(help.find(option), std::string::npos) << lang << option;
+    }
+  }
+  EXPECT_EQ(UsageText(1).find("long-name"), std::string::npos);
+  EXPECT_NE(UsageText(1).find("--problems FILE        write the problem list"), std::string::npos);
+  EXPECT_NE(UsageText(0).find("--problems FILE        問題のリストを書く"), std::string::npos);
+  EXPECT_EQ(UsageText(0).rfind("使用法: tamberlo-cli [OPTION]... SOURCE DESTINATION\n", 0), 0u);
+
+  struct Case {
+    std::vector<const char*> args;
+    std::string japanese, english;  // standard error
+  } cases[] = {
+      {{"--frobnicate", src.c_str(), dst.c_str()},
+       "tamberlo-cli: '--frobnicate' は不明なオプションです\n詳しくは 'tamberlo-cli --help' を実行してください。\n",
+       "tamberlo-cli: unknown option '--frobnicate'\nTry 'tamberlo-cli --help'.\n"},
+      {{"--jobs", "0", src.c_str(), dst.c_str()},
+       "tamberlo-cli: --jobs には 1 から 256 までの数を指定します ('0' ではなく)\n"
+       "詳しくは 'tamberlo-cli --help' を実行してください。\n",
+       "tamberlo-cli: --jobs takes a number from 1 to 256, not '0'\nTry 'tamberlo-cli --help'.\n"},
+      {{src.c_str(), dst.c_str()},
+       "tamberlo-cli: 日付条件がないので何も選択されません: --modified-since、--created-since、--access-since か "
+       "--since-last-run を指定してください\n詳しくは 'tamberlo-cli --help' を実行してください。\n",
+       "tamberlo-cli: no date condition: nothing would be selected (give --modified-since, --created-since, "
+       "--access-since or --since-last-run)\nTry 'tamberlo-cli --help'.\n"},
+      {{"--modified-since", "2000-01-01", none.c_str(), dst.c_str()},
+       "tamberlo-cli: 転送元フォルダーがありません: " + none + "\n",
+       "tamberlo-cli: There is no source folder: " + none + "\n"},
+      {{"--modified-since", "2000-01-01", src.c_str(), file.c_str()},
+       "tamberlo-cli: 転送先フォルダーがありません: " + file + " はフォルダーではありません\n",
+       "tamberlo-cli: There is no destination folder: " + file + " is not a folder\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* lang : {"ja", "en"}) {
+      std::vector<const char*> args = c.args;
+      args.push_back("--lang");  // after the error: the language is still its
+      args.push_back(lang);
+      const Captured run = RunCli(args);
+      EXPECT_EQ(run.status, kUsage);
+      EXPECT_EQ(run.err, std::string(lang) == "ja" ? c.japanese : c.english);
+    }
+  }
+  const Captured ja = RunCli({"--lang", "ja", "--no-progress", "--modified-since", "2000-01-01", src.c_str(),
+                              dst.c_str()});
+  EXPECT_EQ(ja.out, "コピー処理が完了しました\nfiles: 1 / 0.00 (MB)\n");
+  EXPECT_EQ(ja.err.rfind("コピー: 1 ファイル、1 B、", 0), 0u) << ja.err;
+  EXPECT_NE(ja.err.find("。問題なし\n"), std::string::npos) << ja.err;
+  const Captured en = RunCli({"--lang", "en", "--no-progress", "--modified-since", "2000-01-01", src.c_str(),
+                              dst.c_str()});
+  EXPECT_EQ(en.err.rfind("copied 1 file, 1 B in ", 0), 0u) << en.err;
+  const Captured version = RunCli({"--lang", "ja", "-V"});
+  EXPECT_NE(version.out.find("\nライセンス MIT: <https://opensource.org/license/mit>\n"), std::string::npos);
+
+  // A Japanese locale without --lang: the program as started.
+  test::TempDir out;
+  const std::string helpFile = out / "help.txt";
+  int status = 0;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    if (!std::freopen(helpFile.c_str(), "w", stdout)) ::_exit(98);
+    ::execl(TAMBERLO_CLI, "tamberlo-cli", "--help", static_cast<char*>(nullptr));
+    ::_exit(99);
+  }
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(ReadFile(helpFile), UsageText(0));
 }
 
 TEST(CliProgress, Figures) {
@@ -506,6 +875,18 @@ TEST(CliProgress, Lines) {
   check.check = true;
   check.bytesPerSecond = 0;
   check.counting = false;
+  ProgressState one = open;
+  one.files = 1;
+  ProgressState oneOfOne = run;
+  oneOfOne.files = oneOfOne.totalFiles = 1;
+  oneOfOne.totalBytes = oneOfOne.bytes;
+  oneOfOne.fraction = 1;
+  oneOfOne.secondsLeft = 0;
+  ProgressState countingOne = counting;
+  countingOne.counting = true;
+  countingOne.files = 1;
+  ProgressState japanese = run;
+  japanese.langNum = 0;
   const std::string figures = " 42%  1,234/2,900 files  10.0 MiB/40.0 MiB  2.0 MiB/s  1:15 left";
   struct Case {
     const ProgressState& state;
@@ -519,6 +900,11 @@ TEST(CliProgress, Lines) {
       {run, 20, figures.substr(0, 19)},
       {open, 80, "1,234 files  10.0 MiB  2.0 MiB/s  /source/folder/写真.jpg"},
       {check, 80, "1,234 files  10.0 MiB selected  /source/folder/写真.jpg"},
+      {one, 80, "1 file  10.0 MiB  2.0 MiB/s  /source/folder/写真.jpg"},
+      {oneOfOne, 100, "100%  1/1 file  10.0 MiB/10.0 MiB  2.0 MiB/s  0:00 left  /source/folder/写真.jpg"},
+      {countingOne, 80, "counting: 1 file, 1.5 KiB  /src/a.txt"},
+      {japanese, 100, " 42%  1,234/2,900 ファイル  10.0 MiB/40.0 MiB  2.0 MiB/s  残り 1:15  /source/folder/写真.jpg"},
+      {japanese, 30, " 42%  1,234/2,900 ファイル  1"},
   };
   for (const auto& c : cases) {
     std::string line = FormatProgress(c.state, c.columns);
@@ -540,6 +926,17 @@ TEST(CliProgress, Summary) {
       {{false, false, 0, 0, 0, 0.5, "", true, 20000}, "copied 0 files, 0 B in 0.5 s (0 B/s); 20,000 already there; no problems"},
       {{false, false, 2, 20, 1, 1.0, "-", true, 0},
        "copied 2 files, 20 B in 1.0 s (20 B/s); 0 already there; 1 problem, listed on standard output"},
+      {{true, false, 1, 10, 0, 0.5, ""}, "checked: 1 file, 10 B selected in 0.5 s; no problems"},
+      // Japanese.
+      {{false, false, 1, 10, 1, 0.0, "", false, 0, 0},
+       "コピー: 1 ファイル、10 B、0.0 秒。問題 1 件 (--problems FILE で保存できます)"},
+      {{false, true, 1234, 3 << 20, 2, 2.0, "p.txt", true, 5, 0},
+       "中断 (コピー済み): 1,234 ファイル、3.0 MiB、2.0 秒 (1.5 MiB/s)。コピー先に同じファイル 5。問題 2 件、p.txt に出力"},
+      {{true, false, 5, 2048, 3, 0.5, "-", false, 0, 0},
+       "チェック: 5 ファイル、2.0 KiB を選択、0.5 秒。問題 3 件、標準出力に出力"},
+      {{true, true, 5, 2048, 0, 0.5, "", false, 0, 0}, "チェック中断: 5 ファイル、2.0 KiB を選択、0.5 秒。問題なし"},
+      {{true, false, 2, 20, 0, 0.5, "", false, 0, 1, true}, "checked: 2 files, 20 B selected in 0.5 s; does not fit; no problems"},
+      {{true, false, 2, 20, 0, 0.5, "", false, 0, 0, true}, "チェック: 2 ファイル、20 B を選択、0.5 秒。転送先に収まりません。問題なし"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSummary(c.facts), c.want);
 }

@@ -81,7 +81,8 @@ TEST(FitTest, FreeSpaceLineAndSuggestedDayOnASmallTmpfs) {
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     ASSERT_EQ(WEXITSTATUS(status), 0);
     const std::string text = test::ReadFile(out);
-    EXPECT_EQ(text.substr(0, 2), "0\n") << c.what;
+    // Exit status 1 when it does not fit, so that a script can test it.
+    EXPECT_EQ(text.substr(0, 2), c.report.find("does not fit") == std::string::npos ? "0\n" : "1\n") << c.what;
     const std::size_t files = text.find("files: ");
     ASSERT_NE(files, std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find('\n', files) + 1), c.report) << c.what;

@@ -158,7 +158,10 @@ TEST_F(HistogramTest, CommandLineTable) {
        cli::kUsage,
        "",
        "tamberlo-cli: --histogram takes day, week or month, not 'hour'\nTry 'tamberlo-cli --help'.\n"},
-      {{"--histogram", "week", "--lang", "en", none.c_str()}, cli::kUsage, "", "There is no source folder\n"},
+      {{"--histogram", "week", "--lang", "en", none.c_str()},
+       cli::kUsage,
+       "",
+       "tamberlo-cli: There is no source folder: " + none + "\n"},
   };
   for (const auto& c : cases) {
     const Captured run = RunCli(c.args);

@@ -23,7 +23,7 @@ TEST(ReasonsTest, EachProblemWithItsReasonOnStandardError) {
     std::string err;
   } cases[] = {
       {false, ""},
-      {true, "tamberlo-cli: " + dst + "/dangling --- " + std::to_string(dst.size() + 9) +
+      {true, "tamberlo-cli: " + src + "/dangling --- " + std::to_string(src.size() + 9) +
                  ": cannot read its attributes or times: No such file or directory\n"
                  "tamberlo-cli: 【S】" +
                  src + "/taken: cannot copy: Is a directory\n"},

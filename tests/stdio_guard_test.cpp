@@ -69,7 +69,8 @@ TEST(StandardDescriptors, HeadlessFrontEndStartedWithoutStandardOutput) {
   test::WriteFile(dir / "src/a.txt", "a");
   std::filesystem::create_directories(dir / "dst");
   int status = InChild({1}, [&] {
-    ::execl(TAMBERLO_CLI, "tamberlo-cli", "--lang", "en", "--list", "/dev/stdout", (dir / "src").c_str(),
+    ::execl(TAMBERLO_CLI, "tamberlo-cli", "--lang", "en", "--modified-since", "2000-01-01", "--list", "/dev/stdout",
+            (dir / "src").c_str(),
             (dir / "dst").c_str(), static_cast<char*>(nullptr));
     return 99;
   });

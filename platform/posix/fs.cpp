@@ -291,6 +291,7 @@ int ProbeEntryAt(DirRef dir, const char* name, EntryProbe& out) {
   out.exists = true;
   out.isDirectory = S_ISDIR(st.st_mode);
   out.isRegular = S_ISREG(st.st_mode);
+  out.isLink = S_ISLNK(st.st_mode);
   out.identity = FileIdentity{st.st_dev, st.st_ino};
   if (out.isRegular && (st.st_mode & 0222) != 0222 && ::geteuid() != 0) {
     out.writable = ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;

@@ -164,6 +164,7 @@ int ProbeEntryAt(DirRef dir, const char* name, EntryProbe& out) {
   const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   out.isDirectory = !link && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   out.isRegular = !link && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  out.isLink = link;
   out.writable = !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
   out.identity = IdentityOf(info);
   return 0;
