@@ -151,6 +151,13 @@ inline constexpr Text kReasonCopy{"コピーできません: %1", "cannot copy: 
 inline constexpr Text kReasonUnreadable{"属性または日時を読めません: %1", "cannot read its attributes or times: %1"};
 inline constexpr Text kReasonLongPath{"転送先のパスがレガシー文字コードで253バイトを超えます",
                                       "the destination path is longer than 253 bytes in the legacy code page"};
+// The walk's own reasons, where the system's text for an error would mislead.
+inline constexpr Text kReasonCopyDiffers{"コピーを読み戻すと転送元と一致しません",
+                                         "the copy, read back from the destination, differs from the source"};
+inline constexpr Text kReasonNameRefused{"転送先のファイルシステムがこの名前を受け付けません",
+                                         "the destination's file system does not accept this name"};
+inline constexpr Text kReasonNotRegularFile{"通常のファイルではありません（パイプ・ソケット・デバイス）",
+                                            "not a regular file (a pipe, socket or device)"};
 inline constexpr Text kReasonFolder{"フォルダーを一覧・作成できないか、日時を設定できません",
                                     "the folder cannot be listed or made, or its times cannot be set"};
 

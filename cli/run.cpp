@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -58,7 +59,8 @@ bool IsTerminal(std::FILE* file) { return platform::IsTerminal(file); }
 class CliSink : public engine::IWalkSink {
  public:
   // |reasons|: each problem also goes to |err| with its reason.
-  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang, std::FILE* reasons)
+  CliSink(std::FILE* list, char listEnd, std::FILE* problems, ProgressMeter& meter, int lang, std::FILE* reasons,
+          bool check)
       : list_(list),
         listEnd_(listEnd),
         problems_(problems),
@@ -66,7 +68,8 @@ class CliSink : public engine::IWalkSink {
         lang_(lang),
         listShown_(IsTerminal(list)),
         problemsShown_(IsTerminal(problems)),
-        reasons_(reasons) {}
+        reasons_(reasons),
+        check_(check) {}
 
   void AddProcessed(std::string_view path, std::uint64_t size) override {
     total_ += size;
@@ -78,19 +81,22 @@ class CliSink : public engine::IWalkSink {
       std::fputc(listEnd_, list_);
     }
     meter_.FileStarted(path, size);
-    lastSize_ = size;
+    // Its outcome follows later (other files' lines may come between where
+    // several are copied at once), in the same order.
+    if (!check_) startedSizes_.push_back(size);
   }
   // The list stays one plain path per line (scripts read it): a file
   // already there is counted, not marked.
   void AlreadyThere(std::string_view) override {
     ++alreadyThere_;
-    alreadyThereBytes_ += lastSize_;
+    alreadyThereBytes_ += TakeStartedSize();
   }
   // A file that was processed but not copied counts as a problem only.
   void FileCopied(std::string_view, int error) override {
+    const std::uint64_t size = TakeStartedSize();
     if (!error) return;
     ++failed_;
-    failedBytes_ += lastSize_;
+    failedBytes_ += size;
   }
   void AddLongName(std::string_view line) override {
     SayReason(0);
@@ -135,8 +141,17 @@ class CliSink : public engine::IWalkSink {
   std::FILE* reasons_;
   std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
-  std::uint64_t lastSize_ = 0, alreadyThere_ = 0, alreadyThereBytes_ = 0;
+  std::uint64_t alreadyThere_ = 0, alreadyThereBytes_ = 0;
   std::uint64_t failed_ = 0, failedBytes_ = 0;
+  bool check_;
+  std::deque<std::uint64_t> startedSizes_;  // of the files listed whose outcome has not come yet
+
+  std::uint64_t TakeStartedSize() {
+    if (startedSizes_.empty()) return 0;
+    const std::uint64_t size = startedSizes_.front();
+    startedSizes_.pop_front();
+    return size;
+  }
 };
 
 // The counting walk: a capacity check that only feeds the meter's totals.
@@ -303,7 +318,7 @@ class CliView : public app::ITreeCopyView {
     meter_.Start(check, counted);
     started_ = platform::TickCountMs();
     sink_.emplace(list_.get(), options_.listEnd, problems_.get(), meter_, options_.conditions.langNum,
-                  options_.reasons ? err_ : nullptr);
+                  options_.reasons ? err_ : nullptr, check);
     if (options_.fit) {
       platform::SpaceInfo space;
       if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
