@@ -135,7 +135,7 @@ TEST_F(WorkersTest, StopStartsNoQueuedCopy) {
     EXPECT_GE(copied.size(), 1u);
     EXPECT_LE(copied.size(), jobs) << "a queued copy started after the Stop";
     for (const std::string& name : copied) {
-      EXPECT_EQ(ReadFile(dst + "/" + name), ReadFile(src + "/" + name)) << name;
+      EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
     }
     EXPECT_TRUE(shared.longNames.empty());
     EXPECT_TRUE(test::NoTemporaryFiles(dst));
@@ -158,8 +158,12 @@ TEST_F(WorkersTest, LineShowsAsTheCopyStarts) {
     test::BeforeReadBack = [&](int) {
       const int mine = ++started;
       // The walk's own copies are listed before they start (and the walk
-      // is the one that lists): only the workers' copies wait.
-      if (std::this_thread::get_id() == walk) return;
+      // is the one that lists): only the workers' copies wait. The walk's
+      // take a moment, so that the workers get copies too.
+      if (std::this_thread::get_id() == walk) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return;
+      }
       if (!shared.WaitUntil([&] { return shared.lines >= mine; })) ++late;
     };
     conditions.jobs = jobs;
@@ -215,7 +219,7 @@ TEST_F(WorkersTest, SkipSameCopiesWhatChangedBeforeItsTurn) {
     test::BeforeReadBack = nullptr;
     EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
     for (const std::string& name : names) {
-      EXPECT_EQ(ReadFile(dst + "/" + name), ReadFile(src + "/" + name)) << name;
+      EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
     }
     EXPECT_EQ(shared.processed.size(), names.size());
     EXPECT_TRUE(test::NoTemporaryFiles(dst));
