@@ -775,7 +775,7 @@ class Walker {
   std::unique_ptr<ReadAhead> readAhead_;  // a capacity check's second reader of attributes
   std::deque<Step> pending_;        // reported in walk order once their copies are done
   std::size_t maxPending_ = 0;
-  std::size_t announcedUpTo_ = 0;   // pending_ before it: lines shown where due
+  std::size_t announcedUpTo_ = 0;  // pending_ before it: lines shown where due
   bool releasing_ = false;
   bool skipSame_ = false;
   bool verify_ = false;

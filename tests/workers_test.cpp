@@ -121,9 +121,7 @@ TEST_F(WorkersTest, StopStartsNoQueuedCopy) {
     AbortFlag.store(false);
     SharedSink shared;
     shared.onProcessed = [](std::string_view) { AbortFlag.store(true); };
-    test::BeforeReadBack = [&shared](int) {
-      shared.WaitUntil([] { return AbortFlag.load(); });
-    };
+    test::BeforeReadBack = [&shared](int) { shared.WaitUntil([] { return AbortFlag.load(); }); };
     conditions.jobs = jobs;
     CopySubTree(src, dst, conditions, shared);
     test::BeforeReadBack = nullptr;
@@ -283,8 +281,8 @@ TEST_F(WorkersTest, WriteProtectedFileIsNeverReplaced) {
         EXPECT_EQ(shared.longNames, std::vector<std::string>{"【S】" + src + "/locked.txt"});
       } else {
         // The whole run as another user, who owns the destination.
-        for (const std::string& path : {dir.path(), src, dst, src + "/locked.txt", src + "/open.txt",
-                                        dst + "/locked.txt", dst + "/open.txt"}) {
+        for (const std::string& path :
+             {dir.path(), src, dst, src + "/locked.txt", src + "/open.txt", dst + "/locked.txt", dst + "/open.txt"}) {
           ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
         }
         ASSERT_TRUE(test::AsAnotherUser([&] {

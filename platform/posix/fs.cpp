@@ -296,8 +296,8 @@ int ProbeEntryAt(DirRef dir, const char* name, EntryProbe& out) {
     // The administrator may write anything: a file no one may write (the
     // read-only attribute's counterpart) is as read-only for it as for
     // its owner.
-    if (::geteuid() == 0) out.writable = (st.st_mode & 0222) != 0;
-    else out.writable = ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
+    out.writable = ::geteuid() == 0 ? (st.st_mode & 0222) != 0
+                                    : ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
   }
   return 0;
 }
