@@ -499,8 +499,16 @@ class Walker {
     }
     // The copy and its folder are there: a name that cannot be made in it
     // is one its file system does not take (exFAT and FAT refuse ":" and
-    // others, some file systems in user space say ENOENT for it).
-    if (err == ENOENT || err == EINVAL) err = kReasonNameRefused;
+    // others; file systems in user space say ENOENT, EINVAL or, where
+    // nothing stands under the name, EPERM).
+    if (err == ENOENT || err == EINVAL) {
+      err = kReasonNameRefused;
+    } else if (err == EPERM) {
+      platform::EntryProbe probe;
+      if (platform::ProbeEntryAt(level.destination, target.c_str(), probe) != 0 || !probe.exists) {
+        err = kReasonNameRefused;
+      }
+    }
     return err;
   }
 

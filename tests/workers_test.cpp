@@ -365,9 +365,11 @@ TEST_F(WorkersTest, InterruptStartsNoQueuedCopy) {
 
 // The walk says what happened where the system's error would mislead: a
 // copy that reads back different, a name the destination's file system
-// refuses (":" on exFAT), a pipe in the source.
+// refuses (":" on exFAT and FAT), a pipe in the source.
 TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
   test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
+  fs::create_directories(dir / "fat");
+  test::FuseMedium fat(test::FuseMedium::Kind::kFat, dir / "fat");
   for (unsigned jobs : {1u, 2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     conditions.jobs = jobs;
@@ -402,19 +404,23 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
     CopySubTree(src, dst, conditions, pipe);
     EXPECT_EQ(pipe.reasons, std::vector<int>{kReasonNotRegularFile});
 
-    if (!medium.Mounted()) continue;
     fs::remove_all(src);
     WriteFile(src + "/a:b", "x");
     test::SetTimes(src + "/a:b", kModified, kModified);
-    const std::string stick = medium.Path() + "/j" + std::to_string(jobs);
-    fs::create_directories(stick);
-    SharedSink refused;
-    CopySubTree(src, stick, conditions, refused);
-    EXPECT_EQ(refused.longNames, std::vector<std::string>{"【S】" + src + "/a:b"});
-    EXPECT_EQ(refused.reasons, std::vector<int>{kReasonNameRefused});
-    EXPECT_TRUE(test::NoTemporaryFiles(stick));
+    for (const test::FuseMedium* stickMedium : {&medium, &fat}) {
+      if (!stickMedium->Mounted()) continue;
+      const std::string stick = stickMedium->Path() + "/j" + std::to_string(jobs);
+      fs::create_directories(stick);
+      SharedSink refused;
+      CopySubTree(src, stick, conditions, refused);
+      EXPECT_EQ(refused.longNames, std::vector<std::string>{"【S】" + src + "/a:b"}) << stickMedium->Path();
+      EXPECT_EQ(refused.reasons, std::vector<int>{kReasonNameRefused}) << stickMedium->Path();
+      EXPECT_TRUE(test::NoTemporaryFiles(stick));
+    }
   }
-  if (!medium.Mounted()) GTEST_SKIP() << "no exFAT medium for the refused name: " << medium.Why();
+  if (!medium.Mounted() || !fat.Mounted()) {
+    GTEST_SKIP() << "no exFAT or FAT medium for the refused name: " << medium.Why() << fat.Why();
+  }
 }
 
 // Reasons that say what happened: a copy that reads back different, a
