@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/problem_reason.h"
 #include "engine/judge.h"
 #include "engine/names.h"
 #include "platform/codepage.h"
@@ -125,7 +126,7 @@ std::string SelectionAudit::ToCsv() const {
     out.push_back(',');
     out.append(OutcomeText(row.outcome));
     out.push_back(',');
-    if (row.error) out.append(CsvField(std::strerror(row.error)));
+    if (row.error) out.append(CsvField(ErrorText(row.error, 1)));  // English, as the system says errors
     out.append("\r\n");
   }
   return out;
@@ -189,27 +190,38 @@ void AuditSink::FileSelected(std::string_view folder, std::string_view name, std
 void AuditSink::AddProcessed(std::string_view sourcePath, std::uint64_t size) {
   // Files dropped by a Stop before their turn are never released: they
   // keep "not copied".
-  haveCurrent_ = false;
+  std::size_t current = kNoRow;
   while (!waiting_.empty()) {
     const std::size_t index = waiting_.front();
     waiting_.pop_front();
     if (audit_.paths.Equals(audit_.rows[index].path, sourcePath)) {
-      current_ = index;
-      haveCurrent_ = true;
+      current = index;
       break;
     }
   }
+  // Its outcome comes later, after other files' lines where several are
+  // copied at once, but in the same order.
+  if (!capacityCheck_) started_.push_back(current);
   RelaySink::AddProcessed(sourcePath, size);
 }
 
+std::size_t AuditSink::TakeStarted() {
+  if (started_.empty()) return kNoRow;
+  const std::size_t index = started_.front();
+  started_.pop_front();
+  return index;
+}
+
 void AuditSink::AlreadyThere(std::string_view sourcePath) {
-  if (haveCurrent_) audit_.rows[current_].outcome = AuditOutcome::kAlreadyThere;
+  const std::size_t index = TakeStarted();
+  if (index != kNoRow) audit_.rows[index].outcome = AuditOutcome::kAlreadyThere;
   RelaySink::AlreadyThere(sourcePath);
 }
 
 void AuditSink::FileCopied(std::string_view sourcePath, int error) {
-  if (haveCurrent_) {
-    AuditRow& row = audit_.rows[current_];
+  const std::size_t index = TakeStarted();
+  if (index != kNoRow) {
+    AuditRow& row = audit_.rows[index];
     row.outcome = error ? AuditOutcome::kFailed : AuditOutcome::kCopied;
     row.error = error;
   }

@@ -98,8 +98,11 @@ class AuditSink : public engine::RelaySink {
   // Selected rows not yet released by the walk, oldest first (the walk
   // releases files in the order it selected them).
   std::deque<std::size_t> waiting_;
-  std::size_t current_ = 0;  // the row of the file last released
-  bool haveCurrent_ = false;
+  // The rows of the files listed whose outcome has not come yet, oldest
+  // first (kNoRow for one not found).
+  static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+  std::deque<std::size_t> started_;
+  std::size_t TakeStarted();
 };
 
 }  // namespace tamberlo::app

@@ -7,10 +7,19 @@
 
 namespace tamberlo::app {
 
+std::string ErrorText(int error, int langNum) {
+  switch (error) {
+    case engine::kReasonCopyDiffers: return std::string(texts::kReasonCopyDiffers.For(langNum));
+    case engine::kReasonNameRefused: return std::string(texts::kReasonNameRefused.For(langNum));
+    case engine::kReasonNotRegularFile: return std::string(texts::kReasonNotRegularFile.For(langNum));
+    default: return std::strerror(error);
+  }
+}
+
 std::string ProblemReason(std::string_view line, int error, int langNum) {
   auto with = [&](const Text& text) {
     std::string out(text.For(langNum));
-    out.replace(out.find("%1"), 2, std::strerror(error));
+    out.replace(out.find("%1"), 2, ErrorText(error, langNum));
     return out;
   };
   const bool failure = line.substr(0, engine::kFailureMark.size()) == engine::kFailureMark;

@@ -11,4 +11,8 @@ namespace tamberlo::app {
 // form.
 std::string ProblemReason(std::string_view line, int error, int langNum);
 
+// |error| in words: the walk's own reasons (engine/walker.h) in
+// |langNum|'s language, an errno value as the system says it.
+std::string ErrorText(int error, int langNum);
+
 }  // namespace tamberlo::app

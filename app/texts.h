@@ -170,6 +170,13 @@ inline constexpr Text kReasonCopy{"コピーできません: %1", "cannot copy: 
 inline constexpr Text kReasonUnreadable{"属性または日時を読めません: %1", "cannot read its attributes or times: %1"};
 inline constexpr Text kReasonLongPath{"転送先のパスがレガシー文字コードで253バイトを超えます",
                                       "the destination path is longer than 253 bytes in the legacy code page"};
+// The walk's own reasons, where the system's text for an error would mislead.
+inline constexpr Text kReasonCopyDiffers{"コピーを読み戻すと転送元と一致しません",
+                                         "the copy, read back from the destination, differs from the source"};
+inline constexpr Text kReasonNameRefused{"転送先のファイルシステムがこの名前を受け付けません",
+                                         "the destination's file system does not accept this name"};
+inline constexpr Text kReasonNotRegularFile{"通常のファイルではありません（パイプ・ソケット・デバイス）",
+                                            "not a regular file (a pipe, socket or device)"};
 inline constexpr Text kReasonFolder{"フォルダーを一覧・作成できないか、日時を設定できません",
                                     "the folder cannot be listed or made, or its times cannot be set"};
 
@@ -214,7 +221,8 @@ inline constexpr Text kUsage{
     "  --skip-same            コピー先に同じファイル (サイズと更新日時が、コピー\n"
     "                         先の保てる精度で同じ) があれば、そのままにする\n"
     "  --verify               各コピーをコピー先から読み返して転送元と比べる\n"
-    "                         (内容と更新日時)\n"
+    "                         (内容と更新日時)。--skip-same でそのままにした\n"
+    "                         ファイルも読み返し、違えばコピーし直す\n"
     "\n"
     "出力 (FILE が - なら標準出力):\n"
     "  --list FILE            処理済みファイル・リストを書く (1 行に 1 パス)\n"
@@ -280,7 +288,9 @@ inline constexpr Text kUsage{
     "                         and last-write time, as the destination keeps times)\n"
     "                         as it is\n"
     "  --verify               read each copy back from the destination and compare\n"
-    "                         it with its source (content and last-write time)\n"
+    "                         it with its source (content and last-write time);\n"
+    "                         with --skip-same a file left in place is read back\n"
+    "                         too, and copied anew when it differs\n"
     "\n"
     "Output (a FILE of - is standard output):\n"
     "  --list FILE            write the processed list, one path per line\n"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -76,20 +77,21 @@ class CliSink : public engine::IWalkSink {
   // |reasons|: each problem also goes to |err| with its reason. A list
   // that cannot be written is said once on |err| and written no more.
   CliSink(Output& list, char listEnd, Output& problems, ProgressMeter& meter, int lang, std::FILE* reasons,
-          std::FILE* err);
+          std::FILE* err, bool check);
 
   void AddProcessed(std::string_view path, std::uint64_t size) override;
   // The list stays one plain path per line (scripts read it): a file
   // already there is counted, not marked.
   void AlreadyThere(std::string_view) override {
     ++alreadyThere_;
-    alreadyThereBytes_ += lastSize_;
+    alreadyThereBytes_ += TakeStartedSize();
   }
   // A file that was processed but not copied counts as a problem only.
   void FileCopied(std::string_view, int error) override {
+    const std::uint64_t size = TakeStartedSize();
     if (!error) return;
     ++failed_;
-    failedBytes_ += lastSize_;
+    failedBytes_ += size;
   }
   void AddLongName(std::string_view line) override;
   void SetCaption(std::string_view) override {}
@@ -128,8 +130,17 @@ class CliSink : public engine::IWalkSink {
   std::FILE* err_;
   std::string pending_;  // a problem whose reason may follow
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
-  std::uint64_t lastSize_ = 0, alreadyThere_ = 0, alreadyThereBytes_ = 0;
+  std::uint64_t alreadyThere_ = 0, alreadyThereBytes_ = 0;
   std::uint64_t failed_ = 0, failedBytes_ = 0;
+  bool check_;
+  std::deque<std::uint64_t> startedSizes_;  // of the files listed whose outcome has not come yet
+
+  std::uint64_t TakeStartedSize() {
+    if (startedSizes_.empty()) return 0;
+    const std::uint64_t size = startedSizes_.front();
+    startedSizes_.pop_front();
+    return size;
+  }
 };
 
 // The counting walk: a capacity check that only feeds the meter's totals.
@@ -204,7 +215,7 @@ class Output {
 };
 
 CliSink::CliSink(Output& list, char listEnd, Output& problems, ProgressMeter& meter, int lang, std::FILE* reasons,
-                 std::FILE* err)
+                 std::FILE* err, bool check)
     : list_(list),
       listEnd_(listEnd),
       problems_(problems),
@@ -213,7 +224,8 @@ CliSink::CliSink(Output& list, char listEnd, Output& problems, ProgressMeter& me
       listShown_(IsTerminal(list.get())),
       problemsShown_(IsTerminal(problems.get())),
       reasons_(reasons),
-      err_(err) {}
+      err_(err),
+      check_(check) {}
 
 void CliSink::AddProcessed(std::string_view path, std::uint64_t size) {
   total_ += size;
@@ -228,7 +240,9 @@ void CliSink::AddProcessed(std::string_view path, std::uint64_t size) {
     list_.Check(err_, lang_);
   }
   meter_.FileStarted(path, size);
-  lastSize_ = size;
+  // Its outcome follows later (other files' lines may come between where
+  // several are copied at once), in the same order.
+  if (!check_) startedSizes_.push_back(size);
 }
 
 void CliSink::AddLongName(std::string_view line) {
@@ -381,7 +395,7 @@ class CliView : public app::ITreeCopyView {
     }
     meter_.Start(check, counted);
     started_ = platform::TickCountMs();
-    sink_.emplace(list_, options_.listEnd, problems_, meter_, Lang(), options_.reasons ? err_ : nullptr, err_);
+    sink_.emplace(list_, options_.listEnd, problems_, meter_, Lang(), options_.reasons ? err_ : nullptr, err_, check);
     if (options_.fit) {
       platform::SpaceInfo space;
       if (int reason = platform::ReadFreeSpace(options_.destination, space)) {

@@ -5,7 +5,7 @@
 
 namespace tamberlo::engine {
 
-CopyWorkers::CopyWorkers(unsigned threads) {
+CopyWorkers::CopyWorkers(unsigned threads, const std::atomic<bool>* stop) : stop_(stop) {
   // Where the process may start no more threads (its limit of processes is
   // reached), fewer workers, or none, are started: the caller copies what
   // they would have taken from the queue itself, as it does whenever it
@@ -61,12 +61,17 @@ bool CopyWorkers::WaitFor(Task& task, int milliseconds) {
 
 void CopyWorkers::DropQueued() {
   std::lock_guard lock(mutex_);
+  DropQueuedLocked();
+}
+
+void CopyWorkers::DropQueuedLocked() {
   for (Task* task : queue_) task->state.store(Task::kDropped);
   queue_.clear();
 }
 
 CopyWorkers::Task* CopyWorkers::TakeQueued() {
   std::lock_guard lock(mutex_);
+  if (Stopped()) DropQueuedLocked();
   if (queue_.empty()) return nullptr;
   Task* task = queue_.front();
   queue_.pop_front();
@@ -83,6 +88,13 @@ void CopyWorkers::Loop() {
       ++idle_;
       work_.wait(lock);
       --idle_;
+    }
+    if (Stopped() && !queue_.empty()) {
+      // A Stop starts nothing more: whoever waits for a dropped task is
+      // told at once.
+      DropQueuedLocked();
+      finished_.notify_all();
+      continue;
     }
     if (queue_.empty()) return;  // closing, nothing left
     Task* task = queue_.front();

@@ -25,7 +25,10 @@ class CopyWorkers {
     bool Dropped() const { return state.load() == kDropped; }
   };
 
-  explicit CopyWorkers(unsigned threads);
+  // Once |stop| is raised (a Stop), nothing queued starts any more: every
+  // task not started is dropped, by a worker before it takes the next one
+  // and by TakeQueued; the tasks in hand finish.
+  explicit CopyWorkers(unsigned threads, const std::atomic<bool>* stop = nullptr);
   ~CopyWorkers();  // waits for the tasks in hand; drops those not started
   CopyWorkers(const CopyWorkers&) = delete;
   CopyWorkers& operator=(const CopyWorkers&) = delete;
@@ -40,12 +43,15 @@ class CopyWorkers {
   // Takes back every task that has not started yet: each is dropped.
   void DropQueued();
   // The oldest task not started yet, now running on the caller's thread
-  // (which calls Done() when it is), or nullptr when none waits.
+  // (which calls Done() when it is), or nullptr when none waits (or the
+  // stop is raised).
   Task* TakeQueued();
   void Done(Task& task);
 
  private:
   void Loop();
+  bool Stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+  void DropQueuedLocked();  // with mutex_ held
 
   std::mutex mutex_;
   std::condition_variable work_, finished_;
@@ -55,6 +61,7 @@ class CopyWorkers {
   static constexpr std::size_t kWakeDepth = 4;  // queued tasks that wake a second worker
   std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
   std::vector<std::thread> threads_;
+  const std::atomic<bool>* stop_;
 };
 
 // Threads to copy with by default: the processors, at least 2.

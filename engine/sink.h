@@ -21,7 +21,7 @@ class IWalkSink {
   // total that includes this file).
   virtual void AddProcessed(std::string_view sourcePath, std::uint64_t size) = 0;
   // Follows AddProcessed for a file that was not written because its
-  // destination already held it (IRunConditions::SkipSame).
+  // destination already held it (IRunConditions::SkipSame), at once.
   virtual void AlreadyThere(std::string_view sourcePath) { (void)sourcePath; }
   // One line of the long-name list.
   virtual void AddLongName(std::string_view line) = 0;
@@ -59,13 +59,17 @@ class IWalkSink {
   virtual void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) {
     (void)folder, (void)name, (void)size;
   }
-  // Why the long-name line just added came about (an errno value), where
+  // Why the long-name line just added came about (an errno value, or one
+  // of the walk's own reasons of engine/walker.h), where
   // the walk knows it: a file that could not be read or copied, a flush
   // that failed.
   virtual void LastProblemReason(int error) { (void)error; }
   // In a copy run, after AddProcessed of a file that was written (not one
   // already there): 0 when its copy took its name, else why there is none
-  // (its failure line follows).
+  // (its failure line follows). Every file listed in a copy run gets this
+  // or AlreadyThere, in the order of their AddProcessed; with several
+  // copies at once, AddProcessed comes as a copy starts, so other files'
+  // lines may come between a file's AddProcessed and its FileCopied.
   virtual void FileCopied(std::string_view sourcePath, int error) { (void)sourcePath, (void)error; }
 };
 

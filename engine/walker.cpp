@@ -109,6 +109,7 @@ struct Step {
   int error = 0;       // why the file is not copied, when it is not; why a line's failure happened
   std::string longPath;  // the file's long-path line, or empty
   bool alreadyThere = false;  // the destination held it when it was judged: no copy made yet
+  bool announced = false;     // its processed-list line is shown (its copy has started)
 };
 
 class Walker {
@@ -117,8 +118,8 @@ class Walker {
     cache_.isRoot = platform::RunningAsAdministrator();
     cache_.cancel = &StopCopyFlag;
     workerCache_ = cache_;  // no waiting work between chunks on a worker's thread
-    cache_.betweenChunks = [](void* context) { static_cast<IWalkSink*>(context)->BetweenChunks(); };
-    cache_.betweenChunksContext = &sink_;
+    cache_.betweenChunks = [](void* context) { static_cast<Walker*>(context)->BetweenChunks(); };
+    cache_.betweenChunksContext = this;
     skipSame_ = conditions_.SkipSame();
     verify_ = conditions_.Verify();
     skipLinks_ = conditions_.Links() == SourceLinks::kSkip;
@@ -128,7 +129,7 @@ class Walker {
     if (conditions_.CapacityCheck() && conditions_.Jobs() > 1) readAhead_ = std::make_unique<ReadAhead>();
     if (jobs > 1) {
       // The walk writes copies too whenever it would wait for one.
-      workers_ = std::make_unique<CopyWorkers>(jobs - 1);
+      workers_ = std::make_unique<CopyWorkers>(jobs - 1, &AbortFlag);
       maxPending_ = 16 * jobs;
     }
   }
@@ -189,6 +190,7 @@ class Walker {
   // waits for each in turn. The window's waiting work runs while it waits.
   void ReleaseReady(bool all) {
     while (!pending_.empty()) {
+      Announce();
       Step& head = pending_.front();
       if (head.copy && !head.alreadyThere && workers_ && !workers_->Finished(*head.copy)) {
         if (!all) return;
@@ -196,10 +198,41 @@ class Walker {
       }
       Step step = std::move(head);
       pending_.pop_front();
+      if (announcedUpTo_ > 0) --announcedUpTo_;
       Release(step);
     }
   }
   void ReleaseAll() { ReleaseReady(true); }
+
+  // Shows the processed-list lines of the waiting files whose copies have
+  // started, in walk order, as a sequential run shows each as its copy
+  // starts. It stops at a copy not started yet (after a Stop, one that
+  // never will) and at a file found already there, which is looked at
+  // again only at its turn (its line and its mark come together then).
+  void Announce() {
+    while (announcedUpTo_ < pending_.size()) {
+      Step& step = pending_[announcedUpTo_];
+      if (step.kind == Step::Kind::kFile && !step.announced) {
+        if (step.alreadyThere) return;
+        if (step.copy) {
+          const int state = step.copy->state.load();
+          if (state == CopyWorkers::Task::kQueued || state == CopyWorkers::Task::kDropped) return;
+        } else if (AbortFlag.load(std::memory_order_relaxed)) {
+          return;  // (one that is not copied: after a Stop it is not listed)
+        }
+        step.announced = true;
+        sink_.AddProcessed(step.text, step.size);
+      }
+      ++announcedUpTo_;
+    }
+  }
+
+  // Between two chunks of a copy the walk writes itself: the lines of the
+  // copies the workers start meanwhile are shown too.
+  void BetweenChunks() {
+    if (workers_) Announce();
+    sink_.BetweenChunks();
+  }
 
   // Makes room for one more step: memory and open files stay bounded.
   void MakeRoom() {
@@ -218,11 +251,13 @@ class Walker {
   void WaitFor(FileCopy& copy) {
     while (!workers_->Finished(copy)) {
       if (CopyWorkers::Task* task = workers_->TakeQueued()) {
+        Announce();  // its line shows as its copy starts
         RunCopy(static_cast<FileCopy&>(*task), cache_);
         workers_->Done(*task);
       } else if (workers_->WaitFor(copy, 20)) {
         break;
       }
+      Announce();
       sink_.ProcessMessages();
       if (AbortFlag.load(std::memory_order_relaxed)) workers_->DropQueued();
     }
@@ -247,17 +282,28 @@ class Walker {
 
   void ReleaseFile(Step& step) {
     if (step.copy && step.copy->Dropped()) return;  // stopped before it started: neither listed nor copied
-    sink_.AddProcessed(step.text, step.size);
+    // A file whose copy a worker wrote has started; any other starts now,
+    // on this thread, and after a Stop it never does.
+    const bool handedOut = step.copy && workers_ && !step.alreadyThere;
+    if (!step.announced && !handedOut && AbortFlag.load(std::memory_order_relaxed)) return;
+    // Looked at before its line is shown: the line and its mark come
+    // together (the read-back may let the lines of other copies through).
+    const bool there =
+        !conditions_.CapacityCheck() && step.alreadyThere && StillThere(*step.level, *step.copy, step.target);
+    if (!step.announced) sink_.AddProcessed(step.text, step.size);
     if (!conditions_.CapacityCheck()) {
       int err = step.error;
-      if (step.alreadyThere && StillThere(*step.level, *step.copy, step.target)) {
+      if (there) {
         sink_.AlreadyThere(step.text);
         step.copy.reset();
       }
       const bool written = step.copy != nullptr;
       if (written) {
-        if (!workers_) RunCopy(*step.copy, cache_);  // one file at a time: copied here, now
+        // Not handed to a worker (one file at a time, or one found already
+        // there and gone or changed since): copied here, now.
+        if (!handedOut) RunCopy(*step.copy, cache_);
         err = step.copy->error ? step.copy->error : TakeNameFor(*step.level, *step.copy, step.target);
+        if (err == EILSEQ && verify_) err = kReasonCopyDiffers;
         step.copy.reset();  // an unnamed copy that could not take its name is removed here
       }
       // (A file with an error and no copy was never opened: not a regular
@@ -288,6 +334,12 @@ class Walker {
   bool StillThere(Level& level, const FileCopy& copy, const std::string& target) {
     FileIdentity found;
     if (!platform::HoldsSameFile(level.destination, target.c_str(), copy.attributes, TimeStepFor(level), found)) {
+      return false;
+    }
+    // With the read-back asked for, a file left in place is read back too:
+    // one that differs from its source (or cannot be read) is copied anew.
+    if (verify_ && platform::CompareWithSource(copy.srcDir, copy.srcName.c_str(), level.destination, target.c_str(),
+                                               TimeStepFor(level), cache_) != 0) {
       return false;
     }
     if (level.names) {
@@ -446,6 +498,18 @@ class Walker {
     if (!err) {
       if (level.names) level.names->written.insert(target);
       else if (copy.target.wantIdentity) writtenFiles_.insert(staged.identity);
+    }
+    // The copy and its folder are there: a name that cannot be made in it
+    // is one its file system does not take (exFAT and FAT refuse ":" and
+    // others; file systems in user space say ENOENT, EINVAL or, where
+    // nothing stands under the name, EPERM).
+    if (err == ENOENT || err == EINVAL) {
+      err = kReasonNameRefused;
+    } else if (err == EPERM) {
+      platform::EntryProbe probe;
+      if (platform::ProbeEntryAt(level.destination, target.c_str(), probe) != 0 || !probe.exists) {
+        err = kReasonNameRefused;
+      }
     }
     return err;
   }
@@ -686,7 +750,7 @@ class Walker {
 
     if (!conditions_.CapacityCheck()) {
       if (!attributes.isRegular) {
-        step.error = EINVAL;  // FIFOs, sockets and devices are never opened
+        step.error = kReasonNotRegularFile;  // FIFOs, sockets and devices are never opened
       } else {
         auto copy = std::make_unique<FileCopy>();
         step.error = PrepareCopy(level, srcDir, name, attributes, *copy);
@@ -733,6 +797,7 @@ class Walker {
   std::unique_ptr<ReadAhead> readAhead_;  // a capacity check's second reader of attributes
   std::deque<Step> pending_;        // reported in walk order once their copies are done
   std::size_t maxPending_ = 0;
+  std::size_t announcedUpTo_ = 0;  // pending_ before it: lines shown where due
   bool releasing_ = false;
   bool skipSame_ = false;
   bool verify_ = false;

@@ -17,6 +17,13 @@ inline constexpr std::string_view kLongPathMark = "【C】";  // destination lon
 inline constexpr std::string_view kUnreadableMark = " --- ";  // attributes could not be read
 inline constexpr std::size_t kLegacyPathLimit = 253;
 
+// Why a file failed where no errno value says it plainly. The walk passes
+// them where the sink takes an errno value (LastProblemReason, FileCopied);
+// they lie beyond every errno value.
+inline constexpr int kReasonCopyDiffers = 0x10001;     // read back, the copy is not the source
+inline constexpr int kReasonNameRefused = 0x10002;     // the destination does not take the name
+inline constexpr int kReasonNotRegularFile = 0x10003;  // a pipe, socket or device: never opened
+
 // Walks |source| depth first and mirrors it under |destination| (an
 // existing folder). Returns when the tree is done or AbortFlag was seen.
 // Problems never stop the walk: they become long-name lines.

@@ -114,7 +114,7 @@ struct EntryProbe {
   bool isDirectory = false;
   bool isRegular = false;
   bool isLink = false;   // a symbolic link (a reparse point on Windows)
-  bool writable = true;  // for a regular file: the caller may write it
+  bool writable = true;  // for a regular file: the caller may write it (the administrator: someone may)
   FileIdentity identity;
 };
 
@@ -353,6 +353,15 @@ bool SameStoredTime(const Timespec& a, const Timespec& b, std::int64_t step);
 // true, |identity| is the file's. Any failure to look answers false.
 bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, std::int64_t step,
                    FileIdentity& identity);
+
+// Reads file |dstName| of |dstDir| (a regular file, not a link) back from
+// the device and compares it with file |srcName| of |srcDir|: size,
+// last-write time (as a file system keeping |step| stores it) and content,
+// as the read-back of a copy does (StageTarget::verify). For a file left in
+// place because it looked the same. Returns 0 when they are the same,
+// EILSEQ for a difference, or an errno value.
+int CompareWithSource(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, std::int64_t step,
+                      const CopyCache& cache);
 
 // Sets last-access, last-write and creation time of an open file or
 // folder; a null pointer leaves that time unchanged. Where the system has

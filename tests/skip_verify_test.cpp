@@ -21,8 +21,13 @@ std::atomic<bool> flipByte{false};     // turns the first byte's lowest bit, kee
 std::atomic<bool> shiftTime{false};    // moves the last-write time one second on
 }  // namespace
 
+namespace tamberlo::test {
+std::function<void(int)> BeforeReadBack;
+}
+
 // A device that hands back other bytes than it was given.
 extern "C" void TamberloTestBeforeReadBack(int fd) {
+  if (tamberlo::test::BeforeReadBack) tamberlo::test::BeforeReadBack(fd);
   struct stat st{};
   if (::fstat(fd, &st) != 0) return;
   if (flipByte.load() && st.st_size > 0) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/abort_flag.h"
 #include "engine/conditions.h"
 #include "engine/walker.h"
@@ -11,6 +13,11 @@
 #include "test_util.h"
 
 namespace tamberlo::test {
+
+// Runs in every copy (on the thread that writes it) when its data and
+// times are written, before it is read back and takes its name; |fd| is the
+// copy. A test sets it to hold or watch copies, and clears it afterwards.
+extern std::function<void(int fd)> BeforeReadBack;
 
 class TreeFixture : public ::testing::Test {
  protected:

@@ -315,6 +315,32 @@ TEST(CopyWorkersTest, QueuedWorkIsRunOnceByAWorkerOrTheCallerOrDropped) {
   EXPECT_EQ(ran, std::vector<int>{0});
 }
 
+// Once the stop is raised, no queued task starts, on a worker or with the
+// caller; the task in hand finishes.
+TEST(CopyWorkersTest, StopStartsNothingQueued) {
+  std::atomic<bool> stop{false}, inHand{false}, release{false};
+  std::atomic<int> runs{0};
+  {
+    CopyWorkers pool(1, &stop);
+    CopyWorkers::Task tasks[4];
+    tasks[0].run = [&] {
+      inHand = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++runs;
+    };
+    for (int i = 1; i < 4; ++i) tasks[i].run = [&runs] { ++runs; };
+    for (auto& task : tasks) pool.Submit(task);
+    while (!inHand) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    release = true;
+    EXPECT_TRUE(pool.WaitFor(tasks[0], 10000));
+    EXPECT_EQ(pool.TakeQueued(), nullptr);
+    for (auto& task : tasks) EXPECT_TRUE(pool.WaitFor(task, 10000));
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(tasks[i].Dropped()) << i;
+  }
+  EXPECT_EQ(runs.load(), 1);
+}
+
 // Several files copied at once: the lists, the lines and the tree come out
 // as in a walk of one file at a time, whatever order the copies finish in
 // (the larger files early in each folder finish last).

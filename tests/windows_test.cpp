@@ -241,6 +241,31 @@ TEST_F(WindowsCopy, KeepsContentTimesAndAttributes) {
   EXPECT_TRUE(OnlyTheNamesIn(dir / "dst", {"b.txt"}));
 }
 
+// A file left in place is read back and compared with its source: content
+// and last-write time; a byte turned with the time kept is a difference.
+TEST_F(WindowsCopy, CompareWithSourceReadsTheFileBack) {
+  const std::string source = dir / "src/a.txt", copy = dir / "dst/a.txt";
+  const struct {
+    const char* what;
+    const char* content;
+    std::int64_t modified;
+    int result;
+  } cases[] = {
+      {"the same", "alpha", 1500000000, 0},
+      {"a byte turned", "alphb", 1500000000, EILSEQ},
+      {"another time", "alpha", 1500000002, EILSEQ},
+      {"shorter", "alph", 1500000000, EILSEQ},
+  };
+  test::SetTimes(source, 1600000000, 1500000000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(copy, c.content);
+    test::SetTimes(copy, 1600000000, c.modified);
+    EXPECT_EQ(platform::CompareWithSource(srcDir, "a.txt", dstDir, "a.txt", 100, cache), c.result);
+  }
+  EXPECT_NE(platform::CompareWithSource(srcDir, "a.txt", dstDir, "none.txt", 100, cache), 0);
+}
+
 TEST_F(WindowsCopy, OutcomesAtTheDestination) {
   struct Case {
     const char* what;

@@ -293,8 +293,12 @@ int ProbeEntryAt(DirRef dir, const char* name, EntryProbe& out) {
   out.isRegular = S_ISREG(st.st_mode);
   out.isLink = S_ISLNK(st.st_mode);
   out.identity = FileIdentity{st.st_dev, st.st_ino};
-  if (out.isRegular && (st.st_mode & 0222) != 0222 && ::geteuid() != 0) {
-    out.writable = ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
+  if (out.isRegular && (st.st_mode & 0222) != 0222) {
+    // The administrator may write anything: a file no one may write (the
+    // read-only attribute's counterpart) is as read-only for it as for
+    // its owner.
+    out.writable = ::geteuid() == 0 ? (st.st_mode & 0222) != 0
+                                    : ::faccessat(dirFd, name, W_OK, AT_EACCESS) == 0 || errno != EACCES;
   }
   return 0;
 }
@@ -575,6 +579,18 @@ int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const C
 }
 
 }  // namespace
+
+int CompareWithSource(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, std::int64_t step,
+                      const CopyCache& cache) {
+  UniqueFd src(OpenNoAtime(srcDir.Native(), srcName, O_RDONLY | O_NONBLOCK));
+  if (!src.Valid()) return errno;
+  UniqueFd dst(::openat(dstDir.Native(), dstName, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!dst.Valid()) return errno;
+  struct stat st{}, mine{};
+  if (::fstat(src.Get(), &st) < 0 || ::fstat(dst.Get(), &mine) < 0) return errno;
+  if (!S_ISREG(st.st_mode) || !S_ISREG(mine.st_mode)) return EINVAL;
+  return ReadBack(src.Get(), dst.Get(), st, step, cache);
+}
 
 int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, const FileAttributes* known,
               CopyCache& cache, StagedCopy& out) {

@@ -512,6 +512,19 @@ std::int64_t TimeStepOf(DirRef dir) {
   return 100;
 }
 
+int CompareWithSource(DirRef srcDir, const char* srcName, DirRef dstDir, const char* dstName, std::int64_t step,
+                      const CopyCache& cache) {
+  const std::wstring src = win32::Child(FolderPath(srcDir.Native()), srcName);
+  const std::wstring dst = win32::Child(FolderPath(dstDir.Native()), dstName);
+  BY_HANDLE_FILE_INFORMATION want{}, have{};
+  if (int err = ReadInfo(src, false, want)) return err;
+  if (int err = ReadInfo(dst, true, have)) return err;
+  if ((want.dwFileAttributes | have.dwFileAttributes) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return EINVAL;
+  }
+  return ReadBack(src, dst, want, step, cache);
+}
+
 bool HoldsSameFile(DirRef dir, const char* name, const FileAttributes& source, std::int64_t step,
                    FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info{};

@@ -1,0 +1,451 @@
+// Several copies at once: Stop, the processed list's timing, files found
+// already there that are gone or changed at their turn, the read-back of
+// files left in place, write-protected destination files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "app/problem_reason.h"
+#include "engine/abort_flag.h"
+#include "engine/copy_workers.h"
+#include "test_media.h"
+#include "test_util.h"
+#include "tree_fixture.h"
+
+namespace tamberlo::engine {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kModified = 1706778000;  // 2024-02-01, selected
+
+// Data of |bytes| bytes that differs from file to file (no holes).
+std::string Content(int seed, std::size_t bytes) {
+  std::string data(bytes, '\0');
+  std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed) * 7919u;
+  for (char& c : data) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return data;
+}
+
+// What a walk lists, as the walk's own thread tells it; the copies' hook
+// reads it from the workers' threads.
+struct SharedSink : test::RecordingSink {
+  void AddProcessed(std::string_view path, std::uint64_t size) override {
+    RecordingSink::AddProcessed(path, size);  // (its onProcessed first)
+    {
+      std::lock_guard lock(mutex);
+      listed.insert(test::Slashed(path));
+      ++lines;
+    }
+    changed.notify_all();
+  }
+  void AlreadyThere(std::string_view path) override { alreadyThere.emplace_back(path); }
+  void LastProblemReason(int error) override { reasons.push_back(error); }
+  void ProcessMessages() override {
+    {
+      std::lock_guard lock(mutex);
+      ++passes;
+    }
+    changed.notify_all();
+    RecordingSink::ProcessMessages();
+  }
+  // Waits up to two seconds for |ready| (under the lock); false when it did
+  // not come.
+  template <class Ready>
+  bool WaitUntil(Ready ready) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(2), ready);
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> listed;
+  int lines = 0, passes = 0;
+  std::vector<std::string> alreadyThere;
+  std::vector<int> reasons;
+};
+
+class WorkersTest : public test::TreeFixture {
+ protected:
+  WorkersTest() : TreeFixture(platform::LocalDay(2024, 1, 1)) {}
+  void TearDown() override {
+    test::BeforeReadBack = nullptr;
+    TreeFixture::TearDown();
+  }
+  // |count| files f0.. of |bytes| each, selected.
+  std::vector<std::string> MakeFiles(int count, std::size_t bytes) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back("f" + std::to_string(i));
+      WriteFile(src + "/" + names.back(), Content(i, bytes));
+      test::SetTimes(src + "/" + names.back(), kModified, kModified);
+    }
+    return names;
+  }
+  std::set<std::string> DestinationFiles() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dst)) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+// Stop with copies in hand: they finish, and nothing queued starts after it.
+// Each copy is held (at most two seconds) until the Stop, which comes with
+// the first file listed: so no copy can end before it, and at most one per
+// job is in hand. Every copy made is listed and whole; every file listed is
+// copied.
+TEST_F(WorkersTest, StopStartsNoQueuedCopy) {
+  for (unsigned jobs : {2u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const auto names = MakeFiles(static_cast<int>(3 * jobs + 2), 1 << 20);
+    AbortFlag.store(false);
+    SharedSink shared;
+    shared.onProcessed = [](std::string_view) { AbortFlag.store(true); };
+    test::BeforeReadBack = [&shared](int) { shared.WaitUntil([] { return AbortFlag.load(); }); };
+    conditions.jobs = jobs;
+    CopySubTree(src, dst, conditions, shared);
+    test::BeforeReadBack = nullptr;
+    EXPECT_TRUE(AbortFlag.load());
+    const std::set<std::string> copied = DestinationFiles();
+    std::set<std::string> listed;
+    for (const std::string& path : shared.processed) listed.insert(path.substr(src.size() + 1));
+    EXPECT_EQ(copied, listed);
+    EXPECT_GE(copied.size(), 1u);
+    EXPECT_LE(copied.size(), jobs) << "a queued copy started after the Stop";
+    for (const std::string& name : copied) {
+      EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
+    }
+    EXPECT_TRUE(shared.longNames.empty());
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
+// The processed-list line of a file shows as its copy starts, also when a
+// worker writes it: each worker's copy is held until as many lines are out
+// as copies have started (two seconds at most, which counts as late).
+TEST_F(WorkersTest, LineShowsAsTheCopyStarts) {
+  for (unsigned jobs : {1u, 2u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const auto names = MakeFiles(static_cast<int>(2 * jobs + 2), 256 << 10);
+    SharedSink shared;
+    std::atomic<int> started{0}, late{0};
+    const std::thread::id walk = std::this_thread::get_id();
+    test::BeforeReadBack = [&](int) {
+      const int mine = ++started;
+      // The walk's own copies are listed before they start (and the walk
+      // is the one that lists): only the workers' copies wait. The walk's
+      // take a moment, so that the workers get copies too.
+      if (std::this_thread::get_id() == walk) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return;
+      }
+      if (!shared.WaitUntil([&] { return shared.lines >= mine; })) ++late;
+    };
+    conditions.jobs = jobs;
+    CopySubTree(src, dst, conditions, shared);
+    test::BeforeReadBack = nullptr;
+    EXPECT_EQ(late.load(), 0) << "a line came only after its copy";
+    EXPECT_EQ(shared.processed.size(), names.size());
+    EXPECT_EQ(DestinationFiles(), std::set<std::string>(names.begin(), names.end()));
+    EXPECT_TRUE(shared.longNames.empty());
+  }
+}
+
+// With --skip-same, files found already there that are gone or changed when
+// their turn comes (after a copy ahead of them) are copied, whatever the
+// number of jobs: the same result for 1, 2 and 4.
+TEST_F(WorkersTest, SkipSameCopiesWhatChangedBeforeItsTurn) {
+  for (unsigned jobs : {1u, 2u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const auto names = MakeFiles(8, 64 << 10);
+    // The destination holds them all but one, as they are.
+    const std::string fresh = names[3];
+    for (const std::string& name : names) {
+      if (name == fresh) continue;
+      fs::copy_file(src + "/" + name, dst + "/" + name);
+      test::SetTimes(dst + "/" + name, kModified, kModified);
+    }
+    SharedSink shared;
+    const std::thread::id walk = std::this_thread::get_id();
+    test::BeforeReadBack = [&](int) {
+      // The copy of |fresh|: on a worker, it waits until the walk has
+      // judged every file, those behind it then wait for their turn. Each
+      // file not listed yet goes, or changes, before its turn.
+      if (std::this_thread::get_id() != walk) {
+        shared.WaitUntil([&] { return shared.passes >= static_cast<int>(names.size()); });
+      }
+      std::lock_guard lock(shared.mutex);
+      int i = 0;
+      for (const std::string& name : names) {
+        if (name == fresh || shared.listed.count(src + "/" + name)) continue;
+        if (i++ % 2) {
+          fs::remove(dst + "/" + name);
+        } else {
+          WriteFile(dst + "/" + name, Content(100 + i, 64 << 10));  // same size, other content and time
+        }
+      }
+    };
+    conditions.jobs = jobs;
+    conditions.skipSame = true;
+    CopySubTree(src, dst, conditions, shared);
+    test::BeforeReadBack = nullptr;
+    EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
+    for (const std::string& name : names) {
+      EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
+    }
+    EXPECT_EQ(shared.processed.size(), names.size());
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
+// With --verify, a file left in place because its size and time match is
+// read back too: one whose content differs is copied anew, never passed as
+// verified. Without --verify it is left, as asked.
+TEST_F(WorkersTest, VerifyReadsBackFilesLeftInPlace) {
+  for (unsigned jobs : {1u, 2u, 4u}) {
+    for (bool verify : {false, true}) {
+      SCOPED_TRACE("jobs " + std::to_string(jobs) + (verify ? ", verify" : ""));
+      fs::remove_all(src);
+      fs::remove_all(dst);
+      fs::create_directories(dst);
+      const auto names = MakeFiles(6, 300 << 10);
+      for (const std::string& name : names) fs::copy_file(src + "/" + name, dst + "/" + name);
+      // One spoilt copy: a byte turned, size and time as the source's.
+      std::string spoilt = ReadFile(src + "/f2");
+      spoilt[1000] ^= 1;
+      WriteFile(dst + "/f2", spoilt);
+      for (const std::string& name : names) test::SetTimes(dst + "/" + name, kModified, kModified);
+      SharedSink shared;
+      conditions.jobs = jobs;
+      conditions.skipSame = true;
+      conditions.verify = verify;
+      CopySubTree(src, dst, conditions, shared);
+      EXPECT_TRUE(shared.longNames.empty());
+      EXPECT_EQ(ReadFile(dst + "/f2") == ReadFile(src + "/f2"), verify);
+      std::set<std::string> there(shared.alreadyThere.begin(), shared.alreadyThere.end());
+      EXPECT_EQ(there.count(src + "/f2"), verify ? 0u : 1u);
+      EXPECT_EQ(there.size(), verify ? names.size() - 1 : names.size());
+    }
+  }
+}
+
+// A write-protected destination file (no write bit) stays as it is and gets
+// a failure line, for the administrator as for its owner; a file of the
+// same folder that may be written is replaced.
+TEST_F(WorkersTest, WriteProtectedFileIsNeverReplaced) {
+  for (bool asRoot : {true, false}) {
+    if (asRoot && ::geteuid() != 0) continue;
+    if (!asRoot && ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) continue;
+    for (unsigned jobs : {1u, 2u, 4u}) {
+      SCOPED_TRACE(std::string(asRoot ? "root" : "another user") + ", jobs " + std::to_string(jobs));
+      fs::remove_all(src);
+      fs::remove_all(dst);
+      fs::create_directories(dst);
+      WriteFile(src + "/locked.txt", "new");
+      WriteFile(src + "/open.txt", "new");
+      test::SetTimes(src + "/locked.txt", kModified, kModified);
+      test::SetTimes(src + "/open.txt", kModified, kModified);
+      WriteFile(dst + "/locked.txt", "old");
+      WriteFile(dst + "/open.txt", "old");
+      test::SetMode(dst + "/locked.txt", 0444);
+      SharedSink shared;
+      conditions.jobs = jobs;
+      if (asRoot) {
+        CopySubTree(src, dst, conditions, shared);
+        EXPECT_EQ(shared.longNames, std::vector<std::string>{"【S】" + src + "/locked.txt"});
+      } else {
+        // The whole run as another user, who owns the destination.
+        for (const std::string& path :
+             {dir.path(), src, dst, src + "/locked.txt", src + "/open.txt", dst + "/locked.txt", dst + "/open.txt"}) {
+          ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_TRUE(test::AsAnotherUser([&] {
+          CopySubTree(src, dst, conditions, shared);
+          const std::vector<std::string> want{"【S】" + src + "/locked.txt"};
+          if (shared.longNames != want) ::_exit(1);
+        }));
+      }
+      EXPECT_EQ(ReadFile(dst + "/locked.txt"), "old");
+      EXPECT_EQ(ReadFile(dst + "/open.txt"), "new");
+    }
+  }
+}
+
+// Ctrl-C in the real program, with copies at once: the copies in hand
+// finish and nothing queued starts. The signal goes as the first line of
+// the processed list shows (on a terminal): the files copied are the files
+// listed, each whole, and no more than were listed by then and one per job.
+TEST_F(WorkersTest, InterruptStartsNoQueuedCopy) {
+  for (unsigned jobs : {2u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const auto names = MakeFiles(static_cast<int>(3 * jobs + 2), 24 << 20);
+    const std::string jobsText = std::to_string(jobs);
+    winsize size{};
+    size.ws_col = 400;
+    size.ws_row = 40;
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+      ::execl(TAMBERLO_CLI, "tamberlo-cli", "--lang", "en", "--no-progress", "--jobs", jobsText.c_str(),
+              "--modified-since", "2000-01-01", "--list", "-", src.c_str(), dst.c_str(), static_cast<char*>(nullptr));
+      ::_exit(99);
+    }
+    ASSERT_GT(pid, 0);
+    std::string got;
+    char buffer[4096];
+    auto lines = [&] { return static_cast<std::size_t>(std::count(got.begin(), got.end(), '\n')); };
+    bool signalled = false;
+    std::size_t linesBefore = 0;
+    for (;;) {
+      if (!signalled && lines() > 0) {
+        // Whatever else is out by now counts as listed before the signal.
+        pollfd ready{terminal, POLLIN, 0};
+        while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+          const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+          if (n <= 0) break;
+          got.append(buffer, static_cast<std::size_t>(n));
+        }
+        linesBefore = lines();
+        ::kill(pid, SIGINT);
+        signalled = true;
+      }
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // EIO: the program has ended
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << got;
+    std::set<std::string> listed;
+    for (const std::string& name : names) {
+      if (got.find(src + "/" + name + "\r\n") != std::string::npos) listed.insert(name);
+    }
+    const std::set<std::string> copied = DestinationFiles();
+    EXPECT_EQ(copied, listed) << got;
+    EXPECT_LE(copied.size(), linesBefore + jobs) << "a queued copy started after Ctrl-C";
+    EXPECT_LT(copied.size(), names.size());
+    for (const std::string& name : copied) {
+      EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
+// The walk says what happened where the system's error would mislead: a
+// copy that reads back different, a name the destination's file system
+// refuses (":" on exFAT and FAT), a pipe in the source.
+TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
+  test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
+  fs::create_directories(dir / "fat");
+  test::FuseMedium fat(test::FuseMedium::Kind::kFat, dir / "fat");
+  for (unsigned jobs : {1u, 2u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    conditions.jobs = jobs;
+    // A device that hands back another byte than it was given.
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    MakeFiles(1, 100 << 10);
+    test::BeforeReadBack = [](int fd) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      const int reader = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+      unsigned char byte = 0;
+      if (reader >= 0 && ::pread(reader, &byte, 1, 0) == 1) {
+        byte ^= 1;
+        (void)::pwrite(reader, &byte, 1, 0);
+      }
+      if (reader >= 0) ::close(reader);
+    };
+    conditions.verify = true;
+    SharedSink spoilt;
+    CopySubTree(src, dst, conditions, spoilt);
+    test::BeforeReadBack = nullptr;
+    conditions.verify = false;
+    EXPECT_EQ(spoilt.longNames, std::vector<std::string>{"【S】" + src + "/f0"});
+    EXPECT_EQ(spoilt.reasons, std::vector<int>{kReasonCopyDiffers});
+
+    fs::remove_all(src);
+    fs::create_directories(src);
+    ASSERT_TRUE(test::MakeFifo(src + "/pipe"));
+    test::SetTimes(src + "/pipe", kModified, kModified);
+    SharedSink pipe;
+    CopySubTree(src, dst, conditions, pipe);
+    EXPECT_EQ(pipe.reasons, std::vector<int>{kReasonNotRegularFile});
+
+    fs::remove_all(src);
+    WriteFile(src + "/a:b", "x");
+    test::SetTimes(src + "/a:b", kModified, kModified);
+    for (const test::FuseMedium* stickMedium : {&medium, &fat}) {
+      if (!stickMedium->Mounted()) continue;
+      const std::string stick = stickMedium->Path() + "/j" + std::to_string(jobs);
+      fs::create_directories(stick);
+      SharedSink refused;
+      CopySubTree(src, stick, conditions, refused);
+      EXPECT_EQ(refused.longNames, std::vector<std::string>{"【S】" + src + "/a:b"}) << stickMedium->Path();
+      EXPECT_EQ(refused.reasons, std::vector<int>{kReasonNameRefused}) << stickMedium->Path();
+      EXPECT_TRUE(test::NoTemporaryFiles(stick));
+    }
+  }
+  if (!medium.Mounted() || !fat.Mounted()) {
+    GTEST_SKIP() << "no exFAT or FAT medium for the refused name: " << medium.Why() << fat.Why();
+  }
+}
+
+// Reasons that say what happened: a copy that reads back different, a
+// name the destination's file system refuses, a pipe in the source.
+TEST(WalkReasonsTest, SayWhatHappened) {
+  const struct {
+    int error;
+    const char* japanese;
+    const char* english;
+  } cases[] = {
+      {kReasonCopyDiffers, "コピーできません: コピーを読み戻すと転送元と一致しません",
+       "cannot copy: the copy, read back from the destination, differs from the source"},
+      {kReasonNameRefused, "コピーできません: 転送先のファイルシステムがこの名前を受け付けません",
+       "cannot copy: the destination's file system does not accept this name"},
+      {kReasonNotRegularFile, "コピーできません: 通常のファイルではありません（パイプ・ソケット・デバイス）",
+       "cannot copy: not a regular file (a pipe, socket or device)"},
+      {ENOSPC, nullptr, "cannot copy: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    if (c.japanese) {
+      EXPECT_EQ(app::ProblemReason("【S】/s/f", c.error, 0), c.japanese);
+    }
+    EXPECT_EQ(app::ProblemReason("【S】/s/f", c.error, 1), c.english);
+  }
+}
+
+}  // namespace
+}  // namespace tamberlo::engine
