@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/audit.h"
 #include "app/fit.h"
@@ -96,10 +97,15 @@ class CliSink : public engine::IWalkSink {
     SayReason(0);
     if (reasons_) pending_.assign(line);
     ++longNames_;
-    if (problems_) {
-      const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
-      platform::WriteText(problems_, bytes);
-    }
+    if (problems_ && problemsShown_) platform::WriteText(problems_, TerminalText(line) + "\n");
+    // A file takes the list's form, which depends on every line.
+    if (problems_ && !problemsShown_) problemLines_.emplace_back(line);
+  }
+  // Writes the problem list kept for a file (not a terminal).
+  void WriteProblems() {
+    if (!problems_ || problemLines_.empty()) return;
+    platform::WriteText(problems_, app::EncodeLongNameList(std::vector<std::string_view>(problemLines_.begin(), problemLines_.end())));
+    problemLines_.clear();
   }
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override {
@@ -134,6 +140,7 @@ class CliSink : public engine::IWalkSink {
   bool listShown_, problemsShown_;
   std::FILE* reasons_;
   std::string pending_;  // a problem whose reason may follow
+  std::vector<std::string> problemLines_;
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
   std::uint64_t lastSize_ = 0, alreadyThere_ = 0, alreadyThereBytes_ = 0;
   std::uint64_t failed_ = 0, failedBytes_ = 0;
@@ -330,6 +337,7 @@ class CliView : public app::ITreeCopyView {
   bool LongNameListEmpty() const override { return sink_->LongNames() == 0; }
   void ShowEndReport(std::string_view text) override {
     bool written = list_.Finish(err_);
+    sink_->WriteProblems();
     written = problems_.Finish(err_) && written;
     if (audit_) written = WriteAudit() && written;
     Print(report_, "%s\n", Lines(text).c_str());
