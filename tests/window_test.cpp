@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -622,6 +623,52 @@ class WindowTest : public QObject {
     QVERIFY(!dialog->ResetButton->isEnabled());
     dialog->CloseButton->click();
     QTRY_VERIFY(!find());
+  }
+
+  // With TAMBERLO_SHOTS=FOLDER (and a real display), the histogram of
+  // thirty years is shown by day, week and month and the screen taken
+  // each time with ImageMagick's import: pictures to look at, no check.
+  void histogramScreenshots() {
+    const QString shots = qEnvironmentVariable("TAMBERLO_SHOTS");
+    if (shots.isEmpty()) QSKIP("TAMBERLO_SHOTS not set");
+    std::filesystem::remove_all(*dir / "src");
+    std::uint32_t seed = 7;
+    int made = 0;
+    for (QDate day(1995, 1, 2); day < QDate(2025, 1, 1); day = day.addDays(1 + static_cast<int>(seed % 5)), ++made) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string path = *dir / ("src/f" + std::to_string(made));
+      const std::size_t size = 1000 + (seed >> 8) % (day.year() > 2015 ? 100000 : 30000);
+      test::WriteFile(path, std::string(size, 'x'));
+      const std::int64_t at = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
+      test::SetTimes(path, at, at);
+    }
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2012, 4, 1));
+    w->show();
+    w->HistogramItem->trigger();
+    auto* dialog = static_cast<window::HistogramDialog*>(w->findChild<QDialog*>("HistogramDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->ByDay().buckets[1].empty() && !dialog->Walking(), 60000);
+    dialog->move(40, 40);
+    const char* names[] = {"day", "week", "month"};
+    for (int step = 0; step < 3; ++step) {
+      dialog->StepBox->setCurrentIndex(step);
+      QTest::qWait(1500);
+      QProcess::execute("import", {"-window", "root", shots + "/histogram-" + names[step] + ".png"});
+    }
+    // Zoomed by the wheel, hovering a bar.
+    dialog->StepBox->setCurrentIndex(1);
+    window::HistogramChart* chart = dialog->Chart;
+    const QPointF at(chart->viewport()->width() * 0.7, chart->viewport()->height() / 2);
+    QWheelEvent wheel(at, chart->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 720), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart->viewport(), &wheel);
+    QTest::mouseMove(chart->viewport(), at.toPoint());
+    QTest::qWait(1500);
+    QProcess::execute("import", {"-window", "root", shots + "/histogram-week-zoomed.png"});
+    dialog->CloseButton->click();
   }
 
   // Extras: a capacity check that weighs the free space shows it in the

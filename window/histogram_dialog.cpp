@@ -163,13 +163,15 @@ void HistogramChart::Rebuild() {
   bars_.clear();
   double highest = 0;
   int column = -1;
-  double columnHighest = 0;
+  double columnHighest = 0, columnRight = 0;
   auto flush = [&] {
     if (column < 0) return;
-    const double left = from_ + column * perColumn, right = left + perColumn;
+    // To the end of its last bucket: a month two pixels wide leaves no gap.
+    const double left = from_ + column * perColumn, right = std::max(left + perColumn, columnRight);
     bars_.push_back({left, right, columnHighest});
     column = -1;
     columnHighest = 0;
+    columnRight = 0;
   };
   const int count = static_cast<int>(buckets_.size());
   int lineColumn = -2;
@@ -200,6 +202,7 @@ void HistogramChart::Rebuild() {
       if (at != column) flush();
       column = at;
       columnHighest = std::max(columnHighest, v);
+      columnRight = std::max(columnRight, static_cast<double>(std::min(end, to_)));
     }
   }
   flush();
