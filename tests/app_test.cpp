@@ -600,11 +600,11 @@ TEST(LongNameListFile, FormKeepsEveryLine) {
     std::vector<std::string> shown;
     for (const std::string& line : c.lines) shown.push_back(platform::DisplayText(line));
     EXPECT_EQ(read, shown);
-    if (!c.utf8) EXPECT_EQ(bytes, [&] {
-        std::string legacy;
-        for (const std::string& line : c.lines) legacy += platform::ToLegacy(line) + "\r\n";
-        return legacy;
-      }());
+    std::string legacy;
+    for (const std::string& line : c.lines) legacy += platform::ToLegacy(line) + "\r\n";
+    if (!c.utf8) {
+      EXPECT_EQ(bytes, legacy);
+    }
   }
   platform::SetLegacyCodePage(932);
 }
