@@ -141,11 +141,21 @@ inline constexpr Text kHistogramClose{"閉じる", "Close"};
 inline constexpr Text kHistogramSummary{"%1 ファイル / %2 MB（読めないファイル %3）",
                                         "%1 files / %2 MB (%3 unreadable)"};
 inline constexpr Text kHistogramStopped{"中止しました（途中までの集計）", "Stopped (counted so far)"};
-inline constexpr Text kHistogramHint{"棒をクリックすると、その日が日付条件になります",
-                                     "Click a bar: its first day becomes the date condition"};
-// %1 day, %2 files, %3 MB, %4 files and %5 MB on or after the day.
+inline constexpr Text kHistogramHint{
+    "棒をクリックすると、その日が日付条件になります。ホイールかドラッグで期間を拡大します",
+    "Click a bar: its first day becomes the date condition. Wheel or drag: zoom to dates"};
+inline constexpr Text kHistogramReset{"全期間", "Reset zoom"};
+// %1 the bucket's days, %2 files, %3 MB, %4 files and %5 MB on or after
+// its first day.
 inline constexpr Text kHistogramBar{"%1: %2 ファイル, %3 MB\r\nこの日以降: %4 ファイル, %5 MB",
                                     "%1: %2 files, %3 MB\r\nOn or after it: %4 files, %5 MB"};
+// The axes: per bar (by the measure box) and the running total.
+inline constexpr Text kHistogramBarAxis[2] = {{"容量 (MB)", "MB"}, {"ファイル数", "Files"}};
+inline constexpr Text kHistogramTotalAxis[2] = {{"この日以降の合計 (MB)", "MB on or after"},
+                                                {"この日以降のファイル数", "Files on or after"}};
+// The marks: where the selection starts to fit, the chosen cut-off.
+inline constexpr Text kHistogramFitsMark{"収まる", "fits"};
+inline constexpr Text kHistogramChosenMark{"日付条件", "cut-off"};
 
 // Does it fit (Extras toggle, and the status line after a capacity check).
 inline constexpr Text kFreeSpaceItem{"容量チェックで空き容量も調べる", "Size check weighs the free space"};
@@ -227,7 +237,8 @@ inline constexpr Text kUsage{
     "出力 (FILE が - なら標準出力):\n"
     "  --list FILE            処理済みファイル・リストを書く (1 行に 1 パス)\n"
     "  --list0 FILE           同じく、各パスの後に NUL バイト (xargs -0 用)\n"
-    "  --problems FILE        問題のリストを書く (レガシー文字コード、CR LF)\n"
+    "  --problems FILE        問題のリストを書く (レガシー文字コード、入らない行が\n"
+    "                         あれば BOM 付き UTF-8。CR LF)\n"
     "  --progress             標準エラー出力に進行状況の行を表示する\n"
     "  --no-progress          表示しない (既定: 端末のときだけ表示)\n"
     "  --no-count             先に数えない: 進行状況に全体の量を出さない\n"
@@ -295,7 +306,8 @@ inline constexpr Text kUsage{
     "Output (a FILE of - is standard output):\n"
     "  --list FILE            write the processed list, one path per line\n"
     "  --list0 FILE           the same with a NUL byte after each path (xargs -0)\n"
-    "  --problems FILE        write the problem list (legacy code page, CR LF)\n"
+    "  --problems FILE        write the problem list (legacy code page, or UTF-8\n"
+    "                         with a BOM when a line would not fit it; CR LF)\n"
     "  --progress             draw the progress line on standard error\n"
     "  --no-progress          do not (default: only when it is a terminal)\n"
     "  --no-count             no counting walk first: progress without a total\n"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/audit.h"
 #include "app/fit.h"
@@ -93,6 +94,16 @@ class CliSink : public engine::IWalkSink {
     ++failed_;
     failedBytes_ += size;
   }
+  // Writes the problem list kept for a file (not a terminal): its form
+  // depends on every line.
+  void WriteProblems() {
+    std::FILE* problems = problems_.Writable();
+    if (!problems || problemLines_.empty()) return;
+    platform::WriteText(problems, app::EncodeLongNameList(
+                                      std::vector<std::string_view>(problemLines_.begin(), problemLines_.end())));
+    problems_.Check(err_, lang_);
+    problemLines_.clear();
+  }
   void AddLongName(std::string_view line) override;
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override {
@@ -129,6 +140,7 @@ class CliSink : public engine::IWalkSink {
   std::FILE* reasons_;
   std::FILE* err_;
   std::string pending_;  // a problem whose reason may follow
+  std::vector<std::string> problemLines_;
   std::uint64_t files_ = 0, total_ = 0, longNames_ = 0;
   std::uint64_t alreadyThere_ = 0, alreadyThereBytes_ = 0;
   std::uint64_t failed_ = 0, failedBytes_ = 0;
@@ -249,10 +261,12 @@ void CliSink::AddLongName(std::string_view line) {
   SayReason(0);
   if (reasons_) pending_.assign(line);
   ++longNames_;
-  if (std::FILE* problems = problems_.Writable()) {
-    const std::string bytes = problemsShown_ ? TerminalText(line) + "\n" : app::LongNameListLine(line);
-    if (problemsShown_) meter_.Clear();
-    platform::WriteText(problems, bytes);
+  if (!problemsShown_) {
+    // A file takes the list's form, which depends on every line.
+    if (problems_.Writable()) problemLines_.emplace_back(line);
+  } else if (std::FILE* problems = problems_.Writable()) {
+    meter_.Clear();
+    platform::WriteText(problems, TerminalText(line) + "\n");
     problems_.Check(err_, lang_);
   }
 }
@@ -422,6 +436,7 @@ class CliView : public app::ITreeCopyView {
   bool LongNameListEmpty() const override { return sink_->LongNames() == 0; }
   void ShowEndReport(std::string_view text) override {
     bool written = list_.Finish(err_, Lang());
+    sink_->WriteProblems();
     written = problems_.Finish(err_, Lang()) && written;
     if (audit_) written = WriteAudit() && written;
     const bool aborted = engine::AbortFlag.load();

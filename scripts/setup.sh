@@ -8,9 +8,11 @@
 # Does nothing when everything is present. Needs root (or sudo) to install.
 set -euo pipefail
 
+# qt6-charts-dev: the histogram's chart; its CMake files need
+# libqt6opengl6-dev, which Debian 12's package does not pull in.
 RUN_PACKAGES=(
   cmake g++ ninja-build pkg-config libicu-dev qt6-base-dev tzdata
-  qt6-translations-l10n fonts-ipafont-gothic
+  qt6-translations-l10n fonts-ipafont-gothic qt6-charts-dev libqt6opengl6-dev
 )
 TEST_PACKAGES=(
   libgtest-dev qt6-tools-dev qt6-l10n-tools xvfb xauth imagemagick

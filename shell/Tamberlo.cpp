@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <cstdio>
 
+#include "app/program_info.h"
 #include "window/OK_Close.h"
 #include "window/Org_SWSet.h"
 #include "window/access_switch.h"
@@ -17,15 +18,25 @@
 #include "shell/shell.h"
 #include "shell/termination.h"
 #include "window/Tmbrl.h"
+#include "window/program_icon.h"
 
 int main(int argc, char** argv) {
   using namespace tamberlo;
   // Before the display connection: with standard output closed, the X11
   // socket would take its number and a report line would be written into it.
   platform::EnsureStandardDescriptors();
+  // --help and --version answer before any display is needed.
+  if (auto info = app::WindowInfoRequested(argc, argv)) {
+    std::fputs(info->c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   platform::RaiseOpenFileLimit();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tmbrl"));
+  // The task bar's icon for every window (dialogs too), and the desktop
+  // entry a Wayland compositor takes it from.
+  QApplication::setWindowIcon(window::ProgramIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("tamberlo"));
   const QString program = QCoreApplication::applicationFilePath();
 
   shell::InstanceLock lock(QFileInfo(program).fileName());

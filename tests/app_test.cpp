@@ -22,6 +22,7 @@
 #include "app_fakes.h"
 #include "engine/abort_flag.h"
 #include "platform/codepage.h"
+#include "platform/text_file.h"
 #include "test_util.h"
 
 namespace tamberlo {
@@ -565,6 +566,51 @@ TEST(LongNameListFile, EncodeTable) {
   };
   for (const Case& c : cases) EXPECT_EQ(app::EncodeLongNameList(c.text), c.bytes) << c.text;
   EXPECT_EQ(app::LongNameListLine("x --- 9"), "x --- 9\r\n");
+}
+
+// The markers and names survive in either code page: a list whose every
+// line the legacy code page holds stays in it; one line it cannot hold
+// makes the whole file UTF-8 with a byte-order mark. Read back as the
+// settings file is read, the text is the one written.
+TEST(LongNameListFile, FormKeepsEveryLine) {
+  const std::string failed = "\xe3\x80\x90S\xe3\x80\x91/d/a.bin", longPath = "\xe3\x80\x90" "C\xe3\x80\x91/d/x";
+  const std::string cafe = "/d/caf\xc3\xa9 --- 12", japanese = "/d/\xe8\xb3\x87\xe6\x96\x99 --- 9";
+  const std::string rawShiftJis = "/d/\x8E\x91\x97\xBF --- 9";  // a name's own Shift-JIS bytes
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  struct Case {
+    int codePage;
+    std::vector<std::string> lines;
+    bool utf8;
+  } cases[] = {
+      {1252, {failed}, true},
+      {1252, {cafe, longPath}, true},
+      {1252, {cafe, "/d/plain --- 7"}, false},
+      {1252, {japanese}, true},
+      {932, {failed, longPath, japanese}, false},
+      {932, {rawShiftJis, failed}, false},
+      {932, {japanese, cafe}, true},  // no e-acute in Shift-JIS
+  };
+  for (const Case& c : cases) {
+    platform::SetLegacyCodePage(c.codePage);
+    std::string text;
+    for (const std::string& line : c.lines) text += (text.empty() ? "" : "\n") + line;
+    const std::string bytes = app::EncodeLongNameList(text);
+    SCOPED_TRACE(c.codePage);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(bytes.starts_with(kMark), c.utf8);
+    const platform::DecodedText back = platform::DecodeTextFile(bytes, true);
+    EXPECT_EQ(back.encoding, c.utf8 ? platform::TextEncoding::kUtf8Bom : platform::TextEncoding::kNoMark);
+    const std::vector<std::string> read = platform::SplitLines(back.utf8);
+    std::vector<std::string> shown;
+    for (const std::string& line : c.lines) shown.push_back(platform::DisplayText(line));
+    EXPECT_EQ(read, shown);
+    std::string legacy;
+    for (const std::string& line : c.lines) legacy += platform::ToLegacy(line) + "\r\n";
+    if (!c.utf8) {
+      EXPECT_EQ(bytes, legacy);
+    }
+  }
+  platform::SetLegacyCodePage(932);
 }
 
 TEST(LongNameListFile, SavedWholeAndNeverThroughALink) {

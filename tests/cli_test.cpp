@@ -190,6 +190,15 @@ TEST(CliRun, CopyCheckAndProblemsFile) {
   // dangling link named where it stands.
   const std::string expected = src + "/\x8E\x91\x97\xBF --- " + std::to_string(src.size() + 5) + "\r\n";
   EXPECT_EQ(ReadFile(problems), expected);
+  // Code page 1252 cannot hold the name: the list is UTF-8 with a mark.
+  fs::remove_all(dst + "/sub");
+  Captured western = RunCli({"--lang", "en", "--code-page", "1252", "--modified-since", "2000-01-01", "--problems",
+                             problems.c_str(), src.c_str(), dst.c_str()});
+  EXPECT_EQ(western.status, kDoneWithProblems);
+  const std::string westernList = ReadFile(problems);
+  EXPECT_TRUE(westernList.starts_with("\xEF\xBB\xBF" + dst + "/\xe8\xb3\x87\xe6\x96\x99 --- ")) << westernList;
+  EXPECT_TRUE(westernList.ends_with("\r\n"));
+  platform::SetLegacyCodePage(932);
 }
 
 TEST(CliRun, FolderCheckFailuresAndCleanRun) {

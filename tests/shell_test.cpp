@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 
 #include "lastaccess/access_control.h"
@@ -25,6 +26,7 @@
 #include "platform/codepage.h"
 #include "scripted_dialogs.h"
 #include "app/ini_file.h"
+#include "app/program_info.h"
 #include "shell/instance_lock.h"
 #include "shell/shell.h"
 #include "test_util.h"
@@ -520,6 +522,46 @@ class ShellTest : public QObject {
     QVERIFY2(err.contains(QFile::encodeName(QString::fromStdString(runtime))), err.constData());
     QVERIFY(!std::filesystem::exists(victim));
     QVERIFY(!std::filesystem::exists(runtime + "/tamberlo.socket"));
+  }
+
+  // --help and --version print and end without a display (no DISPLAY, no
+  // platform named): the GNU form of the version, the usage; the first of
+  // them counts, Qt's options around them do not, and nothing after "--".
+  void helpAndVersionNeedNoDisplay() {
+    const QString version = QString::fromStdString(app::VersionText("tamberlo"));
+    const QString usage = QString::fromStdString(app::WindowUsageText());
+    struct Case {
+      QStringList args;
+      QString out;
+    };
+    const Case cases[] = {
+        {{"--version"}, version},          {{"-V"}, version},
+        {{"--help"}, usage},               {{"-h"}, usage},
+        {{"-style", "fusion", "--version", "--help"}, version},
+        {{"--help", "--version"}, usage},
+    };
+    QVERIFY(version.startsWith(QStringLiteral("tamberlo ") + QStringLiteral(TAMBERLO_VERSION) + "\nCopyright (C) "));
+    QCOMPARE(version.split('\n')[2].left(12), QStringLiteral("License MIT:"));
+    QVERIFY(usage.startsWith(QStringLiteral("Usage: tamberlo [OPTION]...\n")));
+    for (const Case& c : cases) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+      env.insert("XDG_RUNTIME_DIR", QString::fromStdString(*dir / "run-info"));
+      env.insert("XDG_CONFIG_HOME", QString::fromStdString(*dir / "A"));
+      QProcess program;
+      program.setProcessEnvironment(env);
+      program.start(QStringLiteral(TAMBERLO_PROGRAM), c.args);
+      QVERIFY(program.waitForFinished(10000));
+      const QByteArray err = program.readAllStandardError();
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QVERIFY2(program.exitCode() == 0, err.constData());
+      QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), c.out);
+      QVERIFY2(err.isEmpty(), err.constData());
+    }
+    // "--" ends the options: after it, --version is no request (the window
+    // would open; without a display it cannot).
+    QVERIFY(!app::WindowInfoRequested(3, std::array<const char*, 3>{"tamberlo", "--", "--version"}.data()));
+    QVERIFY(!app::WindowInfoRequested(2, std::array<const char*, 2>{"tamberlo", "--versions"}.data()));
   }
 
   // Started with standard output closed, the window program finds it open

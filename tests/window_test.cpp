@@ -12,7 +12,10 @@
 #include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "engine/abort_flag.h"
@@ -444,6 +447,20 @@ class WindowTest : public QObject {
     QVERIFY(w->ProcessedList().Count() < 53);
   }
 
+  // The window carries the program's own icon in every size of data/icons
+  // (what the task bar shows), not the generic one.
+  void programIcon() {
+    const QIcon icon = w->windowIcon();
+    QVERIFY(!icon.isNull());
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+      QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+      const QImage file(QStringLiteral(TAMBERLO_SOURCE_DIR "/data/icons/tamberlo-%1.png").arg(size));
+      QVERIFY(!file.isNull());
+      QCOMPARE(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+               file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+  }
+
   // The histogram of the source folder: no dialog without a source; a
   // click on a bar sets its day into the kind's picker and ticks its box.
   void histogramDialog() {
@@ -474,18 +491,184 @@ class WindowTest : public QObject {
     // Plenty of room on the destination: the mark stands at the first bar.
     QVERIFY(dialog->Summary->text().contains(U("転送先の空き ")));
     QCOMPARE(app::DayText(*dialog->Mark()), std::string("2024-05-01"));
-    QTest::mouseClick(dialog->Chart, Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(1) + 2, 50));
+    QTest::mouseClick(dialog->Chart->viewport(), Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(1) + 2, 50));
     QCOMPARE(w->DateTimePicker2->date(), QDate(2024, 6, 10));
     QVERIFY(w->CheckBox2->isChecked());
     // By month, on the access date: one bar, its first day.
     dialog->StepBox->setCurrentIndex(2);
     dialog->KindBox->setCurrentIndex(0);
     QCOMPARE(dialog->Chart->Buckets().size(), std::size_t(1));
-    QTest::mouseClick(dialog->Chart, Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(0) + 2, 50));
+    QTest::mouseClick(dialog->Chart->viewport(), Qt::LeftButton, {}, QPoint(dialog->Chart->BarLeft(0) + 2, 50));
     QCOMPARE(w->DateTimePicker1->date(), QDate(2024, 5, 1));
     QVERIFY(w->CheckBox1->isChecked());
     dialog->CloseButton->click();
     QTRY_VERIFY(!find());
+  }
+
+  // The chart of thirty years of days: both axes carry ticks and labels,
+  // the running total has its own scale (the whole total, far above the
+  // highest bar), narrow days share pixel columns; hovering shows a
+  // bucket's days, files and bytes; the wheel and a drag zoom to dates
+  // and Reset shows them all again; the fit and the chosen cut-off are
+  // marked. All through real mouse events on the chart.
+  void histogramChart() {
+    auto find = [this] { return static_cast<window::HistogramDialog*>(w->findChild<QDialog*>("HistogramDialog")); };
+    std::filesystem::remove_all(*dir / "src");
+    // A file every 11 days from 1995 to 2024, its size growing with the day.
+    const QDate first(1995, 1, 2);
+    int made = 0;
+    for (QDate day = first; day < QDate(2025, 1, 1); day = day.addDays(11), ++made) {
+      const std::string path = *dir / ("src/f" + std::to_string(made));
+      test::WriteFile(path, std::string(1000 + made, 'x'));
+      const std::int64_t at = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
+      test::SetTimes(path, at, at);
+    }
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2010, 3, 1));
+    w->HistogramItem->trigger();
+    auto* dialog = find();
+    QVERIFY(dialog);
+    dialog->resize(900, 520);
+    QTRY_VERIFY(dialog->ByDay().files == static_cast<std::uint64_t>(made) && !dialog->Walking());
+    dialog->MeasureBox->setCurrentIndex(1);  // files: one a day
+    window::HistogramChart* chart = dialog->Chart;
+    QCOMPARE(chart->Buckets().size(), std::size_t(made));
+    // Axes: dates below, ticks and labels on each; the total on the right.
+    QVERIFY(chart->DateAxis->tickCount() >= 4);
+    QVERIFY(chart->DateAxis->labelsVisible() && chart->BarAxis->labelsVisible() && chart->TotalAxis->labelsVisible());
+    QVERIFY(chart->BarAxis->tickCount() >= 3 && chart->TotalAxis->tickCount() >= 3);
+    QCOMPARE(chart->Total->attachedAxes(), (QList<QAbstractAxis*>{chart->DateAxis, chart->TotalAxis}));
+    QVERIFY(chart->TotalAxis->alignment() == Qt::AlignRight && chart->BarAxis->alignment() == Qt::AlignLeft);
+    QVERIFY(chart->BarAxis->max() >= 1 && chart->BarAxis->max() < 5);  // one file a day
+    QVERIFY(chart->TotalAxis->max() >= made && chart->TotalAxis->max() < 2 * made);
+    QCOMPARE(chart->Total->at(0).y(), double(made));
+    // 30 years in under 900 pixels: the days share columns.
+    QVERIFY(chart->BarsShown().size() <= static_cast<std::size_t>(chart->viewport()->width()));
+    QVERIFY(chart->BarsShown().size() > 300);
+    QCOMPARE(chart->FirstShown(), first);
+    QVERIFY(!dialog->ResetButton->isEnabled());
+    // The window's ticked date condition is the chosen cut-off, marked.
+    QCOMPARE(app::DayText(*chart->Chosen()), std::string("2010-03-01"));
+    auto markedAt = [chart](const app::CalendarDay& day) {
+      const QImage shot = chart->viewport()->grab().toImage();
+      const int x = chart->DayX(day);
+      int marked = 0;
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (shot.pixelColor(x + dx, shot.height() / 2) == QColor(40, 40, 160)) ++marked;
+      }
+      return marked > 0;
+    };
+    QVERIFY(markedAt(*chart->Chosen()));
+    QVERIFY(!markedAt(app::CalendarDay{2000, 3, 1}));
+
+    // The wheel zooms in around the pointer, a drag to the days it spans.
+    const int y = chart->viewport()->height() / 2;
+    const int middle = (chart->BarLeft(0) + chart->BarLeft(made - 1)) / 2;
+    QWheelEvent wheel(QPointF(middle, y), chart->viewport()->mapToGlobal(QPointF(middle, y)), QPoint(), QPoint(0, 360),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart->viewport(), &wheel);
+    QVERIFY(chart->FirstShown() > first);
+    QVERIFY(chart->FirstShown().daysTo(chart->LastShown()) < 30 * 365 * 6 / 10);
+    QVERIFY(dialog->ResetButton->isEnabled());
+    const int dragFrom = chart->viewport()->width() * 3 / 10, dragTo = chart->viewport()->width() * 4 / 10;
+    const QDate before = chart->FirstShown(), beforeLast = chart->LastShown();
+    QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, QPoint(dragFrom, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(dragTo, y), chart->viewport()->mapToGlobal(QPointF(dragTo, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart->viewport(), &move);
+    QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, QPoint(dragTo, y));
+    QVERIFY(chart->FirstShown() > before && chart->LastShown() < beforeLast);
+    QVERIFY(chart->FirstShown().daysTo(chart->LastShown()) < before.daysTo(beforeLast) / 5);
+    // Zoomed in, every bucket is a bar of its own.
+    QVERIFY(!chart->BarsShown().empty());
+    QVERIFY(w->DateTimePicker2->date() == QDate(2010, 3, 1));  // a drag picks no day
+
+    // Hovering a bar shows its day, files and bytes.
+    int shown = -1;
+    for (int i = 0; i < made && shown < 0; ++i) {
+      const int x = chart->BarLeft(i) + 1;
+      if (x > 0 && x < chart->viewport()->width() && chart->BucketAt(x) == i) shown = i;
+    }
+    QVERIFY(shown >= 0);
+    QTest::mouseMove(chart->viewport(), QPoint(chart->BarLeft(shown) + 1, y));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(chart->BarLeft(shown) + 1, y),
+                      chart->viewport()->mapToGlobal(QPointF(chart->BarLeft(shown) + 1, y)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart->viewport(), &hover);
+    const auto& bucket = chart->Buckets()[shown];
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().startsWith(QString::fromStdString(app::DayText(bucket.first)) + U(": 1 ファイル, ")),
+             qPrintable(QToolTip::text()));
+    // A click picks the bar's day; it becomes the marked cut-off.
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, QPoint(chart->BarLeft(shown) + 1, y));
+    QCOMPARE(w->DateTimePicker2->date(), QDate(bucket.first.year, bucket.first.month, bucket.first.day));
+    QCOMPARE(*chart->Chosen(), bucket.first);
+    QVERIFY(markedAt(bucket.first));
+    // By month the tooltip names the month's first and last day.
+    dialog->StepBox->setCurrentIndex(2);
+    QVERIFY(!dialog->ResetButton->isEnabled());  // a new view shows everything
+    QCOMPARE(chart->ToolTip(0), U("1995-01-01 – 1995-01-31: 3 ファイル, 0.00 MB\nこの日以降: %1 ファイル, %2 MB")
+                                    .arg(made)
+                                    .arg(QString::fromStdString(app::MegabytesText(dialog->ByDay().bytes))));
+    // Reset shows every bucket again.
+    dialog->StepBox->setCurrentIndex(0);
+    QWheelEvent in(QPointF(middle, y), chart->viewport()->mapToGlobal(QPointF(middle, y)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart->viewport(), &in);
+    QVERIFY(dialog->ResetButton->isEnabled());
+    QTest::mouseClick(dialog->ResetButton, Qt::LeftButton);
+    QCOMPARE(chart->FirstShown(), first);
+    QVERIFY(!dialog->ResetButton->isEnabled());
+    dialog->CloseButton->click();
+    QTRY_VERIFY(!find());
+  }
+
+  // With TAMBERLO_SHOTS=FOLDER (and a real display), the histogram of
+  // thirty years is shown by day, week and month and the screen taken
+  // each time with ImageMagick's import: pictures to look at, no check.
+  void histogramScreenshots() {
+    const QString shots = qEnvironmentVariable("TAMBERLO_SHOTS");
+    if (shots.isEmpty()) QSKIP("TAMBERLO_SHOTS not set");
+    std::filesystem::remove_all(*dir / "src");
+    std::uint32_t seed = 7;
+    int made = 0;
+    for (QDate day(1995, 1, 2); day < QDate(2025, 1, 1); day = day.addDays(1 + static_cast<int>(seed % 5)), ++made) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string path = *dir / ("src/f" + std::to_string(made));
+      const std::size_t size = 1000 + (seed >> 8) % (day.year() > 2015 ? 100000 : 30000);
+      test::WriteFile(path, std::string(size, 'x'));
+      const std::int64_t at = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
+      test::SetTimes(path, at, at);
+    }
+    w->ComboBox1->setEditText(src);
+    w->ComboBox2->setEditText(dst);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2012, 4, 1));
+    w->show();
+    w->HistogramItem->trigger();
+    auto* dialog = static_cast<window::HistogramDialog*>(w->findChild<QDialog*>("HistogramDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->ByDay().buckets[1].empty() && !dialog->Walking(), 60000);
+    dialog->move(40, 40);
+    const char* names[] = {"day", "week", "month"};
+    for (int step = 0; step < 3; ++step) {
+      dialog->StepBox->setCurrentIndex(step);
+      QTest::qWait(1500);
+      QProcess::execute("import", {"-window", "root", shots + "/histogram-" + names[step] + ".png"});
+    }
+    // Zoomed by the wheel, hovering a bar.
+    dialog->StepBox->setCurrentIndex(1);
+    window::HistogramChart* chart = dialog->Chart;
+    const QPointF at(chart->viewport()->width() * 0.7, chart->viewport()->height() / 2);
+    QWheelEvent wheel(at, chart->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 720), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart->viewport(), &wheel);
+    QTest::mouseMove(chart->viewport(), at.toPoint());
+    QTest::qWait(1500);
+    QProcess::execute("import", {"-window", "root", shots + "/histogram-week-zoomed.png"});
+    dialog->CloseButton->click();
   }
 
   // Extras: a capacity check that weighs the free space shows it in the

@@ -53,6 +53,7 @@
 #include "window/captions.h"
 #include "window/folder_fields.h"
 #include "window/histogram_dialog.h"
+#include "window/program_icon.h"
 
 namespace tamberlo::window {
 
@@ -210,6 +211,7 @@ TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccess
       dialogs_(dialogs),
       ask_(dialogs),
       processed_(this) {
+  setWindowIcon(ProgramIcon());
   setObjectName("FrmTmbrl");
   QFont font(QStringLiteral("Meiryo UI"));
   font.setPixelSize(13);
@@ -700,6 +702,7 @@ void TFrmTmbrl::HistogramItemClick() {
   conditions.skipTemporaryNames = CheckBox5->isChecked();
   conditions.skipThumbnailCaches = CheckBox6->isChecked();
   conditions.langNum = LangNum;
+  conditions.dates = Dates();  // the chosen cut-offs, marked
   auto* dialog = new HistogramDialog(
       source, ToBytes(ComboBox2->currentText()), conditions,
       [this](app::DateKind kind, app::CalendarDay day) { PickDay(kind, day); }, this);
