@@ -96,14 +96,7 @@ class CliSink : public engine::IWalkSink {
   }
   // Writes the problem list kept for a file (not a terminal): its form
   // depends on every line.
-  void WriteProblems() {
-    std::FILE* problems = problems_.Writable();
-    if (!problems || problemLines_.empty()) return;
-    platform::WriteText(problems, app::EncodeLongNameList(
-                                      std::vector<std::string_view>(problemLines_.begin(), problemLines_.end())));
-    problems_.Check(err_, lang_);
-    problemLines_.clear();
-  }
+  void WriteProblems();
   void AddLongName(std::string_view line) override;
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override {
@@ -255,6 +248,15 @@ void CliSink::AddProcessed(std::string_view path, std::uint64_t size) {
   // Its outcome follows later (other files' lines may come between where
   // several are copied at once), in the same order.
   if (!check_) startedSizes_.push_back(size);
+}
+
+void CliSink::WriteProblems() {
+  std::FILE* problems = problems_.Writable();
+  if (!problems || problemLines_.empty()) return;
+  platform::WriteText(problems,
+                      app::EncodeLongNameList(std::vector<std::string_view>(problemLines_.begin(), problemLines_.end())));
+  problems_.Check(err_, lang_);
+  problemLines_.clear();
 }
 
 void CliSink::AddLongName(std::string_view line) {
