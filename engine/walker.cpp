@@ -839,8 +839,8 @@ class Walker {
   IdentitySet linkedSources_;       // source folders entered through a link or a mount point
   FileIdentity sourceTop_;          // the source folder's
   std::unique_ptr<platform::FolderSubtree> sourceTree_, destinationTree_;
-  bool sourceInDestination_ = false;  // the source lies inside the destination
-  bool destinationInSource_ = false;  // the destination lies inside the source (the walk passes over it)
+  bool sourceInDestination_ = false;       // the source lies inside the destination
+  bool destinationInSource_ = false;       // the destination lies inside the source (the walk passes over it)
   std::vector<FlushTarget> flushTargets_;  // one folder per destination file system
   std::unique_ptr<CopyWorkers> workers_;
   std::unique_ptr<ReadAhead> readAhead_;  // a capacity check's second reader of attributes
