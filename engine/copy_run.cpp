@@ -12,11 +12,12 @@ std::optional<Message> CheckFolderFields(const std::string& source, const std::s
   if (source == destination) return Message::kSameFolder;
   if (!platform::IsExistingFolder(destination)) return Message::kNoDestinationFolder;
   if (!platform::IsExistingFolder(source)) return Message::kNoSourceFolder;
+  // A source inside its destination is no reason to refuse: the walk writes
+  // nothing into the source or below it.
   bool same = false;
   if (platform::FolderIsAtOrBelow(source, destination, &same)) {
     return same ? Message::kSameFolder : Message::kDestinationInsideSource;
   }
-  if (platform::FolderIsAtOrBelow(destination, source, nullptr)) return Message::kSourceInsideDestination;
   return std::nullopt;
 }
 

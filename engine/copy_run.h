@@ -13,10 +13,10 @@ namespace tamberlo::engine {
 // destination empty, equal texts (case-sensitive, as typed), destination
 // not a folder, source not a folder; then a destination that is the source
 // folder itself reached another way (same folder message) or lies inside
-// the source tree (the walk would copy into itself), or a source that lies
-// inside the destination tree (the mirror could land on the source's own
-// files and replace them). Returns the message of the first check that
-// fails.
+// the source tree (the walk would copy into itself), decided by identity
+// (links, mount points and bind mounts resolved). A source inside the
+// destination tree passes: the walk writes nothing into the source. Returns
+// the message of the first check that fails.
 std::optional<Message> CheckFolderFields(const std::string& source, const std::string& destination);
 
 // The end report: chosen only by mode, abort and whether the long-name list

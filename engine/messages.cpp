@@ -28,9 +28,6 @@ Texts TextsOf(Message message) {
     case Message::kDestinationInsideSource:
       return {"転送先フォルダーが転送元フォルダーの中にあります\r\n別の転送先フォルダーを設定してください",
               "The destination folder is inside the source folder\r\nPlease choose a destination outside it"};
-    case Message::kSourceInsideDestination:
-      return {"転送元フォルダーが転送先フォルダーの中にあります\r\n別の転送先フォルダーを設定してください",
-              "The source folder is inside the destination folder\r\nPlease choose a destination outside it"};
     case Message::kCopyCompleted:
       return {"コピー処理が完了しました", "Copy process completed"};
     case Message::kCopyCompletedWithList:

@@ -16,7 +16,6 @@ enum class Message {
   kNoDestinationFolder,
   kNoSourceFolder,
   kDestinationInsideSource,
-  kSourceInsideDestination,
   // End reports: copy or capacity check, completed or aborted, with or
   // without a long-name list.
   kCopyCompleted,

@@ -24,6 +24,7 @@
 #include "platform/fs.h"
 #include "platform/localtime.h"
 #include "platform/paths.h"
+#include "platform/subtree.h"
 
 namespace tamberlo::engine {
 namespace {
@@ -42,13 +43,69 @@ using IdentitySet = std::unordered_set<FileIdentity, FileIdentityHash>;
 // What decides, in one destination folder on a file system that numbers its
 // files per name (FUSE), whether an entry found under a name may be
 // replaced. The file system does the folding; this only knows which exact
-// names the folder held before the run and which ones the run wrote.
+// names the folder held before the run and which ones the run wrote. Source
+// folders whose names the file system takes for one share the guard of the
+// one folder they all go to, at every depth.
 struct NameGuard {
   std::unordered_set<std::string> before;   // names present when the run first opened the folder
   std::unordered_set<std::string> written;  // files and folders this run put there
-  bool merged = false;  // the folder is one that another source folder of this run also went to
+  // The guards of the subfolders the run went into, by the names it used,
+  // and those names that the folder did not hold before the run.
+  std::unordered_map<std::string, std::shared_ptr<NameGuard>> folders;
+  std::vector<std::string> unlisted;
+  bool merged = false;  // nothing in the folder may be replaced (all of it may be this run's)
   bool folded = false;  // a name was resolved to an entry stored under another name and replaced
+
+  // The guard of the subfolder found under |name| (not made by this run),
+  // when the run went into it before, under that name or one the file
+  // system may take for it; null otherwise.
+  std::shared_ptr<NameGuard> FolderFor(const std::string& name) const;
+  void AddFolder(const std::string& name, const std::shared_ptr<NameGuard>& guard) {
+    if (folders.emplace(name, guard).second && !before.count(name)) unlisted.push_back(name);
+  }
 };
+
+// Could a file system that folds names resolve |a| and |b| to one entry?
+// Without its rules at hand: when they are equal but for ASCII case and
+// trailing dots and blanks, and whenever either holds a letter beyond ASCII
+// or a short-name tilde, whose folding is the file system's own.
+bool MayNameOneEntry(std::string_view a, std::string_view b) {
+  const auto trimmed = [](std::string_view s) {
+    while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.remove_suffix(1);
+    return s;
+  };
+  const auto unsure = [](std::string_view s) {
+    for (unsigned char c : s) {
+      if (c >= 0x80 || c == '~') return true;
+    }
+    return false;
+  };
+  if (unsure(a) || unsure(b)) return true;
+  a = trimmed(a);
+  b = trimmed(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<NameGuard> NameGuard::FolderFor(const std::string& name) const {
+  if (auto found = folders.find(name); found != folders.end()) return found->second;
+  // Two names the folder listed are two entries; only a name it did not
+  // list can have been resolved to another's entry.
+  if (before.count(name)) {
+    for (const std::string& other : unlisted) {
+      if (MayNameOneEntry(other, name)) return folders.at(other);
+    }
+  } else {
+    for (const auto& [other, guard] : folders) {
+      if (MayNameOneEntry(other, name)) return guard;
+    }
+  }
+  return nullptr;
+}
 
 // One folder level of the walk. It holds only what this level needs: the
 // two path prefixes for the lists, the source enumeration, and the
@@ -69,7 +126,7 @@ struct Level {
   long long newFileGroup = -1;         // the group files made in it get
   bool inheritsAcl = true;             // it may give new files an access ACL
   bool reported = false;               // this folder already has its failure line
-  std::unique_ptr<NameGuard> names;    // only where identities are per name
+  std::shared_ptr<NameGuard> names;    // only where identities are per name
   std::int64_t timeStep = 0;           // of the destination's times, once asked
   std::string scratch;
 
@@ -147,16 +204,25 @@ class Walker {
     top->topDestination = &destination;
     // The destination folder itself is never walked as a source folder,
     // also where a link in the source leads into it.
+    platform::DirHandle destinationDir = platform::OpenDirPath(destination);
     {
       FileIdentity id;
-      platform::DirHandle dir = platform::OpenDirPath(destination);
-      if (dir.Valid() && platform::ReadIdentity(dir, id) == 0) destinationFolders_.insert(id);
+      if (destinationDir.Valid() && platform::ReadIdentity(destinationDir, id) == 0) destinationFolders_.insert(id);
     }
     platform::DirHandle dir = platform::OpenDirPath(source);
     if (!dir.Valid()) {
       FolderLine(*top, platform::WithoutFinalSeparator(source));  // cannot be listed: nothing of it is copied
     } else {
       platform::ReadIdentity(dir, top->identity);
+      sourceTop_ = top->identity;
+      // Where the two trees lie relative to each other, once.
+      sourceTree_ = std::make_unique<platform::FolderSubtree>(dir);
+      if (destinationDir.Valid()) {
+        destinationTree_ = std::make_unique<platform::FolderSubtree>(destinationDir);
+        sourceInDestination_ = destinationTree_->Holds(dir);
+        destinationInSource_ = sourceTree_->Holds(destinationDir);
+      }
+      destinationDir = {};
       WalkFolder(top, std::move(dir));
     }
     // Stop hands out no more work: what has not started is dropped, what
@@ -398,6 +464,13 @@ class Walker {
       level.destinationFailed = true;
       return {};
     }
+    if (!created && IsInSource(level, fd, info)) {
+      // The copy would write into its own source: the folder gets its line
+      // and nothing below it is written.
+      FolderLine(level, platform::WithoutFinalSeparator(level.S));
+      level.destinationFailed = true;
+      return {};
+    }
     level.destination = std::move(fd);
     const platform::DirRef dir = level.destination;
     // A folder this run made, met again under another name (a destination
@@ -415,24 +488,54 @@ class Walker {
     const bool stable = level.parent && level.parent->destinationDevice == info.identity.device
                             ? !parentNames
                             : platform::IdentitiesAreStable(dir);
-    if (!stable) level.names = std::make_unique<NameGuard>();
+    bool known = false;  // the folder's guard was made when the run went into it before
+    if (!stable) {
+      // The folder another source folder of this run went into already,
+      // under a name the file system takes for this one: its guard is
+      // shared, so what one wrote the other never replaces.
+      if (parentNames && !created) level.names = parentNames->FolderFor(level.name);
+      known = level.names != nullptr;
+      if (!known) {
+        level.names = std::make_shared<NameGuard>();
+        // A folder this run made holds only what this run writes, and below a
+        // merged folder every folder is merged too.
+        level.names->merged = created || (parentNames && parentNames->merged);
+      }
+    }
     if (!created) {
       // A folder left read-only by an earlier run's copy of a read-only
       // source folder: its times and mode are set again after its contents.
       platform::RestoreOwnerRights(dir, info);
-      std::vector<std::string> names;
-      platform::SweepFolder(dir, level.names ? &names : nullptr);
-      if (level.names) {
-        level.names->before.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
-        // Another folder of this run already stands under a name that the
-        // file system takes for this one: whatever is inside may be ours.
-        if (parentNames && !parentNames->before.count(level.name) && !parentNames->written.empty()) {
-          level.names->merged = true;
+      if (!known) {
+        std::vector<std::string> names;
+        platform::SweepFolder(dir, level.names ? &names : nullptr);
+        if (level.names) {
+          level.names->before.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+          // Found under a name its parent did not hold, and the run wrote
+          // there already: whatever is inside may be ours.
+          if (parentNames && !parentNames->before.count(level.name) && !parentNames->written.empty()) {
+            level.names->merged = true;
+          }
         }
       }
     }
-    if (parentNames) parentNames->written.insert(level.name);
+    if (parentNames) {
+      parentNames->written.insert(level.name);
+      parentNames->AddFolder(level.name, level.names);
+    }
     return dir;
+  }
+
+  // Is the destination folder |dir|, found already there, the source folder
+  // or one the walk entered through a link, or (a mount's root) shown
+  // anywhere below the source? A folder made by this run is none of these,
+  // and a plain subfolder lies where its parent does. A destination inside
+  // the source is the walk's own and passed over by it.
+  bool IsInSource(const Level& level, platform::DirRef dir, const platform::FolderInfo& info) {
+    if (info.identity == sourceTop_ || linkedSources_.count(info.identity)) return true;
+    if (!level.parent || destinationInSource_ || !sourceTree_) return false;
+    if (!info.mountRoot && info.identity.device == level.parent->destinationDevice) return false;
+    return sourceTree_->Holds(dir);
   }
 
   // May the entry found under |name| in the level's destination folder be
@@ -608,7 +711,7 @@ class Walker {
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, "$RECYCLE.BIN") == 0) {
           continue;  // not counted, no messages processed
         }
-        HandleFolder(level, srcDir, name);
+        HandleFolder(level, srcDir, name, next->type != DirReader::Type::kDirectory);
       } else {
         HandleFile(level, srcDir, name, destinationChecked, *next);
       }
@@ -623,7 +726,17 @@ class Walker {
     if (reader.Error() != 0) FolderLine(*level, platform::WithoutFinalSeparator(level->S));
   }
 
-  void HandleFolder(const LevelPtr& level, platform::DirRef srcDir, const char* name) {
+  // Does a source folder reached through a link or a mount point (|dir|)
+  // lead into the destination, where the copy writes? A source inside its
+  // destination still walks its own folders.
+  bool LeadsIntoDestination(platform::DirRef dir) {
+    if (!destinationTree_ || !destinationTree_->Holds(dir)) return false;
+    return !(sourceInDestination_ && sourceTree_->Holds(dir));
+  }
+
+  // |throughLink|: the entry is a link (or of a type not told), not a plain
+  // folder.
+  void HandleFolder(const LevelPtr& level, platform::DirRef srcDir, const char* name, bool throughLink) {
     if (AbortFlag.load(std::memory_order_relaxed)) return;  // neither walked nor created
 
     auto child = std::make_shared<Level>();
@@ -633,9 +746,18 @@ class Walker {
     child->D = platform::JoinPath(level->D, name) + platform::kPathSeparator;
     platform::DirHandle dir = platform::OpenDirAt(srcDir, name);
     if (dir.Valid()) {
-      FileIdentity identity;
-      const bool known = platform::ReadIdentity(dir, identity) == 0;
-      if (known && (IsAncestor(*level, identity) || destinationFolders_.count(identity))) {
+      platform::FolderPlace place;
+      const FileIdentity& identity = place.identity;
+      const bool known = platform::ReadFolderPlace(dir, place) == 0;
+      bool refused = known && (IsAncestor(*level, identity) || destinationFolders_.count(identity));
+      // A plain subfolder lies where its parent does; only a link or a mount
+      // point can lead into the destination elsewhere than at a folder
+      // already known there.
+      if (known && !refused && (throughLink || place.mountRoot || identity.device != level->identity.device)) {
+        refused = LeadsIntoDestination(dir);
+        if (!refused) linkedSources_.insert(identity);
+      }
+      if (refused) {
         // A link or bind mount back to one of its own ancestors (walking it
         // would never end), or into the destination (the copy would copy
         // itself): not entered.
@@ -792,6 +914,11 @@ class Walker {
   IdentitySet writtenFiles_;        // files this run wrote (where identities are stable)
   IdentitySet destinationFolders_;  // the destination and every folder this run made or wrote in it
   IdentitySet madeFolders_;         // the folders this run made
+  IdentitySet linkedSources_;       // source folders entered through a link or a mount point
+  FileIdentity sourceTop_;          // the source folder's
+  std::unique_ptr<platform::FolderSubtree> sourceTree_, destinationTree_;
+  bool sourceInDestination_ = false;       // the source lies inside the destination
+  bool destinationInSource_ = false;       // the destination lies inside the source (the walk passes over it)
   std::vector<FlushTarget> flushTargets_;  // one folder per destination file system
   std::unique_ptr<CopyWorkers> workers_;
   std::unique_ptr<ReadAhead> readAhead_;  // a capacity check's second reader of attributes

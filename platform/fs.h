@@ -245,6 +245,7 @@ struct FolderInfo {
   std::uint32_t mode = 0;
   std::uint32_t newFileGroup = 0;  // the group a file made in it gets
   bool defaultAcl = true;          // it has a default ACL, or that cannot be told
+  bool mountRoot = false;          // the root of a mount (a bind mount too), where the system tells
 };
 
 // Reads the facts of the open folder |dir|. Returns 0 or an errno value.

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/fs.h"
+#include "platform/subtree.h"
 
 namespace tamberlo::platform {
 
@@ -41,24 +42,14 @@ std::string WithoutFinalSeparator(const std::string& path) {
 
 bool FolderIsAtOrBelow(const std::string& outer, const std::string& inner, bool* same) {
   if (same) *same = false;
-  FileIdentity outerId;
   DirHandle outerDir = OpenDirPath(outer);
-  if (!outerDir.Valid() || ReadIdentity(outerDir, outerId) != 0) return false;
-  DirHandle at = OpenDirPath(inner);
-  if (!at.Valid()) return false;
-  for (bool first = true;; first = false) {
-    FileIdentity id;
-    if (ReadIdentity(at, id) != 0) return false;
-    if (id == outerId) {
-      if (same) *same = first;
-      return true;
-    }
-    DirHandle up = OpenDirAt(at, "..");
-    FileIdentity upId;
-    if (!up.Valid() || ReadIdentity(up, upId) != 0) return false;
-    if (upId == id) return false;  // the root
-    at = std::move(up);
-  }
+  DirHandle innerDir = OpenDirPath(inner);
+  if (!outerDir.Valid() || !innerDir.Valid()) return false;
+  FolderSubtree tree(outerDir);
+  if (!tree.Holds(innerDir)) return false;
+  FileIdentity id;
+  if (same) *same = ReadIdentity(innerDir, id) == 0 && id == tree.Top();
+  return true;
 }
 
 }  // namespace tamberlo::platform

@@ -33,9 +33,9 @@ bool AppendSeparator(std::string& path);
 // |path| without a final separator (a root keeps its own).
 std::string WithoutFinalSeparator(const std::string& path);
 
-// True when folder |inner| is folder |outer| or lies below it, links and
-// bind mounts resolved (by the file system's identity of each folder up to
-// the root). |same| tells whether they are one folder. False also when
+// True when folder |inner| is folder |outer| or is shown anywhere below it,
+// decided by identity (links, mount points and bind mounts resolved; see
+// FolderSubtree). |same| tells whether they are one folder. False also when
 // either cannot be opened.
 bool FolderIsAtOrBelow(const std::string& outer, const std::string& inner, bool* same);
 

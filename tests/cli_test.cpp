@@ -219,6 +219,26 @@ TEST(CliRun, FolderCheckFailuresAndCleanRun) {
   EXPECT_EQ(clean.out, "Copy process completed\nfiles: 0 / 0.00 (MB)\n");
 }
 
+// A source inside its destination is not refused: the capacity check and
+// the copy run, and the copy writes nothing into the source (the folder
+// where it would have gets a problem line, and the run says so).
+TEST(CliRun, ASourceInsideItsDestinationRuns) {
+  test::TempDir dir;
+  const std::string dst = dir / "dst", src = dst + "/x";
+  test::WriteFile(src + "/f.txt", "the source's own");
+  test::WriteFile(src + "/x/f.txt", "would land on it");
+  Captured check = RunCli({"--lang", "en", "--check", "--modified-since", "2000-01-01", src.c_str(), dst.c_str()});
+  EXPECT_EQ(check.status, kDone) << check.err;
+  EXPECT_EQ(check.out, "Check completed\nfiles: 2 / 0.00 (MB)\n");
+  Captured copy =
+      RunCli({"--lang", "en", "--modified-since", "2000-01-01", "--problems", "-", src.c_str(), dst.c_str()});
+  EXPECT_EQ(copy.status, kDoneWithProblems) << copy.err;
+  EXPECT_NE(copy.out.find(src + "/x/f.txt\r\n"), std::string::npos) << copy.out;
+  EXPECT_EQ(ReadFile(src + "/f.txt"), "the source's own");
+  EXPECT_EQ(ReadFile(src + "/x/f.txt"), "would land on it");
+  EXPECT_EQ(ReadFile(dst + "/f.txt"), "the source's own");
+}
+
 // Ctrl-C in the real program: the walk stops after its current entry and the
 // program ends with 130 and the aborted report.
 TEST(CliRun, InterruptAborts) {

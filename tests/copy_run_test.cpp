@@ -34,8 +34,8 @@ TEST(CheckFolderFields, ChecksInOrder) {
       {dir / "alias", src + "/inner", Message::kDestinationInsideSource},
       {src, dst, std::nullopt},
       {src, dir / "src/../dst", std::nullopt},
-      {src + "/inner", src, Message::kSourceInsideDestination},  // the mirror could land on the source
-      {dir / "alias/inner", dir / "src", Message::kSourceInsideDestination},
+      {src + "/inner", src, std::nullopt},  // a source inside its destination runs (nothing is written into it)
+      {dir / "alias/inner", dir / "src", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckFolderFields(c.source, c.destination), c.expected) << c.source << " -> " << c.destination;
@@ -54,7 +54,7 @@ TEST(CheckFolderFields, FoldersBeyondPathMax) {
   EXPECT_EQ(CheckFolderFields(dir / "src", deep), std::nullopt);
   EXPECT_EQ(CheckFolderFields(dir / "deep", deep), Message::kDestinationInsideSource);
   EXPECT_EQ(CheckFolderFields(deep, dir / "src"), std::nullopt);
-  EXPECT_EQ(CheckFolderFields(deep, dir / "deep"), Message::kSourceInsideDestination);
+  EXPECT_EQ(CheckFolderFields(deep, dir / "deep"), std::nullopt);
   EXPECT_EQ(CheckFolderFields(dir / "src", deep + "x"), Message::kNoDestinationFolder);
 }
 

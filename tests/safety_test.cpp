@@ -3,7 +3,9 @@
 // owners or modes, sources that change while they are copied, folder modes.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,8 +13,10 @@
 #include <algorithm>
 #include <map>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
+#include "engine/copy_run.h"
 #include "engine/walker.h"
 #include "test_media.h"
 #include "platform/codepage.h"
@@ -132,6 +136,69 @@ TEST_F(SafetyTest, NamesTheDestinationTakesForOneNeverReplaceEachOther) {
   }
 }
 
+// Folders the destination folds together merge everything below them, at
+// every depth: files and folders three and four levels down that meet at one
+// name never replace each other, with any number of jobs, on the first run
+// and on the next (when the destination holds what the first one wrote).
+TEST_F(SafetyTest, FoldersMergedByFoldingGuardEverythingBelowThem) {
+  // Relative path and whether the file is large (still being copied while
+  // the walk goes on, with several jobs).
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"Dir/sub/f.txt", true},        {"dir/sub/f.txt", false},        // a file at the third level
+      {"Dir/sub/deep/g.txt", true},   {"dir/SUB/deep/G.TXT", false},   // the fourth, folded twice above it
+      {"Dir/sub/only1.txt", false},   {"dir/sub/only2.txt", false},    // no clash: both copied
+      {"Dir/sub/k/kept.txt", false},  {"dir/sub/K", false},            // a file where a folder went
+      {"dir/sub/m", false},           {"Dir/sub/M/moved.txt", false},  // and the other way round
+      {"Dir/a/b/c/d.txt", false},     {"DIR/A/B/C/D.TXT", false},      // five levels, folded at each
+  };
+  for (auto kind : {test::FuseMedium::Kind::kExfat, test::FuseMedium::Kind::kFat}) {
+    const bool exfat = kind == test::FuseMedium::Kind::kExfat;
+    test::TempDir work;
+    test::FuseMedium medium(kind, work.path());
+    if (!medium.Mounted()) GTEST_SKIP() << "no FUSE medium: " << medium.Why();
+    for (unsigned jobs : {1u, 2u, 4u}) {
+      SCOPED_TRACE(std::string(exfat ? "exFAT" : "FAT") + ", jobs " + std::to_string(jobs));
+      conditions.jobs = jobs;
+      fs::remove_all(src);
+      dst = medium.Path() + "/dst";
+      fs::remove_all(dst);
+      fs::create_directories(dst);
+      std::map<std::string, std::string> content;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        content[files[i].first] = "file " + std::to_string(i) + std::string(files[i].second ? 3 << 20 : 0, 'x');
+        NewFile(src + "/" + files[i].first, content[files[i].first]);
+      }
+      for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Rewalk();
+        const std::set<std::string> lines(sink.longNames.begin(), sink.longNames.end());
+        // Every file is either in the destination as itself (read through its
+        // own name, which the file system folds to the stored one) or has a
+        // failure line, its own or one of its folders'.
+        std::map<std::string, int> copiedUnder;  // folded path: files found there as themselves
+        int failed = 0;
+        for (const auto& [rel, mine] : content) {
+          std::string folded = rel;
+          for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          bool reported = false;
+          for (std::size_t at = rel.size(); at != std::string::npos && at > 0; at = rel.rfind('/', at - 1)) {
+            if (lines.count("【S】" + src + "/" + rel.substr(0, at))) reported = true;
+          }
+          const bool there = fs::is_regular_file(dst + "/" + rel) && ReadFile(dst + "/" + rel) == mine;
+          if (there) ++copiedUnder[folded];
+          EXPECT_TRUE(there || reported) << rel << " was lost without a failure line";
+          EXPECT_FALSE(there && reported) << rel << " is there but has a failure line";
+          if (reported) ++failed;
+          EXPECT_LE(copiedUnder[folded], 1) << rel << " and another file both claim one name";
+        }
+        // One of each clashing pair fails; nothing else does.
+        EXPECT_EQ(failed, 5) << ::testing::PrintToString(sink.longNames);
+        EXPECT_TRUE(test::NoTemporaryFiles(dst));
+      }
+    }
+  }
+}
+
 // Links on either side never make the copy write outside its destination or
 // copy itself into itself.
 TEST_F(SafetyTest, LinksNeverLeadTheCopyOutOfItsDestinationOrIntoItself) {
@@ -172,6 +239,22 @@ TEST_F(SafetyTest, LinksNeverLeadTheCopyOutOfItsDestinationOrIntoItself) {
          fs::create_symlink(outside, dst + "/a.txt");
        },
        {}},
+      // The destination's folders that the run has not opened yet are its
+      // too: the link is met before the run writes into the folder.
+      {"a source link to a folder already in the destination",
+       [&] {
+         NewFile(dst + "/a/old.txt", "old");
+         fs::create_directories(src + "/a");
+         fs::create_directory_symlink(dst + "/a", src + "/a/link");
+       },
+       {"a/link"}},
+      {"a source link into a folder deep in the destination, that the copy does not reach",
+       [&] {
+         NewFile(dst + "/p/q/r/old.txt", "old");
+         fs::create_directories(src + "/a/b");
+         fs::create_directory_symlink(dst + "/p/q", src + "/a/b/link");
+       },
+       {"a/b/link"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,6 +278,9 @@ TEST_F(SafetyTest, LinksNeverLeadTheCopyOutOfItsDestinationOrIntoItself) {
       EXPECT_EQ(ReadFile(dst + "/top.txt"), "top");
       EXPECT_FALSE(fs::exists(dst + "/usb-drive/backup/usb-drive")) << "the copy copied itself";
       EXPECT_FALSE(fs::exists(dst + "/self/top.txt")) << "the copy copied itself";
+      for (const std::string& refused : {dst + "/a/link", dst + "/a/b/link"}) {
+        EXPECT_TRUE(!fs::exists(refused) || fs::is_empty(refused)) << "the copy copied itself";
+      }
     }
     if (fs::exists(src + "/a.txt")) {
       EXPECT_FALSE(fs::is_symlink(dst + "/a.txt"));
@@ -204,6 +290,158 @@ TEST_F(SafetyTest, LinksNeverLeadTheCopyOutOfItsDestinationOrIntoItself) {
       EXPECT_EQ(ReadFile(dst + "/usb-drive/photo.jpg"), "photo");
     }
   }
+}
+
+// A source inside its destination (named by its path, or through a link):
+// the copy runs, and nothing is written into the source or below it. Its
+// mirror of a subfolder named like the source's own folder would land on
+// the source's files; that folder gets a failure line instead.
+TEST_F(SafetyTest, ASourceInsideItsDestinationIsNeverWrittenTo) {
+  struct Case {
+    const char* what;
+    std::string source;  // the path the walk is given
+  };
+  const std::string inner = dst + "/x";
+  fs::create_directory_symlink(inner, dir / "alias");
+  for (const Case& c : {Case{"by its path", inner}, Case{"through a link", dir / "alias"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(inner);
+    NewFile(inner + "/f.txt", "the source's own");
+    NewFile(inner + "/x/f.txt", "would land on it");
+    src = c.source;
+    for (bool check : {true, false}) {
+      conditions.capacityCheck = check;
+      Rewalk();
+      const std::vector<std::string> expected =
+          check ? std::vector<std::string>{} : std::vector<std::string>{"【S】" + src + "/x", "【S】" + src + "/x/f.txt"};
+      EXPECT_EQ(sink.longNames, expected) << (check ? "check" : "copy");
+      EXPECT_EQ(sink.processed.size(), 2u);
+      EXPECT_EQ(ReadFile(inner + "/f.txt"), "the source's own");
+      EXPECT_EQ(ReadFile(inner + "/x/f.txt"), "would land on it");
+    }
+    EXPECT_EQ(ReadFile(dst + "/f.txt"), "the source's own");
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+  conditions.capacityCheck = false;
+}
+
+// Bind mounts, in a private mount namespace: a folder shown at two places is
+// one folder. A source shown inside its destination, a destination folder
+// showing a source folder, and a source folder showing a destination folder:
+// nothing is written into the source, and the copy never copies itself.
+TEST_F(SafetyTest, BindMountsNeverLetTheCopyWriteIntoItsSourceOrCopyItself) {
+  struct Case {
+    const char* what;
+    std::function<bool()> arrange;  // in the namespace; false when mounting failed
+    std::string source;
+    std::vector<std::string> failureLines;  // relative to the source
+    std::vector<std::pair<std::string, std::string>> after;  // path: content ("" when missing)
+  };
+  const std::string bound = dir / "bound";
+  const auto bind = [](const std::string& from, const std::string& to) {
+    fs::create_directories(to);
+    return test::RunCommand("mount --bind '" + from + "' '" + to + "'");
+  };
+  const Case cases[] = {
+      {"the source, a bind mount of a folder inside the destination",
+       [&] {
+         NewFile(dst + "/x/f.txt", "the source's own");
+         NewFile(dst + "/x/x/f.txt", "would land on it");
+         return bind(dst + "/x", bound);
+       },
+       bound,
+       {"x", "x/f.txt"},
+       {{dst + "/x/f.txt", "the source's own"}, {dst + "/x/x/f.txt", "would land on it"},
+        {dst + "/f.txt", "the source's own"}}},
+      {"a destination folder, a bind mount of a source folder",
+       [&] {
+         NewFile(src + "/sub/x.txt", "the source's own");
+         NewFile(src + "/m/x.txt", "would land on it");
+         return bind(src + "/sub", dst + "/m");
+       },
+       src,
+       {"m", "m/x.txt"},
+       {{src + "/sub/x.txt", "the source's own"}, {dst + "/sub/x.txt", "the source's own"}}},
+      {"a source folder, a bind mount of a folder already in the destination",
+       [&] {
+         NewFile(dst + "/a/old.txt", "old");
+         NewFile(src + "/top.txt", "top");
+         return bind(dst + "/a", src + "/a/b");  // met before the run opens the destination's a
+       },
+       src,
+       {"a/b"},
+       {{dst + "/top.txt", "top"}, {dst + "/a/old.txt", "old"}, {dst + "/a/b/old.txt", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& p : {src, dst, bound}) fs::remove_all(p);
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    const std::string out = dir / "report";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          !c.arrange()) {
+        ::_exit(77);
+      }
+      std::string report;
+      for (int run = 1; run <= 2; ++run) {
+        sink = test::RecordingSink{};
+        engine::CopySubTree(c.source, dst, conditions, sink);
+        for (const std::string& line : sink.longNames) report += line + "\n";
+      }
+      for (const auto& [path, content] : c.after) {
+        report += path + ": " + (fs::exists(path) ? ReadFile(path) : std::string()) + "\n";
+      }
+      test::WriteFile(out, report);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "bind mounts in a private namespace are not permitted here";
+    std::string expected;
+    for (int run = 1; run <= 2; ++run) {
+      for (const std::string& rel : c.failureLines) expected += "【S】" + c.source + "/" + rel + "\n";
+    }
+    for (const auto& [path, content] : c.after) expected += path + ": " + content + "\n";
+    EXPECT_EQ(ReadFile(out), expected);
+  }
+}
+
+// A bind mount shows a folder at a second place, and walking up from there
+// never meets the folders above the first: the relation is decided by
+// identity (in a private mount namespace).
+TEST(SafetyFolderChecks, BindMountsAreSeenThrough) {
+  test::TempDir dir;
+  fs::create_directories(dir / "src/inner/deeper");
+  fs::create_directories(dir / "shown");
+  fs::create_directories(dir / "shownDeeper");
+  const std::string src = dir / "src", out = dir / "report";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount((src + "/inner").c_str(), (dir / "shown").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount((src + "/inner/deeper").c_str(), (dir / "shownDeeper").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(77);
+    }
+    auto text = [](std::optional<Message> m) { return m ? std::to_string(static_cast<int>(*m)) : std::string("-"); };
+    test::WriteFile(out, text(CheckFolderFields(src, dir / "shown")) + " " +
+                             text(CheckFolderFields(dir / "shown", dir / "shownDeeper")) + " " +
+                             text(CheckFolderFields(src + "/inner", dir / "shown")) + " " +
+                             text(CheckFolderFields(dir / "shown", src)));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "bind mounts in a private namespace are not permitted here";
+  const auto number = [](Message m) { return std::to_string(static_cast<int>(m)); };
+  // Inside the source, at one remove and at two; the same folder; a source
+  // shown inside its destination passes.
+  EXPECT_EQ(test::ReadFile(out), number(Message::kDestinationInsideSource) + " " +
+                                     number(Message::kDestinationInsideSource) + " " + number(Message::kSameFolder) +
+                                     " -");
 }
 
 // A run killed at any point leaves no partial file under a real name: a new

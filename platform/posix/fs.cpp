@@ -499,12 +499,13 @@ std::atomic<unsigned> tempCounter{0};
 }  // namespace
 
 int ReadFolderInfo(DirRef dir, FolderInfo& out) {
-  struct stat st{};
-  if (::fstat(dir.Native(), &st) < 0) return errno;
-  out.identity = FileIdentity{st.st_dev, st.st_ino};
-  out.owner = st.st_uid;
-  out.mode = st.st_mode;
-  out.newFileGroup = (st.st_mode & S_ISGID) ? st.st_gid : ::getegid();
+  struct statx st{};
+  if (::statx(dir.Native(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &st) < 0) return errno;
+  out.identity = FileIdentity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+  out.owner = st.stx_uid;
+  out.mode = st.stx_mode;
+  out.newFileGroup = (st.stx_mode & S_ISGID) ? st.stx_gid : ::getegid();
+  out.mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
   const ssize_t acl = ::fgetxattr(dir.Native(), "system.posix_acl_default", nullptr, 0);
   out.defaultAcl = acl >= 0 || (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP);
   return 0;
