@@ -153,7 +153,8 @@ class CountSink : public engine::IWalkSink {
 };
 
 // An output file named on the command line; "-" is standard output, which
-// is flushed but not closed.
+// is flushed but not closed. A file takes its name only when finished
+// (platform::OutputStream); a device or pipe is written as it comes.
 class Output {
  public:
   // False (with the reason in errno) when the file cannot be created.
@@ -164,35 +165,38 @@ class Output {
       file_ = standardOutput;
       return true;
     }
-    int error = 0;
-    file_ = platform::OpenOutputStream(path, error);
-    if (!file_) errno = error;
-    owned_ = file_ != nullptr;
-    return file_ != nullptr;
-  }
-  ~Output() {
-    if (owned_) std::fclose(file_);
+    if (int error = stream_.Open(path)) {
+      errno = error;
+      return false;
+    }
+    file_ = stream_.File();
+    owned_ = true;
+    return true;
   }
   std::FILE* get() const { return file_; }
 
-  // Closes (or flushes) the file and reports a failed write of it.
+  // Ends (or flushes) the file and reports a failed write of it.
   bool Finish(std::FILE* err) {
     if (!file_) return true;
-    bool ok = std::ferror(file_) == 0;
-    ok = (owned_ ? std::fclose(file_) : std::fflush(file_)) == 0 && ok;
+    int reason = 0;
+    if (owned_) {
+      reason = stream_.Finish();
+    } else if (errno = 0; std::fflush(file_) != 0 || std::ferror(file_)) {
+      reason = errno ? errno : EIO;
+    }
     file_ = nullptr;
     owned_ = false;
-    if (!ok) {
-      const int reason = errno;  // before isatty, which sets it
+    if (reason) {
       Print(err, "tamberlo-cli: cannot write %s: %s\n", ForStream(err, path_).c_str(), std::strerror(reason));
     }
-    return ok;
+    return reason == 0;
   }
 
  private:
   std::string path_;
   std::FILE* file_ = nullptr;
   bool owned_ = false;
+  platform::OutputStream stream_;
 };
 
 // --mkdir: creates |path| and its missing parents, and can remove again
@@ -478,8 +482,8 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     }
   }
 
-  // --since-last-run: the pair's record decides the dates; the run that
-  // completes with no problem is recorded.
+  // --since-last-run: the pair's record decides the dates (app::PlanSinceLastRun);
+  // the run that completes with no problem is recorded where the plan allows.
   std::string recordFile;
   const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
   if (options.sinceLastRun) {
@@ -488,22 +492,17 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       Print(err, "tamberlo-cli: no settings folder for the record of runs (HOME is not set)\n");
       return kUsage;
     }
-    recordFile = platform::JoinPath(folder, app::kLastRunFile);
-    const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
-    const auto day = last ? app::DayOfRun(*last) : std::nullopt;
-    if (!day) {
-      Print(err,
-                   "tamberlo-cli: no successful run of these folders is recorded yet: "
-                   "--since-last-run selects nothing this time\n");
-    } else {
-      engine::DateConditions& dates = options.conditions.dates;
-      dates = {};
-      dates.modified = {true, *day};
-      // Created as well where the file system keeps birth times.
-      platform::FileAttributes folder;
-      dates.created = {platform::ReadAttributesOfPath(options.source, folder) == 0 && folder.hasCreation, *day};
-      dates.combineIndex = 1;
+    const std::string file = platform::JoinPath(folder, app::kLastRunFile);
+    const app::SinceLastRunPlan plan = app::PlanSinceLastRun(file, options.source, options.destination,
+                                                             options.conditions.dates, started,
+                                                             options.conditions.langNum);
+    if (!plan.message.empty()) Print(err, "tamberlo-cli: %s\n", ForStream(err, plan.message).c_str());
+    if (plan.refused) {
+      made.Undo();
+      return kUsage;
     }
+    options.conditions.dates = plan.dates;
+    if (plan.mayRecord) recordFile = file;
   }
 
   // The last-access state matters only to a run by access date: the
