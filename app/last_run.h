@@ -39,10 +39,10 @@ struct LastRunRecord {
     kUnreadable,  // the file cannot be read, or it or a line is beyond the limits
   };
   State state = State::kNone;
-  std::int64_t seconds = 0;                     // kUsable, kUnusable: as recorded
+  std::int64_t seconds = 0;                    // kUsable, kUnusable: as recorded
   std::optional<platform::LocalDateTime> day;  // kUsable: its local day
-  bool future = false;                          // kUnusable: later than now
-  int error = 0;                                // kUnreadable: an errno value (EFBIG: too large)
+  bool future = false;                         // kUnusable: later than now
+  int error = 0;                               // kUnreadable: an errno value (EFBIG: too large)
 };
 LastRunRecord FindLastRun(const std::string& recordFile, const std::string& source, const std::string& destination,
                           std::int64_t nowSeconds);

@@ -154,8 +154,7 @@ inline constexpr Text kRunRecordNoDay{"%1 に記録された前回の成功は�
 inline constexpr Text kRunRecordTooLarge{"%1 は実行の記録として大きすぎます（4 MiB まで、1行 64 KiB まで）",
                                          "%1 is too large for a record of runs (4 MiB at most, 64 KiB a line)"};
 inline constexpr Text kRunRecordUnreadable{"%1 を読めません: %2", "Cannot read %1: %2"};
-inline constexpr Text kSinceLastOtherDates{"ほかの日付条件で選択します",
-                                           "the other date conditions select this run"};
+inline constexpr Text kSinceLastOtherDates{"ほかの日付条件で選択します", "the other date conditions select this run"};
 inline constexpr Text kSinceLastNotRecorded{"この実行は記録されません", "this run is not recorded"};
 inline constexpr Text kSinceLastRefused{
     "実行しません。初回は日付条件も指定してください（--modified-since など）",

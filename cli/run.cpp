@@ -493,9 +493,8 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       return kUsage;
     }
     const std::string file = platform::JoinPath(folder, app::kLastRunFile);
-    const app::SinceLastRunPlan plan = app::PlanSinceLastRun(file, options.source, options.destination,
-                                                             options.conditions.dates, started,
-                                                             options.conditions.langNum);
+    const app::SinceLastRunPlan plan = app::PlanSinceLastRun(
+        file, options.source, options.destination, options.conditions.dates, started, options.conditions.langNum);
     if (!plan.message.empty()) Print(err, "tamberlo-cli: %s\n", ForStream(err, plan.message).c_str());
     if (plan.refused) {
       made.Undo();
