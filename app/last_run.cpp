@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
+#include "app/texts.h"
+#include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/settings_folders.h"
 #include "platform/whole_file.h"
@@ -40,15 +43,21 @@ std::string Folder(const std::string& path) {
   return text;
 }
 
-// The records: the pair's key -> the line's seconds.
-std::map<std::string, std::int64_t> ReadRecords(const std::string& file) {
-  std::map<std::string, std::int64_t> records;
+// The records: the pair's key -> the line's seconds. Returns 0 (also when
+// there is no file yet) or an errno value: EFBIG for a file or a line beyond
+// the limits, which is then not used at all.
+int ReadRecords(const std::string& file, std::map<std::string, std::int64_t>& records) {
+  records.clear();
   std::string bytes;
-  if (platform::ReadWholeFile(file, bytes) != 0) return records;
+  if (int err = platform::ReadWholeFile(file, bytes, kLastRunFileMax)) return err == ENOENT ? 0 : err;
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
+    if (end - at > kLastRunLineMax) {
+      records.clear();
+      return EFBIG;
+    }
     const std::string_view line(bytes.data() + at, end - at);
     at = end + 1;
     const std::size_t tab = line.find('\t');
@@ -58,7 +67,13 @@ std::map<std::string, std::int64_t> ReadRecords(const std::string& file) {
     if (ec != std::errc() || ptr != line.data() + tab) continue;  // not ours: left out
     records[std::string(line.substr(tab + 1))] = seconds;
   }
-  return records;
+  return 0;
+}
+
+std::string WithFile(const Text& text, const std::string& file, int langNum) {
+  std::string out(text.For(langNum));
+  out.replace(out.find("%1"), 2, file);
+  return out;
 }
 
 }  // namespace
@@ -69,15 +84,83 @@ std::string RunPairKey(const std::string& source, const std::string& destination
 
 std::optional<std::int64_t> LastSuccessfulRun(const std::string& recordFile, const std::string& source,
                                               const std::string& destination) {
-  const auto records = ReadRecords(recordFile);
+  std::map<std::string, std::int64_t> records;
+  if (ReadRecords(recordFile, records) != 0) return std::nullopt;
   const auto found = records.find(RunPairKey(source, destination));
   if (found == records.end()) return std::nullopt;
   return found->second;
 }
 
+LastRunRecord FindLastRun(const std::string& recordFile, const std::string& source, const std::string& destination,
+                          std::int64_t nowSeconds) {
+  LastRunRecord record;
+  std::map<std::string, std::int64_t> records;
+  if (int err = ReadRecords(recordFile, records)) {
+    record.state = LastRunRecord::State::kUnreadable;
+    record.error = err;
+    return record;
+  }
+  const auto found = records.find(RunPairKey(source, destination));
+  if (found == records.end()) return record;
+  record.seconds = found->second;
+  // A start later than now was never a run of this clock's: it would select
+  // nothing and then be taken for the last success.
+  record.future = record.seconds > nowSeconds;
+  record.day = record.future ? std::nullopt : DayOfRun(record.seconds);
+  record.state = record.day ? LastRunRecord::State::kUsable : LastRunRecord::State::kUnusable;
+  return record;
+}
+
+std::string LastRunRecordProblem(const LastRunRecord& record, const std::string& recordFile, int langNum) {
+  using State = LastRunRecord::State;
+  switch (record.state) {
+    case State::kUsable: return std::string();
+    case State::kNone: return std::string(texts::kNoRunRecorded.For(langNum));
+    case State::kUnusable:
+      return WithFile(record.future ? texts::kRunRecordFuture : texts::kRunRecordNoDay, recordFile, langNum);
+    case State::kUnreadable: break;
+  }
+  if (record.error == EFBIG) return WithFile(texts::kRunRecordTooLarge, recordFile, langNum);
+  std::string text = WithFile(texts::kRunRecordUnreadable, recordFile, langNum);
+  text.replace(text.find("%2"), 2, std::strerror(record.error));
+  return text;
+}
+
+SinceLastRunPlan PlanSinceLastRun(const std::string& recordFile, const std::string& source,
+                                  const std::string& destination, const engine::DateConditions& given,
+                                  std::int64_t nowSeconds, int langNum) {
+  SinceLastRunPlan plan;
+  const LastRunRecord record = FindLastRun(recordFile, source, destination, nowSeconds);
+  using State = LastRunRecord::State;
+  if (record.state == State::kUsable) {
+    plan.dates.modified = {true, *record.day};
+    // Created as well where the file system keeps birth times.
+    platform::FileAttributes folder;
+    plan.dates.created = {platform::ReadAttributesOfPath(source, folder) == 0 && folder.hasCreation, *record.day};
+    plan.dates.combineIndex = 1;
+    plan.mayRecord = true;
+    return plan;
+  }
+  plan.message = LastRunRecordProblem(record, recordFile, langNum);
+  const bool dated = given.access.checked || given.modified.checked || given.created.checked;
+  plan.refused = !dated;
+  plan.dates = given;
+  // The record is replaced only where it was read: one that cannot be read
+  // holds the other pairs' records too.
+  plan.mayRecord = dated && record.state != State::kUnreadable;
+  plan.message += langNum == 0 ? "。" : ": ";
+  plan.message += (!dated ? texts::kSinceLastRefused : texts::kSinceLastOtherDates).For(langNum);
+  if (dated && !plan.mayRecord) {
+    plan.message += langNum == 0 ? "。" : "; ";
+    plan.message += texts::kSinceLastNotRecorded.For(langNum);
+  }
+  return plan;
+}
+
 int RecordSuccessfulRun(const std::string& recordFile, const std::string& source, const std::string& destination,
                         std::int64_t startSeconds) {
-  auto records = ReadRecords(recordFile);
+  std::map<std::string, std::int64_t> records;
+  if (int err = ReadRecords(recordFile, records)) return err;
   records[RunPairKey(source, destination)] = startSeconds;
   std::string bytes;
   for (const auto& [key, seconds] : records) bytes += std::to_string(seconds) + '\t' + key + '\n';

@@ -174,6 +174,20 @@ inline constexpr Text kSinceLastItem{"前回の成功以降", "Since last succes
 inline constexpr Text kRecordRunsItem{"成功したコピーを記録する", "Record successful copies"};
 inline constexpr Text kNoRunRecorded{"この転送元と転送先の成功したコピーはまだ記録されていません",
                                      "No successful copy of these folders is recorded yet"};
+// The record of a pair that is there but cannot be used (%1: the record's
+// file) and what a run then does.
+inline constexpr Text kRunRecordFuture{"%1 に記録された前回の成功は未来の日時で、使えません",
+                                       "The last success recorded in %1 is in the future and cannot be used"};
+inline constexpr Text kRunRecordNoDay{"%1 に記録された前回の成功は日付にならず、使えません",
+                                      "The last success recorded in %1 is not a date and cannot be used"};
+inline constexpr Text kRunRecordTooLarge{"%1 は実行の記録として大きすぎます（4 MiB まで、1行 64 KiB まで）",
+                                         "%1 is too large for a record of runs (4 MiB at most, 64 KiB a line)"};
+inline constexpr Text kRunRecordUnreadable{"%1 を読めません: %2", "Cannot read %1: %2"};
+inline constexpr Text kSinceLastOtherDates{"ほかの日付条件で選択します", "the other date conditions select this run"};
+inline constexpr Text kSinceLastNotRecorded{"この実行は記録されません", "this run is not recorded"};
+inline constexpr Text kSinceLastRefused{
+    "実行しません。初回は日付条件も指定してください（--modified-since など）",
+    "nothing is run: give a date condition too for the first run (--modified-since and the like)"};
 
 // Reasons for problem lines (%1: the system's text for the error).
 inline constexpr Text kReasonCopy{"コピーできません: %1", "cannot copy: %1"};
@@ -396,9 +410,6 @@ inline constexpr Text kUnreadableNotCounted{"読めないため数えなかっ�
                                             "files that could not be read, not counted: %1"};
 inline constexpr Text kNoSettingsFolder{"実行の記録を置く設定フォルダーがありません (HOME が設定されていません)",
                                         "no settings folder for the record of runs (HOME is not set)"};
-inline constexpr Text kNoRunYet{
-    "このフォルダーの成功した実行はまだ記録されていません: 今回 --since-last-run は何も選択しません",
-    "no successful run of these folders is recorded yet: --since-last-run selects nothing this time"};
 // Standard output, where a message names an output file given as "-".
 inline constexpr Text kStandardOutputName{"標準出力", "standard output"};
 // After a folder check's text: %1 the folder as given.

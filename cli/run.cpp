@@ -162,7 +162,8 @@ class CountSink : public engine::IWalkSink {
 };
 
 // An output file named on the command line; "-" is standard output, which
-// is flushed but not closed.
+// is flushed but not closed. A file takes its name only when finished
+// (platform::OutputStream); a device or pipe is written as it comes.
 class Output {
  public:
   // False (with the reason in errno) when the file cannot be created.
@@ -173,14 +174,13 @@ class Output {
       file_ = standardOutput;
       return true;
     }
-    int error = 0;
-    file_ = platform::OpenOutputStream(path, error);
-    if (!file_) errno = error;
-    owned_ = file_ != nullptr;
-    return file_ != nullptr;
-  }
-  ~Output() {
-    if (owned_) std::fclose(file_);
+    if (int error = stream_.Open(path)) {
+      errno = error;
+      return false;
+    }
+    file_ = stream_.File();
+    owned_ = true;
+    return true;
   }
   std::FILE* get() const { return file_; }
   // The file while writing it has not failed.
@@ -193,16 +193,20 @@ class Output {
     Fail(err, lang, errno);
   }
 
-  // Closes (or flushes) the file and reports a failed write of it, unless
-  // that was said already. False when the file is not whole.
+  // Ends (or flushes) the file and reports a failed write of it, unless
+  // that was said already. False when the file is not whole (a file
+  // replaced whole keeps what it held).
   bool Finish(std::FILE* err, int lang) {
     if (!file_) return !failed_;
-    bool ok = std::ferror(file_) == 0;
-    ok = (owned_ ? std::fclose(file_) : std::fflush(file_)) == 0 && ok;
-    const int reason = errno;
+    int reason = 0;
+    if (owned_) {
+      reason = stream_.Finish();
+    } else if (errno = 0; std::fflush(file_) != 0 || std::ferror(file_)) {
+      reason = errno ? errno : EIO;
+    }
     file_ = nullptr;
     owned_ = false;
-    if (!ok && !failed_) Fail(err, lang, reason);
+    if (reason && !failed_) Fail(err, lang, reason);
     return !failed_;
   }
 
@@ -217,6 +221,7 @@ class Output {
   std::FILE* file_ = nullptr;
   bool owned_ = false;
   bool failed_ = false;
+  platform::OutputStream stream_;
 };
 
 CliSink::CliSink(Output& list, char listEnd, Output& problems, ProgressMeter& meter, int lang, std::FILE* reasons,
@@ -341,8 +346,7 @@ std::string CheckFailureLine(std::FILE* err, std::string_view text, const Option
                                 std::pair{Message::kSameFolder, &options.source},
                                 std::pair{Message::kNoDestinationFolder, &options.destination},
                                 std::pair{Message::kNoSourceFolder, &options.source},
-                                std::pair{Message::kDestinationInsideSource, &options.destination},
-                                std::pair{Message::kSourceInsideDestination, &options.source}}) {
+                                std::pair{Message::kDestinationInsideSource, &options.destination}}) {
     if (engine::MessageText(message, lang) == text) folder = named;
   }
   const std::size_t lineEnd = std::min(text.find("\r\n"), text.size());
@@ -603,8 +607,8 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     }
   }
 
-  // --since-last-run: the pair's record decides the dates; the run that
-  // completes with no problem is recorded.
+  // --since-last-run: the pair's record decides the dates (app::PlanSinceLastRun);
+  // the run that completes with no problem is recorded where the plan allows.
   std::string recordFile;
   const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
   if (options.sinceLastRun) {
@@ -613,20 +617,17 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
       Diagnose(err, texts::kNoSettingsFolder.For(lang));
       return kUsage;
     }
-    recordFile = platform::JoinPath(folder, app::kLastRunFile);
-    const auto last = app::LastSuccessfulRun(recordFile, options.source, options.destination);
-    const auto day = last ? app::DayOfRun(*last) : std::nullopt;
-    if (!day) {
-      if (!options.quiet) Diagnose(err, texts::kNoRunYet.For(lang));
-    } else {
-      engine::DateConditions& dates = options.conditions.dates;
-      dates = {};
-      dates.modified = {true, *day};
-      // Created as well where the file system keeps birth times.
-      platform::FileAttributes folder;
-      dates.created = {platform::ReadAttributesOfPath(options.source, folder) == 0 && folder.hasCreation, *day};
-      dates.combineIndex = 1;
+    const std::string file = platform::JoinPath(folder, app::kLastRunFile);
+    const app::SinceLastRunPlan plan = app::PlanSinceLastRun(
+        file, options.source, options.destination, options.conditions.dates, started, options.conditions.langNum);
+    // A refusal is always said; a notice only without --quiet.
+    if (!plan.message.empty() && (plan.refused || !options.quiet)) Diagnose(err, ForStream(err, plan.message));
+    if (plan.refused) {
+      made.Undo();
+      return kUsage;
     }
+    options.conditions.dates = plan.dates;
+    if (plan.mayRecord) recordFile = file;
   }
 
   // The last-access state matters only to a run by access date: the

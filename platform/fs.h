@@ -161,10 +161,12 @@ DirHandle MakeAndOpenDestinationDirAt(DirRef dir, const char* name, bool& create
 bool IdentitiesAreStable(DirRef dir);
 
 // Lists the open folder |dir| (it stays the caller's) and
-// removes the temporary files that killed runs of this program left there
-// (only names of its own pattern, only when the process that made them is
-// gone). When |names| is given, it receives every other name. Returns 0 or
-// an errno value.
+// removes the temporary files that killed runs of this program left there:
+// only files of its own name pattern that carry its mark (kTempMark in
+// platform/temp_names.h) naming a run that is gone. A file whose origin
+// cannot be proved (no mark: a user's file of a look-alike name, or a file
+// system that keeps no marks) stays. When |names| is given, it receives
+// every other name. Returns 0 or an errno value.
 int SweepFolder(DirRef dir, std::vector<std::string>* names);
 
 // Gives an open folder the owner (as root) and the permission bits of a
@@ -234,7 +236,9 @@ struct CopyCache {
   bool stampAfterRename = false;
   bool noReplaceRefused = false;  // renameat2 RENAME_NOREPLACE is not offered
   bool unnamedRefused = false;    // O_TMPFILE is not offered
+  bool markRefused = false;       // the destination keeps no mark on temporary files
   long pid = 0;          // this process, for temporary names (a fork gets its own cache)
+  std::string tempMark;  // the mark of its temporary files, once made
   long long owner = -1;  // this process's user, once asked
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/whole_file.h"
+
 namespace tamberlo::platform {
 
 // True when |file| is a terminal or console a person reads.
@@ -13,9 +15,28 @@ bool IsTerminal(std::FILE* file);
 // Columns of the terminal |file| shows in; 0 when it does not say.
 int TerminalColumns(std::FILE* file);
 
-// Opens |path| for writing a list from its start (OpenOutputFile's rules)
-// as a stream. Null with |error| set (an errno value) when it cannot.
-std::FILE* OpenOutputStream(const std::string& path, int& error);
+// A list written during a run, as a stream, by the rule of OutputFile
+// (platform/whole_file.h): into a temporary file beside the name that takes
+// the name only when finished, or straight into the device, pipe or
+// descriptor the user named.
+class OutputStream {
+ public:
+  OutputStream() = default;
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+  // What was not finished is discarded (the name keeps what it held).
+  ~OutputStream();
+  // Returns 0 or an errno value.
+  int Open(const std::string& path);
+  std::FILE* File() const { return stream_; }
+  // Flushes the stream and ends the file (OutputFile::Commit); a failed
+  // write discards it. Returns 0 or an errno value.
+  int Finish();
+
+ private:
+  OutputFile file_;
+  std::FILE* stream_ = nullptr;
+};
 
 // Writes UTF-8 |text| to |file|: as characters to a console (which then
 // shows any script whatever its code page), as bytes to anything else.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -415,6 +418,124 @@ TEST(CliRun, ListFilesAreNeverWrittenThroughALink) {
                                           status);
   EXPECT_EQ(WEXITSTATUS(status), kDone);
   EXPECT_NE(shown.find(src + "/a.txt\r\n"), std::string::npos) << shown;
+}
+
+// Runs the command line in a child that an alarm ends after ten seconds:
+// its exit status, or -1 when it did not end by itself (a wait for ever).
+int StatusOfRunInChild(std::vector<const char*> args) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    ::_exit(RunCli(args).status);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// --list, --problems and --audit by the one rule of the files we write: in
+// a sticky folder others may write, nothing of another user's is opened or
+// followed; a device is written in place, a FIFO without a reader is an
+// error and never a wait; a regular file is replaced whole (a hard-linked
+// twin keeps its content).
+TEST(CliRun, OutputFilesFollowTheOneRule) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user and make a device node";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  test::WriteFile(dir / "src/a.txt", "a");
+  fs::create_directories(dir / "dst");
+  const std::string src = dir / "src", dst = dir / "dst", sticky = dir / "sticky", victim = dir / "victim";
+  fs::create_directories(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  test::WriteFile(victim, "keep");
+  ::chmod(victim.c_str(), 0600);
+  ASSERT_TRUE(test::AsAnotherUser([&] {
+    (void)!::symlink(victim.c_str(), (sticky + "/link").c_str());
+    (void)!::mkfifo((sticky + "/fifo").c_str(), 0666);
+    const int fd = ::open((sticky + "/theirs").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    (void)!::write(fd, "theirs", 6);
+    ::close(fd);
+  }));
+  const std::string null = dir / "null", fifo = dir / "fifo", linked = dir / "linked", twin = dir / "twin";
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // stands for /dev/null
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* option : {"--list", "--problems", "--audit"}) {
+    // The lists are opened before the walk (a usage error when they cannot
+    // be); the audit is written at the end (a problem).
+    const bool atEnd = std::string(option) == "--audit";
+    const int refused = atEnd ? kDoneWithProblems : kUsage;
+    test::WriteFile(linked, "old");
+    fs::remove(twin);
+    fs::create_hard_link(linked, twin);
+    const struct {
+      std::string path;
+      int status;
+    } cases[] = {
+        {sticky + "/link", refused}, {sticky + "/theirs", refused}, {sticky + "/fifo", refused},
+        {null, kDone},               {fifo, refused},               {linked, kDone},
+    };
+    for (const auto& c : cases) {
+      const int status = StatusOfRunInChild(
+          {"--lang", "en", "--modified-since", "2000-01-01", option, c.path.c_str(), src.c_str(), dst.c_str()});
+      EXPECT_EQ(status, c.status) << option << " " << c.path;
+    }
+    EXPECT_EQ(ReadFile(victim), "keep") << option;
+    EXPECT_EQ(ReadFile(sticky + "/theirs"), "theirs") << option;
+    EXPECT_EQ(ReadFile(twin), "old") << option << ": the hard-linked twin changed";
+    EXPECT_NE(ReadFile(linked), "old") << option;
+    struct stat st{};
+    EXPECT_TRUE(::lstat(null.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << option << ": the device was replaced";
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << option;
+    EXPECT_TRUE(::lstat((sticky + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << option;
+  }
+}
+
+// A run killed while it writes its lists leaves the files of the last run
+// whole: the new lists take their names only when complete.
+TEST(CliRun, AKilledRunLeavesTheOldListsWhole) {
+  test::TempDir dir;
+  for (int i = 0; i < 4000; ++i) {
+    test::WriteFile(dir / ("src/d" + std::to_string(i % 40) + "/a-file-with-a-name-of-some-length-" +
+                           std::to_string(i) + ".txt"),
+                    "x");
+  }
+  fs::create_directories(dir / "dst");
+  const std::string list = dir / "list.txt", problems = dir / "problems.txt";
+  test::WriteFile(list, "the last run's list\n");
+  test::WriteFile(problems, "the last run's problems\r\n");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(TAMBERLO_CLI, "tamberlo-cli", "--lang", "en", "--no-progress", "--modified-since", "2000-01-01",
+            "--list", list.c_str(), "--problems", problems.c_str(), (dir / "src").c_str(), (dir / "dst").c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(99);
+  }
+  // Killed once the run has written some of its list (beside the name, or at it).
+  auto written = [&] {
+    if (ReadFile(list) != "the last run's list\n") return true;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("list.txt.", 0) == 0 && fs::file_size(entry.path()) > 0) return true;
+    }
+    return false;
+  };
+  int status = 0;
+  bool ended = false;
+  while (!written()) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    ::usleep(200);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  if (ended) GTEST_SKIP() << "the run ended before anything of its list was written";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadFile(list), "the last run's list\n");
+  EXPECT_EQ(ReadFile(problems), "the last run's problems\r\n");
 }
 
 // A folder whose name begins with '-' is given after "--"; without it, the

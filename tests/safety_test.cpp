@@ -500,6 +500,76 @@ TEST_F(SafetyTest, TemporaryFilesOfLiveProcessesStay) {
   EXPECT_TRUE(fs::exists(look_alike));
 }
 
+// The sweep removes only what provably came from this program: a user's own
+// file whose name merely looks like a temporary file of ours stays, on every
+// medium; the temporary file a killed run left is removed where the file
+// system keeps its mark (ext4, tmpfs), and left alone where nothing can
+// prove it ours (exFAT).
+TEST_F(SafetyTest, OnlyTemporaryFilesProvablyOursAreSwept) {
+  pid_t gone = ::fork();  // a process number that is free now
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string lookAlike = ".tmbrl~" + std::to_string(gone) + "~1.tmp", oldStyle = ".tmbrl~99999~1.tmp";
+  const std::string big(24 << 20, 'n');  // three chunks of the copy loop
+  NewFile(src + "/a.bin", big);
+  struct ShmFolder {  // a folder on tmpfs
+    std::string path = [] {
+      std::string pattern = "/dev/shm/tmbrl-test-XXXXXX";
+      return ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }();
+    ~ShmFolder() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove_all(path, ec);
+    }
+  } shm;
+  test::FuseMedium exfat(test::FuseMedium::Kind::kExfat, dir.path());
+  const struct {
+    const char* what;
+    std::string folder;  // empty: not available here
+    bool swept;          // the killed run's temporary file is removed
+  } media[] = {
+      {"the test folder's file system", dir / "local", true},
+      {"tmpfs", shm.path, true},
+      {"exFAT", exfat.Mounted() ? exfat.Path() : std::string(), false},
+  };
+  for (const auto& medium : media) {
+    SCOPED_TRACE(medium.what);
+    if (medium.folder.empty()) {
+      std::printf("skipped on %s: %s\n", medium.what, exfat.Mounted() ? "no folder" : exfat.Why().c_str());
+      continue;
+    }
+    dst = medium.folder + "/dst";
+    fs::remove_all(dst);
+    WriteFile(dst + "/a.bin", "old content");  // replaced: written under a temporary name
+    WriteFile(dst + "/" + lookAlike, "a user's own file");
+    WriteFile(dst + "/" + oldStyle, "another of the user's files");
+    pid_t child = ::fork();
+    if (child == 0) {
+      struct KillingSink : test::RecordingSink {
+        void BetweenChunks() override { ::raise(SIGKILL); }
+      } killing;
+      engine::CopySubTree(src, dst, conditions, killing);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ran in one piece";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dst)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(".tmbrl~" + std::to_string(child) + "~", 0) == 0) left.push_back(name);
+    }
+    ASSERT_EQ(left.size(), 1u) << "the killed run should have left its temporary file";
+
+    Rewalk();
+    EXPECT_EQ(ReadFile(dst + "/" + lookAlike), "a user's own file");
+    EXPECT_EQ(ReadFile(dst + "/" + oldStyle), "another of the user's files");
+    EXPECT_EQ(fs::exists(dst + "/" + left[0]), !medium.swept);
+    EXPECT_EQ(ReadFile(dst + "/a.bin"), big);
+    fs::remove_all(dst);
+  }
+}
+
 // FAT holds no owners, no Unix modes and no extended attributes: what it
 // cannot hold is passed over, and every file is copied.
 TEST_F(SafetyTest, FileSystemsWithoutOwnersOrModesTakeEveryFile) {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/terminal.h"
 #include "platform/whole_file.h"
+#include "app/long_name_list.h"
 #include "app/ini_file.h"
 #include "app/settings_paths.h"
 #include "test_util.h"
@@ -367,6 +374,141 @@ TEST(WholeFile, AnotherUsersPlantsInASharedSettingsFolder) {
   // Through the readers of the settings: nothing of the secret comes in.
   EXPECT_FALSE(ReadHistoryFile(shared + "/$SrcPathLst.Txt"));
   EXPECT_EQ(IniFile(shared + "/tamberlo.ini").ReadString("Condition", "SFolder", "none"), "none");
+}
+
+// Writes |bytes| to |path| with |write| in a child that an alarm ends after
+// five seconds: true when the write came back, with its result in |err|.
+bool WriteReturns(const std::function<int()>& write, int& err) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(5);
+    ::_exit(write() & 0xff);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  err = WEXITSTATUS(status);
+  return true;
+}
+
+// Every file we write that is not a copy (settings, histories, the record
+// of runs, the long-name list and the selection audit saved from the
+// window, the command line's lists and audit), by every writer: a regular
+// file is replaced whole; a device or FIFO is written in place and never
+// waited on; in a sticky folder others may write, nothing of another user's
+// is opened or followed (whatever the kernel's protected_* settings; this
+// machine has them off).
+TEST(WholeFile, OneRuleForEveryFileWeWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play another user and make a device node";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string sticky = dir / "sticky", victim = dir / "victim", inner = dir / "inner";
+  fs::create_directories(sticky);
+  fs::create_directories(inner);
+  ::chmod(sticky.c_str(), 01777);
+  WriteFile(victim, "keep");
+  ::chmod(victim.c_str(), 0600);
+  ASSERT_TRUE(test::AsAnotherUser([&] {
+    (void)!::symlink(victim.c_str(), (sticky + "/link").c_str());
+    (void)!::symlink(inner.c_str(), (sticky + "/folder").c_str());
+    (void)!::mkfifo((sticky + "/fifo").c_str(), 0666);
+    const int fd = ::open((sticky + "/theirs").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    (void)!::write(fd, "theirs", 6);
+    ::close(fd);
+  }));
+  WriteFile(sticky + "/mine", "old");
+  // A device node of the test's own stands for /dev/null (the real one is never put at risk).
+  const std::string null = dir / "null";
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string twin = dir / "twin", linked = dir / "linked";
+  WriteFile(linked, "old");
+  fs::create_hard_link(linked, twin);
+
+  const std::function<int(const std::string&, const std::string&)> writers[] = {
+      [](const std::string& path, const std::string& bytes) { return platform::WriteWholeFile(path, bytes); },
+      [](const std::string& path, const std::string& bytes) { return SaveLongNameList(path, bytes); },
+      [](const std::string& path, const std::string& bytes) {
+        platform::OutputStream stream;
+        if (int err = stream.Open(path)) return err;
+        std::fwrite(bytes.data(), 1, bytes.size(), stream.File());
+        return stream.Finish();
+      },
+  };
+  const struct {
+    std::string path;
+    int err;
+    std::string after;  // the file's content afterwards (for a device or FIFO: nothing read here)
+  } cases[] = {
+      {sticky + "/link", EACCES, ""},
+      {sticky + "/folder/new.txt", EACCES, ""},
+      {sticky + "/fifo", EACCES, ""},
+      {sticky + "/theirs", EACCES, "theirs"},
+      {sticky + "/mine", 0, "new"},
+      {sticky + "/fresh", 0, "new"},
+      {null, 0, ""},
+      {fifo, ENXIO, ""},  // no reader: an error, never a wait
+      {linked, 0, "new"},
+  };
+  for (std::size_t w = 0; w < std::size(writers); ++w) {
+    for (const auto& c : cases) {
+      int err = -1;
+      ASSERT_TRUE(WriteReturns([&] { return writers[w](c.path, "new"); }, err))
+          << "writer " << w << ", " << c.path << ": the write did not come back";
+      EXPECT_EQ(err, c.err) << "writer " << w << ", " << c.path << ": " << std::strerror(err);
+      if (!c.after.empty()) {
+        EXPECT_EQ(ReadFile(c.path), c.after) << "writer " << w << ", " << c.path;
+      }
+      WriteFile(sticky + "/mine", "old");
+      fs::remove(sticky + "/fresh");
+    }
+    EXPECT_EQ(ReadFile(victim), "keep") << "writer " << w;
+    EXPECT_FALSE(fs::exists(inner + "/new.txt")) << "writer " << w;
+    EXPECT_EQ(ReadFile(twin), "old") << "writer " << w << ": a hard-linked twin keeps its content";
+    struct stat st{};
+    EXPECT_TRUE(::lstat(null.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << "writer " << w << ": the device replaced";
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "writer " << w;
+    EXPECT_TRUE(::lstat((sticky + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "writer " << w;
+    WriteFile(linked, "old");
+    fs::remove(twin);
+    fs::create_hard_link(linked, twin);
+  }
+
+  // A FIFO with a reader, and a pipe named as /dev/fd/N, are written in place.
+  for (bool named : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t reader = -1;
+    std::string path = "/dev/fd/" + std::to_string(fds[1]);
+    if (!named) {
+      reader = ::fork();
+      if (reader == 0) {
+        const int in = ::open(fifo.c_str(), O_RDWR);  // a reader that waits for the bytes
+        (void)!::write(fds[1], "r", 1);
+        char buffer[64];
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        ::_exit(n == 3 && std::memcmp(buffer, "new", 3) == 0 ? 0 : 1);
+      }
+      ::close(fds[1]);
+      char ready;
+      ASSERT_EQ(::read(fds[0], &ready, 1), 1);
+      path = fifo;
+    }
+    int err = -1;
+    ASSERT_TRUE(WriteReturns([&] { return platform::WriteWholeFile(path, "new"); }, err)) << path;
+    EXPECT_EQ(err, 0) << path << ": " << std::strerror(err);
+    if (named) {
+      ::close(fds[1]);
+      char buffer[64];
+      EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 3);
+    } else {
+      int status = 0;
+      ::waitpid(reader, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader did not get the bytes";
+    }
+    ::close(fds[0]);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);  // no temporary left
 }
 
 // A settings file made private by its owner stays private when replaced.

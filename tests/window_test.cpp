@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "app/last_run.h"
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
@@ -709,6 +710,13 @@ class WindowTest : public QObject {
     QCOMPARE(w->DateTimePicker2->date(), QDate::currentDate());
     QVERIFY(w->CheckBox2->isChecked());
     QCOMPARE(w->CollectSettings().recordRuns, std::optional<bool>(true));
+    // A start later than now is no last success: it is said, and the picker stays.
+    QCOMPARE(app::RecordSuccessfulRun(w->LastRunFile(), src.toStdString(), dst.toStdString(), 4102444800), 0);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    w->SinceLastItem->trigger();
+    QCOMPARE(dialogs->messages.size(), shown + 1);
+    QVERIFY(dialogs->messages.last().contains(U("未来の日時で、使えません")));
+    QCOMPARE(w->DateTimePicker2->date(), QDate(2000, 1, 1));
   }
 
   // Extras: with "skip files already there", a second run writes nothing

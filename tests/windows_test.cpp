@@ -309,6 +309,28 @@ TEST_F(WindowsCopy, AStoppedCopyLeavesNothing) {
 
 // The command line on Windows: paths with either separator, lists with
 // backslashes, UTF-8 text where the output is not a console.
+// The files we write that are not copies: a device (NUL) is written in
+// place and never replaced, a regular file is replaced whole, with no
+// temporary file left beside it.
+TEST(WindowsOutputFiles, DevicesInPlaceFilesWhole) {
+  test::TempDir dir;
+  EXPECT_EQ(platform::WriteWholeFile("NUL", "x"), 0);
+  const std::string path = dir / "list.txt";
+  test::WriteFile(path, "old content that is longer");
+  platform::OutputFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Write("new"), 0);
+  EXPECT_EQ(test::ReadFile(path), "old content that is longer");  // whole until committed
+  ASSERT_EQ(file.Commit(), 0);
+  EXPECT_EQ(test::ReadFile(path), "new");
+  std::size_t names = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::PathOfUtf8(dir.path()))) {
+    (void)entry;
+    ++names;
+  }
+  EXPECT_EQ(names, 1u);
+}
+
 TEST(WindowsCli, SeparatorsAndUtf8Lists) {
   platform::SetLegacyCodePage(932);
   test::TempDir dir;

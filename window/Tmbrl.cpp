@@ -769,15 +769,16 @@ void TFrmTmbrl::AuditItemClick() {
 std::string TFrmTmbrl::LastRunFile() const { return ToBytes(MyAppDataPath) + "/" + app::kLastRunFile; }
 
 void TFrmTmbrl::SinceLastItemClick() {
-  const auto last = MyAppDataPath.isEmpty() ? std::nullopt
-                                            : app::LastSuccessfulRun(LastRunFile(), ToBytes(ComboBox1->currentText()),
-                                                                     ToBytes(ComboBox2->currentText()));
-  const auto day = last ? app::DayOfRun(*last) : std::nullopt;
-  if (!day) {
-    dialogs_.ShowMessage(Tr(app::texts::kNoRunRecorded, LangNum));
+  app::LastRunRecord last;
+  if (!MyAppDataPath.isEmpty()) {
+    last = app::FindLastRun(LastRunFile(), ToBytes(ComboBox1->currentText()), ToBytes(ComboBox2->currentText()),
+                            static_cast<std::int64_t>(std::time(nullptr)));
+  }
+  if (!last.day) {
+    dialogs_.ShowMessage(QString::fromStdString(app::LastRunRecordProblem(last, LastRunFile(), LangNum)));
     return;
   }
-  DateTimePicker2->setDate(QDate(day->year, day->month, day->day));
+  DateTimePicker2->setDate(QDate(last.day->year, last.day->month, last.day->day));
   CheckBox2->setChecked(true);
 }
 

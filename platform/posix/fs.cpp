@@ -201,6 +201,7 @@ int CopyXattrs(int src, int dst) {
   for (ssize_t at = 0; at < len;) {
     const char* name = names + at;
     at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    if (std::strcmp(name, kTempMark) == 0) continue;  // the copy carries its own mark
     ssize_t size = ::fgetxattr(src, name, nullptr, 0);
     if (size < 0) continue;
     value.resize(static_cast<std::size_t>(size) + 1);
@@ -383,6 +384,71 @@ bool IdentitiesAreStable(DirRef dir) {
   return sf.f_type != FUSE_SUPER_MAGIC;
 }
 
+namespace {
+
+// The start of process |pid| (clock ticks after boot, field 22 of its
+// stat line), or 0 when there is no such process.
+unsigned long long ProcessStart(long pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char line[1024];
+  const ssize_t n = ::read(fd, line, sizeof line - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  line[n] = 0;
+  // The command name in parentheses may hold spaces: fields count from its end.
+  const char* at = std::strrchr(line, ')');
+  if (!at) return 0;
+  for (int field = 2; field < 22 && at; ++field) at = std::strchr(at + 1, ' ');
+  return at ? std::strtoull(at + 1, nullptr, 10) : 0;
+}
+
+std::string BootId() {
+  char id[64] = {};
+  const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "-";
+  const ssize_t n = ::read(fd, id, sizeof id - 1);
+  ::close(fd);
+  std::string text(id, n > 0 ? static_cast<std::size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text.empty() ? "-" : text;
+}
+
+const std::string& CurrentBoot() {
+  static const std::string boot = BootId();
+  return boot;
+}
+
+// The mark of process |pid|'s temporary files.
+std::string TempMarkOf(long pid) {
+  return CurrentBoot() + ' ' + std::to_string(pid) + ' ' + std::to_string(ProcessStart(pid));
+}
+
+// True when |name| in |dirFd| is a regular file that carries the mark of a
+// run of process |pid| that is gone: another boot's, or a process of that
+// number that is not running or started at another time.
+bool MarkedByGoneRun(int dirFd, const char* name, long pid) {
+  struct stat st{};
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  char path[64 + 256];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, name);
+  char value[160];
+  const ssize_t n = ::lgetxattr(path, kTempMark, value, sizeof value - 1);
+  if (n <= 0) return false;
+  value[n] = 0;
+  char boot[64];
+  long markedPid = 0;
+  unsigned long long start = 0;
+  if (std::sscanf(value, "%63s %ld %llu", boot, &markedPid, &start) != 3 || markedPid != pid) return false;
+  if (boot != CurrentBoot()) return true;
+  const unsigned long long running = ProcessStart(pid);
+  return running == 0 || running != start;
+}
+
+}  // namespace
+
 int SweepFolder(DirRef dir, std::vector<std::string>* names) {
   const int dirFd = dir.Native();
   int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -395,7 +461,7 @@ int SweepFolder(DirRef dir, std::vector<std::string>* names) {
     if (entry.name[0] == '.' && (entry.name[1] == 0 || (entry.name[1] == '.' && entry.name[2] == 0))) continue;
     long pid = TempNameProcess(entry.name);
     if (pid > 0 && pid != self && entry.type != DirReader::Type::kDirectory &&
-        ::kill(static_cast<pid_t>(pid), 0) < 0 && errno == ESRCH && ::unlinkat(dirFd, entry.name, 0) == 0) {
+        MarkedByGoneRun(dirFd, entry.name, pid) && ::unlinkat(dirFd, entry.name, 0) == 0) {
       continue;
     }
     if (names) names->emplace_back(entry.name);
@@ -643,6 +709,15 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   // From here on, a failure removes what was made.
   out.dir_ = dstDir;
   if (!unnamed) out.temp_ = tempName;
+  // A named temporary file is marked as this run's, so that a later run may
+  // sweep it if this one is killed (the name alone proves nothing).
+  bool marked = false;
+  if (!unnamed && !cache.markRefused) {
+    if (cache.tempMark.empty()) cache.tempMark = TempMarkOf(pid);
+    const std::string& mark = cache.tempMark;
+    marked = ::fsetxattr(dst.Get(), kTempMark, mark.data(), mark.size(), 0) == 0;
+    if (!marked && (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS)) cache.markRefused = true;
+  }
 
   int err = 0;
   // A source that changes while it is copied (a growing log) is copied once
@@ -684,6 +759,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, target.inheritsAcl, cache);
   if (!err && TamberloTestBeforeReadBack) TamberloTestBeforeReadBack(dst.Get());
   if (!err && target.verify) err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
+  // The mark goes before the file can take its real name.
+  if (!err && marked && ::fremovexattr(dst.Get(), kTempMark) != 0) err = errno;
   if (!err) out.identity = FileIdentity{mine.st_dev, mine.st_ino};
   out.lastAccess_ = Timespec{st.st_atim.tv_sec, static_cast<std::uint32_t>(st.st_atim.tv_nsec)};
   out.lastWrite_ = Timespec{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};

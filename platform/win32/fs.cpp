@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -106,6 +107,29 @@ bool ProcessIsGone(long pid) {
   const bool gone = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   ::CloseHandle(process);
   return gone;
+}
+
+// The mark of a temporary file (see kTempMark) lives in an alternate data
+// stream of it, "PID" alone: a process of that number that is gone left it.
+// FAT keeps no streams: there nothing is marked and nothing swept.
+constexpr const wchar_t* kMarkStream = L":tamberlo.temp";
+
+void MarkTemp(const std::wstring& temp, long pid) {
+  Handle h(::CreateFileW((temp + kMarkStream).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!h.Valid()) return;
+  const std::string text = std::to_string(pid);
+  DWORD written = 0;
+  ::WriteFile(h.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+bool MarkedByGoneProcess(const std::wstring& path, long pid) {
+  Handle h(::CreateFileW((path + kMarkStream).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr));
+  if (!h.Valid()) return false;
+  char text[32] = {};
+  DWORD n = 0;
+  if (!::ReadFile(h.Get(), text, sizeof text - 1, &n, nullptr)) return false;
+  return std::strtol(text, nullptr, 10) == pid && ProcessIsGone(pid);
 }
 
 // Removes a file, read-only or not.
@@ -227,8 +251,8 @@ int SweepFolder(DirRef dir, std::vector<std::string>* names) {
   while (reader.Next(entry)) {
     if (entry.name[0] == '.' && (entry.name[1] == 0 || (entry.name[1] == '.' && entry.name[2] == 0))) continue;
     long pid = TempNameProcess(entry.name);
-    if (pid > 0 && pid != self && entry.type != DirReader::Type::kDirectory && ProcessIsGone(pid) &&
-        RemoveFile(win32::Child(folder, entry.name))) {
+    if (pid > 0 && pid != self && entry.type != DirReader::Type::kDirectory &&
+        MarkedByGoneProcess(win32::Child(folder, entry.name), pid) && RemoveFile(win32::Child(folder, entry.name))) {
       continue;
     }
     if (names) names->emplace_back(entry.name);
@@ -453,6 +477,7 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     out.Discard();
   }
   if (!err && Cancelled(cache)) err = ECANCELED;
+  if (!err) MarkTemp(temp, cache.pid);
   out.lastAccess_ = win32::FromFileTime(before.ftLastAccessTime);
   out.lastWrite_ = win32::FromFileTime(before.ftLastWriteTime);
   if (!err) {
@@ -471,6 +496,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     }
   }
   if (!err && target.verify) err = ReadBack(src, temp, before, target.timeStep, cache);
+  // The mark goes before the file takes its real name.
+  if (!err) ::DeleteFileW((temp + kMarkStream).c_str());
   if (err) out.Discard();
   return err;
 }

@@ -32,12 +32,48 @@ int WriteHandle(HANDLE h, std::string_view bytes) {
   return 0;
 }
 
+// A device name of DOS (NUL, CON, COM1, LPT1, CONOUT$, with or without an
+// extension, in any folder) or a "\\.\" name: written in place.
+bool IsDeviceName(const std::string& path) {
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return true;
+  std::string name = path.substr(path.find_last_of("\\/:") == std::string::npos ? 0 : path.find_last_of("\\/:") + 1);
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && (name.back() == ' ')) name.pop_back();
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (name == "NUL" || name == "CON" || name == "PRN" || name == "AUX" || name == "CONOUT$") return true;
+  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '1' &&
+         name[3] <= '9';
+}
+
+int DescriptorOf(Handle& h) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.Get()), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return -EMFILE;
+  h.Release();
+  return fd;
+}
+
 }  // namespace
 
-int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned) {
+OutputFile::~OutputFile() { Discard(); }
+
+int OutputFile::Open(const std::string& path, unsigned) {
+  Discard();
+  if (IsDeviceName(path)) {
+    Handle h(::CreateFileW(win32::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
+    if (!h.Valid()) return win32::LastErrno();
+    if (::GetFileType(h.Get()) == FILE_TYPE_DISK) return EINVAL;  // a disk is never a list's place
+    fd_ = DescriptorOf(h);
+    if (fd_ < 0) return -fd_;
+    inPlace_ = true;
+    return 0;
+  }
   const std::wstring target = win32::LongPath(path);
   if (target.empty()) return ENOENT;
   if (IsLink(target)) return ELOOP;
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return EISDIR;
+  existed_ = attributes != INVALID_FILE_ATTRIBUTES;
   std::wstring temp;
   Handle h;
   for (int attempt = 0; attempt < 100 && !h.Valid(); ++attempt) {
@@ -47,30 +83,62 @@ int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned) {
     if (!h.Valid() && ::GetLastError() != ERROR_FILE_EXISTS) return win32::LastErrno();
   }
   if (!h.Valid()) return EEXIST;
-  int err = WriteHandle(h.Get(), bytes);
-  if (!err && !::FlushFileBuffers(h.Get())) err = win32::LastErrno();
-  h.Reset();
-  if (!err && !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    err = win32::LastErrno();
+  name_ = path;
+  temp_ = win32::Narrow(temp);
+  fd_ = DescriptorOf(h);
+  if (fd_ < 0) {
+    const int err = -fd_;
+    fd_ = -1;
+    ::DeleteFileW(temp.c_str());
+    temp_.clear();
+    return err;
   }
-  if (err) ::DeleteFileW(temp.c_str());
+  return 0;
+}
+
+int OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return EBADF;
+  return WriteHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd_)), bytes);
+}
+
+int OutputFile::Commit() {
+  if (fd_ < 0) return EBADF;
+  int err = 0;
+  if (!inPlace_ && !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd_)))) err = win32::LastErrno();
+  if (::_close(fd_) != 0 && !err) err = errno;
+  fd_ = -1;
+  if (inPlace_) {
+    inPlace_ = false;
+    return err;
+  }
+  const std::wstring target = win32::LongPath(name_), temp = win32::Wide(temp_);
+  if (!err && IsLink(target)) err = ELOOP;  // put there meanwhile: refused, not replaced
+  const DWORD how = (existed_ ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+  if (!err && !::MoveFileExW(temp.c_str(), target.c_str(), how)) err = win32::LastErrno();
+  if (!err) temp_.clear();
+  Discard();
   return err;
 }
 
-int OpenOutputFile(const std::string& path) {
-  const std::wstring target = win32::LongPath(path);
-  if (target.empty()) return -ENOENT;
-  if (IsLink(target)) return -ELOOP;
-  Handle h(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.Valid()) return -win32::LastErrno();
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.Get()), _O_WRONLY | _O_BINARY);
-  if (fd < 0) return -EMFILE;
-  h.Release();
-  return fd;
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::_close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::DeleteFileW(win32::Wide(temp_).c_str());
+  temp_.clear();
+  inPlace_ = false;
+  existed_ = false;
 }
 
-int ReadWholeFile(const std::string& path, std::string& out) {
+int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  OutputFile file;
+  if (int err = file.Open(path, mode)) return err;
+  if (int err = file.Write(bytes)) return err;
+  return file.Commit();
+}
+
+int ReadWholeFile(const std::string& path, std::string& out) { return ReadWholeFile(path, out, UINT64_MAX); }
+
+int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBytes) {
   const std::wstring source = win32::LongPath(path);
   if (source.empty()) return ENOENT;
   Handle h = win32::OpenPath(source, GENERIC_READ, true);
@@ -81,11 +149,16 @@ int ReadWholeFile(const std::string& path, std::string& out) {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
   if (::GetFileType(h.Get()) != FILE_TYPE_DISK) return EINVAL;
   out.clear();
+  if ((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow) > maxBytes) return EFBIG;
   char buffer[64 * 1024];
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr)) return win32::LastErrno();
     if (n == 0) return 0;
+    if (out.size() + n > maxBytes) {  // it grew while read
+      out.clear();
+      return EFBIG;
+    }
     out.append(buffer, n);
   }
 }
