@@ -74,7 +74,6 @@ struct StoreWrites {
 // result is kNotOpened); a store error raises SettingError. A write that
 // reaches the store (kWritten) is noted in |record|. The caller pauses
 // 500 ms afterwards.
-WriteOutcome::Kind WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value,
-                                          StoreWrites* record = nullptr);
+WriteOutcome::Kind WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, StoreWrites* record = nullptr);
 
 }  // namespace tamberlo::lastaccess

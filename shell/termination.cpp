@@ -64,8 +64,7 @@ TerminationSignals::~TerminationSignals() {
 }
 
 std::unique_ptr<TerminationSignals> CloseOnTermination(window::QtDialogs& dialogs, window::TFrmTmbrl& window) {
-  return std::make_unique<TerminationSignals>([&dialogs] { dialogs.AnswerByDefault(); },
-                                              [&window] { window.close(); });
+  return std::make_unique<TerminationSignals>([&dialogs] { dialogs.AnswerByDefault(); }, [&window] { window.close(); });
 }
 
 }  // namespace tamberlo::shell

@@ -349,8 +349,8 @@ TEST_F(LastAccessTest, CloseQueryWithAStoreThatCannotBeOpenedMakesNothingDue) {
     bool openable;
     std::optional<std::uint32_t> held;
     bool due;
-  } cases[] = {{false, std::nullopt, false}, {false, 0x80000001u, false}, {true, 0x80000002u, false},
-               {true, 0x80000001u, true}};
+  } cases[] = {
+      {false, std::nullopt, false}, {false, 0x80000001u, false}, {true, 0x80000002u, false}, {true, 0x80000001u, true}};
   for (const Case& c : cases) {
     FakeStore st;
     ScriptedAsk a;
