@@ -39,13 +39,14 @@ AccessClass LastAccessState::Refresh(bool announce) {
   return lastaccess::IsBlockedClass(read.value) ? AccessClass::kBlocked : AccessClass::kReady;
 }
 
-bool LastAccessState::Write(std::uint32_t& value) {
+LastAccessState::WriteResult LastAccessState::WriteValue(std::uint32_t& value) {
   try {
-    lastaccess::WriteLastAccessSetting(store_, value, &NDisLAUpdWrites);
-    return true;
+    return lastaccess::WriteLastAccessSetting(store_, value, &NDisLAUpdWrites) == lastaccess::WriteOutcome::kWritten
+               ? WriteResult::kWritten
+               : WriteResult::kNotOpened;
   } catch (const lastaccess::SettingError& e) {
     ask_.ShowError(e.what());
-    return false;
+    return WriteResult::kFailed;
   }
 }
 
@@ -62,24 +63,29 @@ SwitchAnswer LastAccessState::Switch(std::uint32_t value, int langNum) {
   return SwitchAnswer::kNo;
 }
 
+bool LastAccessState::RestoreInitialValue() {
+  std::uint32_t value = OrgNDisLAUpd;  // a copy: the field keeps a 0
+  // A store that cannot be written (a folder in the value's place, a full
+  // file system) is shown; one that cannot be opened writes nothing.
+  if (WriteValue(value) != WriteResult::kWritten) return false;
+  pause(500);
+  // A restart applies only what the store holds: after a write that left
+  // it as it was, there is nothing for a restart to bring into force.
+  if (!NDisLAUpdWrites.Changed()) return false;
+  PCShutDownFlg = true;
+  return true;
+}
+
 void LastAccessState::RestoreAfterRun(int langNum) {
   if (OrgNDisLAUpd == CrntNDisLAUpd) return;
-  std::uint32_t value = OrgNDisLAUpd;  // a copy: the field keeps a 0
-  if (!Write(value)) return;
-  PCShutDownFlg = true;
-  pause(500);
-  ask_.ShowMessage(engine::MessageText(engine::Message::kRestartAfterExit, langNum));
+  if (RestoreInitialValue()) ask_.ShowMessage(engine::MessageText(engine::Message::kRestartAfterExit, langNum));
 }
 
 void LastAccessState::CloseQuery() {
+  // A failed write still lets the window close: it must never become
+  // impossible to close.
   if (OrgNDisLAUpd == CrntNDisLAUpd) return;
-  std::uint32_t value = OrgNDisLAUpd;
-  // A store that cannot be written (a folder in the value's place, a full
-  // file system) is shown like a failed settings write, and the window
-  // still closes: it must never become impossible to close.
-  if (!Write(value)) return;
-  PCShutDownFlg = true;
-  pause(500);
+  RestoreInitialValue();
 }
 
 InitialValueResult LastAccessState::AcceptInitialValue(std::string_view text, std::uint32_t shown, int langNum) {

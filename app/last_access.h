@@ -65,7 +65,7 @@ class LastAccessState {
 
   // WriteLastAccessSetting, noted in NDisLAUpdWrites; false when the store
   // failed (the error was shown).
-  bool Write(std::uint32_t& value);
+  bool Write(std::uint32_t& value) { return WriteValue(value) != WriteResult::kFailed; }
 
   // The switch: writes |value| (0x80000001 towards the ready class,
   // 0x80000000 towards the blocked one), waits, asks; on Yes the restart is
@@ -73,12 +73,16 @@ class LastAccessState {
   SwitchAnswer Switch(std::uint32_t value, int langNum);
 
   // After a run that selected by access date, when the user does not go
-  // on: a differing initial value is written back, the restart is due, and
-  // the user is told. Nothing when the two are equal.
+  // on: a differing initial value is written back. Only when that write
+  // changed the store is the restart due and the user told so; a store
+  // that could not be opened (no record folder, no right to the registry
+  // key) or already held the value restores nothing, and nothing is said.
+  // Nothing at all when the two values are equal.
   void RestoreAfterRun(int langNum);
 
-  // The close query: a differing initial value is written back and the
-  // restart is due. A failed write is shown; the close goes on.
+  // The close query: a differing initial value is written back; the
+  // restart is due only when that changed the store. A failed write is
+  // shown; the close goes on.
   void CloseQuery();
 
   // OK in the initial-value dialog with |text| (one to eight hexadecimal
@@ -93,8 +97,19 @@ class LastAccessState {
   // restart applies nothing the store does not hold: the restart is offered
   // only when this run left the store holding a different value.
   bool RestartOffered() const { return PCShutDownFlg && NDisLAUpdWrites.Changed(); }
+  // The close saves the access-date box unticked only when the machine is
+  // offered the restart that takes the restored value into force; without
+  // one the value in force stays and so does the box.
+  bool AccessDateSavedUnticked() const { return RestartOffered(); }
 
  private:
+  enum class WriteResult { kFailed, kNotOpened, kWritten };
+  // Write, telling whether the value reached the store.
+  WriteResult WriteValue(std::uint32_t& value);
+  // Writes the initial value back (a copy: the field keeps a 0); true when
+  // that left the store holding another value than before this run.
+  bool RestoreInitialValue();
+
   lastaccess::ILastAccessStore& store_;
   IAskUser& ask_;
 };

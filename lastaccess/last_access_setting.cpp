@@ -28,7 +28,7 @@ bool IsBlockedClass(std::uint32_t value) {
   return value == 0 || value == 0x80000000u || value == 0x80000002u;
 }
 
-void WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, StoreWrites* record) {
+WriteOutcome::Kind WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, StoreWrites* record) {
   if (value == 0) value = 0x80000000u;
   std::optional<std::uint32_t> before;
   if (record && !record->wrote) {
@@ -44,6 +44,7 @@ void WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, Store
     record->wrote = true;
     record->last = value;
   }
+  return outcome.kind;
 }
 
 }  // namespace tamberlo::lastaccess

@@ -70,9 +70,10 @@ struct StoreWrites {
 };
 
 // Writes |value| (a 0 becomes 0x80000000, in the caller's variable too).
-// A store that cannot be opened writes nothing and reports nothing; a store
-// error raises SettingError. A write that reaches the store is noted in
-// |record|. The caller pauses 500 ms afterwards.
-void WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, StoreWrites* record = nullptr);
+// A store that cannot be opened writes nothing and reports nothing (the
+// result is kNotOpened); a store error raises SettingError. A write that
+// reaches the store (kWritten) is noted in |record|. The caller pauses
+// 500 ms afterwards.
+WriteOutcome::Kind WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t& value, StoreWrites* record = nullptr);
 
 }  // namespace tamberlo::lastaccess

@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
   lastaccess::FileStore lastAccessStore;
   lastaccess::LogindRestarter restarter;
   window::TFrmTmbrl FrmTmbrl(dialogs, lastAccessStore);
-  // From here on a SIGTERM or SIGHUP waits for the message loop and closes
-  // the window there.
-  shell::TerminationSignals termination([&FrmTmbrl] { FrmTmbrl.close(); });
+  // From here on a SIGTERM or SIGHUP answers the box that is up (the
+  // start-up's error included) and closes the window: at once once the
+  // start-up is over, else right after it.
+  const std::unique_ptr<shell::TerminationSignals> termination = shell::CloseOnTermination(dialogs, FrmTmbrl);
   window::AccessControl accessControl(FrmTmbrl, dialogs, restarter);
 
   shell::ShellEnvironment environment;
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
   FrmOrgSet.SetLangNum(FrmTmbrl.LangNum);
   accessControl.SetInitialValueDialog(&FrmOrgSet);
 
+  if (termination->Start()) {
+    // The session ended during the start-up: the window closed through
+    // its close sequence without ever being shown.
+    lock.Release();
+    return 0;
+  }
   lock.Listen([&FrmTmbrl] {
     if (FrmTmbrl.isMinimized()) FrmTmbrl.showNormal();
     FrmTmbrl.raise();

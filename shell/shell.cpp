@@ -110,8 +110,8 @@ void Shell::FormCreate() {
   // 3 to 16. Read the settings file, then apply it in the sequence's order.
   const app::SettingsRead read = app::ReadSettings(app::IniFile(S(w_.IniFilePath)));
   const app::Settings& settings = read.settings;
-  w_.move(settings.left, settings.top);
-  w_.resize(settings.width, settings.height);
+  // Width and Height are the outer size, frame included.
+  w_.SetOuterGeometry(settings.left, settings.top, settings.width, settings.height);
 
   w_.SetCopyJobs(settings.jobs);
   w_.StyleNum = settings.theme;
@@ -119,7 +119,9 @@ void Shell::FormCreate() {
   for (int i = 0; i < 6; ++i) w_.Theme[i]->setChecked(i == w_.StyleNum);
 
   QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry() : QRect();
-  if (desktop.isValid()) w_.move(CorrectedLeft(w_.x(), w_.width(), desktop.left(), desktop.width()), w_.y());
+  if (desktop.isValid()) {
+    w_.move(CorrectedLeft(w_.x(), w_.OuterSize().width(), desktop.left(), desktop.width()), w_.y());
+  }
 
   w_.LangNum = app::ReadLanguageOverride(settings.lang, app::LanguageOverrideStore(env_.languageOverrideFile),
                                          S(env_.executablePath));
@@ -169,9 +171,9 @@ void Shell::LoadHistory(const char* fileName, bool source) {
 }
 
 void Shell::FormClose() {
-  // When the machine restarts, the access-date box is saved unticked (its
-  // click reaction runs).
-  if (w_.LastAccess.PCShutDownFlg && w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
+  // When the machine is to restart with another value, the access-date box
+  // is saved unticked (its click reaction runs); without a restart it stays.
+  if (w_.LastAccess.AccessDateSavedUnticked() && w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
   try {
     app::IniFile ini(S(w_.IniFilePath));
     // An initial value that never came from a readable store or the dialog

@@ -4,6 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "window/Tmbrl.h"
+#include "window/dialogs.h"
+
 namespace tamberlo::shell {
 namespace {
 
@@ -20,14 +25,20 @@ void OnSignal(int) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> close) : close_(std::move(close)) {
+TerminationSignals::TerminationSignals(std::function<void()> answerBoxes, std::function<void()> close)
+    : answerBoxes_(std::move(answerBoxes)), close_(std::move(close)) {
   if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    close_();
+    received_ = true;
+    // A box up now (the start-up error, the end report, the continue
+    // question) runs a loop of its own: it is answered, so that the handler
+    // that showed it goes on and the close is not lost behind it.
+    if (answerBoxes_) answerBoxes_();
+    if (started_ && close_) close_();
   });
   struct sigaction action{};
   action.sa_handler = OnSignal;
@@ -37,12 +48,23 @@ TerminationSignals::TerminationSignals(std::function<void()> close) : close_(std
   ::sigaction(SIGHUP, &action, nullptr);
 }
 
+bool TerminationSignals::Start() {
+  started_ = true;
+  if (!received_) return false;
+  if (close_) close_();
+  return true;
+}
+
 TerminationSignals::~TerminationSignals() {
   struct sigaction action{};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGHUP, &action, nullptr);
+}
+
+std::unique_ptr<TerminationSignals> CloseOnTermination(window::QtDialogs& dialogs, window::TFrmTmbrl& window) {
+  return std::make_unique<TerminationSignals>([&dialogs] { dialogs.AnswerByDefault(); }, [&window] { window.close(); });
 }
 
 }  // namespace tamberlo::shell

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "lastaccess/file_store.h"
 #include "window/Org_SWSet.h"
 #include "window/access_switch.h"
 #include "platform/codepage.h"
@@ -78,12 +79,12 @@ class AccessTest : public QObject {
   QStringList lines;
   bool stdoutWorks = true;
 
-  void Make(int lang = 0) {
+  void Make(int lang = 0, lastaccess::ILastAccessStore* otherStore = nullptr) {
     orgSet.reset();
     access.reset();
     w.reset();
     dialogs = std::make_unique<window::ScriptedDialogs>();
-    w = std::make_unique<window::TFrmTmbrl>(*dialogs, *store);
+    w = std::make_unique<window::TFrmTmbrl>(*dialogs, otherStore ? *otherStore : *store);
     w->SetLangNum(lang);
     window::AccessControl::Hooks hooks;
     hooks.pause = [this](int ms) { pauses.push_back(ms); };
@@ -489,6 +490,53 @@ class AccessTest : public QObject {
     QVERIFY(!w->isVisible());
     QCOMPARE(dialogs->confirmations.count(U("PCを再起動しますか？")), asked ? 1 : 0);
     QCOMPARE(restarter->calls, restarts ? 1 : 0);
+  }
+
+  // The machine-wide record is not there (the file store over a folder that
+  // does not exist, as on a machine without /var/lib/tamberlo) and the
+  // settings file holds an initial value: ticking the access-date box and
+  // declining to go on after a run restores nothing. So no restart is
+  // promised, none is offered at close, and the box is saved ticked.
+  void restoreWithoutTheRecordPromisesNothing_data() {
+    QTest::addColumn<int>("lang");
+    QTest::newRow("Japanese") << 0;
+    QTest::newRow("English") << 1;
+  }
+  void restoreWithoutTheRecordPromisesNothing() {
+    QFETCH(int, lang);
+    test::TempDir dir;
+    const std::string settings = dir / "A";
+    std::filesystem::create_directories(settings);
+    test::WriteFile(settings + "/tamberlo.ini",
+                    "[Condition]\r\nLang=" + std::to_string(lang) + "\r\nNDisLAUpd=80000000\r\n");
+    lastaccess::FileStore missing(dir / "var/lib/tamberlo");
+    Make(lang, &missing);
+    auto sh = StartShell(dir);
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x80000000u);
+    QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0u);
+
+    test::WriteFile(dir / "src/a.txt", "a");
+    std::filesystem::create_directories(dir / "dst");
+    w->CheckBox1->setChecked(true);  // not available: the box stays ticked, nothing said
+    QVERIFY(w->CheckBox1->isChecked());
+    QVERIFY(dialogs->messages.isEmpty());
+    w->ComboBox1->setEditText(QString::fromStdString(dir / "src"));
+    w->ComboBox2->setEditText(QString::fromStdString(dir / "dst"));
+    dialogs->confirmAnswers = {false};  // do not go on
+    w->Button1Click();
+    QCOMPARE(dialogs->confirmations.size(), 1);
+    QCOMPARE(dialogs->messages, QStringList{lang == 0 ? U("コピー処理が完了しました") : U("Copy process completed")});
+    QVERIFY(!w->LastAccess.PCShutDownFlg);
+
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(dialogs->confirmations.size(), 1);  // no restart question
+    QCOMPARE(dialogs->messages.size(), 1);
+    QCOMPARE(restarter->calls, 0);
+    const std::string ini = test::ReadFile(settings + "/tamberlo.ini");
+    QVERIFY2(ini.find("ChkBx1=1") != std::string::npos, ini.c_str());
+    QVERIFY(ini.find("NDisLAUpd=80000000") != std::string::npos);
+    QVERIFY(!std::filesystem::exists(dir / "var"));  // the store is never created
   }
 
   // The initial value is saved only once it is known: taken from a readable

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -160,6 +161,55 @@ TEST_F(TreeCopyTest, ContinueQuestionRestoresTheInitialValueWhenTheUserIsDone) {
   }
 }
 
+// The restore at the end of an access-date run announces a restart only
+// when its write changed the store: a store that cannot be opened (no
+// record folder on Linux, a registry key the user may not write on
+// Windows) or that already holds the initial value restores nothing, and
+// nothing is promised, nothing is due at close, and the access-date box is
+// saved as it is.
+TEST_F(TreeCopyTest, RestoreAnnouncesARestartOnlyWhenItChangedTheStore) {
+  struct Case {
+    const char* name;
+    bool openable;
+    std::optional<std::uint32_t> held;  // what the store holds before the run
+    std::uint32_t initial, start;
+    bool announced;
+  } cases[] = {
+      {"not opened, nothing readable", false, std::nullopt, 0x80000000u, 0u, false},
+      {"not opened, a value readable", false, 0x80000001u, 0x80000000u, 0x80000001u, false},
+      {"already holds the initial value", true, 0x80000000u, 0x80000000u, 0u, false},
+      {"changed", true, 0x80000001u, 0x80000000u, 0x80000001u, true},
+      {"changed, nothing readable before", true, std::nullopt, 0x80000002u, 0u, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView v;
+    ViewSink s(v);
+    ScriptedAsk a;
+    FakeStore st;
+    st.openable = c.openable;
+    if (c.held) st.Holds(*c.held);
+    app::LastAccessState la(st, a);
+    la.pause = [](int) {};
+    v.accessDate = true;
+    la.OrgNDisLAUpd = c.initial;
+    la.CrntNDisLAUpd = c.start;
+    a.answers = {false};  // not going on
+    app::RunTreeCopy({src, dst}, v, s, conditions, a, la);
+    EXPECT_EQ(a.confirmations.size(), 1u);
+    EXPECT_EQ(a.messages, c.announced ? std::vector<std::string>{"プログラムを終了後\r\nPCを再起動します"}
+                                      : std::vector<std::string>{});
+    EXPECT_EQ(la.PCShutDownFlg, c.announced);
+    EXPECT_EQ(la.RestartOffered(), c.announced);
+    EXPECT_EQ(la.AccessDateSavedUnticked(), c.announced);
+    // The close query finds the same: nothing more is due.
+    la.CloseQuery();
+    EXPECT_EQ(la.RestartOffered(), c.announced);
+    EXPECT_TRUE(a.errors.empty());
+    EXPECT_EQ(v.calls.back(), "finish");
+  }
+}
+
 TEST_F(TreeCopyTest, TextsAreInTheLanguageOfTheMomentTheyAreShown) {
   // A language chosen during the run (before the relaunch) applies to the
   // end report.
@@ -290,6 +340,31 @@ TEST_F(LastAccessTest, CloseQueryWritesADifferingInitialValueBack) {
     EXPECT_EQ(la.OrgNDisLAUpd, c.org);
     EXPECT_EQ(p, c.restart ? std::vector<int>{500} : std::vector<int>{});
     EXPECT_EQ(a.errors.size(), c.failWrites ? 1u : 0u);
+  }
+}
+
+// The close query's restore makes the restart due (and the access-date
+// box saved unticked) only when it changed the store.
+TEST_F(LastAccessTest, CloseQueryWithAStoreThatCannotBeOpenedMakesNothingDue) {
+  struct Case {
+    bool openable;
+    std::optional<std::uint32_t> held;
+    bool due;
+  } cases[] = {
+      {false, std::nullopt, false}, {false, 0x80000001u, false}, {true, 0x80000002u, false}, {true, 0x80000001u, true}};
+  for (const Case& c : cases) {
+    FakeStore st;
+    ScriptedAsk a;
+    st.openable = c.openable;
+    if (c.held) st.Holds(*c.held);
+    app::LastAccessState la(st, a);
+    la.pause = [](int) {};
+    la.OrgNDisLAUpd = 0x80000002u;
+    la.CrntNDisLAUpd = 0;
+    la.CloseQuery();
+    EXPECT_EQ(la.PCShutDownFlg, c.due) << c.openable;
+    EXPECT_EQ(la.AccessDateSavedUnticked(), c.due) << c.openable;
+    EXPECT_TRUE(a.messages.empty() && a.errors.empty());
   }
 }
 

@@ -2,7 +2,9 @@
 // offscreen with scripted dialogs.
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -12,6 +14,8 @@
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
+
+#include <filesystem>
 
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
@@ -193,6 +197,97 @@ class FieldsTest : public QObject {
     QTest::keyClick(w->ComboBox2->lineEdit(), Qt::Key_Backspace);  // emptied by the user
     QTest::qWait(10);
     QVERIFY(!w->Button1->isEnabled());  // the source names no folder
+  }
+
+  // The check runs when the text changes, not when the drop-down list is
+  // merely opened and closed: entry 0 names a missing folder and the field
+  // shows it as the start-up leaves it ("SFolder" holds it: no entry
+  // selected); the list is opened and Esc pressed, the field left.
+  void dropDownClosedWithoutAPickChecksNothing() {
+    QComboBox* box = w->ComboBox1;
+    const QString missing = QString::fromStdString(*dir / "gone");
+    Fill(box, {missing, QString::fromStdString(dir->path())});
+    box->setEditText(missing);
+    w->ComboBox2->setEditText(QString());
+    box->lineEdit()->setFocus();
+    QAbstractItemView* list = box->view();
+    for (int round = 0; round < 2; ++round) {
+      if (round == 0) {
+        box->showPopup();
+      } else {
+        QTest::keyClick(box->lineEdit(), Qt::Key_Down, Qt::AltModifier);  // from the keyboard
+      }
+      QTRY_VERIFY(list->isVisible());
+      QTest::keyClick(list, Qt::Key_Escape);
+      QTRY_VERIFY(!list->isVisible());
+      QTest::qWait(20);  // the queued reactions have run
+      QCOMPARE(box->currentText(), missing);
+      QVERIFY2(w->StatusPanels[1]->text().isEmpty(), qPrintable(w->StatusPanels[1]->text()));
+      QVERIFY(w->Button1->isEnabled());
+    }
+    w->ComboBox2->setFocus();  // leaving the field, its text unchanged
+    QTest::qWait(20);
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+    QVERIFY(w->Button1->isEnabled());
+    box->lineEdit()->setFocus();
+    // Picking the other entry changes the text: the check runs (it names a
+    // folder: nothing to say); picking the missing one again: the notice.
+    box->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(box->currentText(), QString::fromStdString(dir->path()));
+    QTest::qWait(20);
+    QVERIFY(w->StatusPanels[1]->text().isEmpty());
+    box->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(w->StatusPanels[1]->text(), U("転送元フォルダーが存在しません"));
+    QVERIFY(!w->Button1->isEnabled());
+  }
+
+  // Tree Copy clicked with the source field holding, as typed, the text of
+  // a history entry that is not its current one: leaving the field makes
+  // the combo box activate that entry, and the field's queued reaction
+  // runs after the walk. Tree Copy must stay off under the end report and
+  // the continue question, until the run's last step.
+  void treeCopyStaysOffUnderTheEndReportAndTheQuestion() {
+    const QString src = QString::fromStdString(*dir / "src"), dst = QString::fromStdString(*dir / "dst");
+    test::WriteFile(*dir / "src/a.txt", "a");
+    std::filesystem::create_directories(*dir / "dst");
+    std::filesystem::create_directories(*dir / "other");
+    QComboBox* box = w->ComboBox1;
+    Fill(box, {QString::fromStdString(*dir / "other"), src});
+    box->setCurrentIndex(0);
+    w->ComboBox2->setEditText(dst);
+    w->CheckBox1->setChecked(true);  // no store: it stays ticked, and the question follows the report
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    box->setEditText(QString());
+    box->lineEdit()->setFocus();
+    QVERIFY(w->Button1->isEnabled());
+    // The path pasted, Tree Copy clicked at once: the field's reactions to
+    // the paste and to its leaving are both still waiting.
+    QApplication::clipboard()->setText(src);
+    box->lineEdit()->paste();
+    QList<bool> enabled;
+    // What a box's own event loop does while it is up.
+    auto onScreen = [&](const QString&) {
+      QTest::qWait(20);
+      enabled << w->Button1->isEnabled();
+    };
+    dialogs->onMessage = onScreen;
+    dialogs->onConfirm = onScreen;
+    dialogs->confirmAnswers = {true};
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QCOMPARE(dialogs->messages, QStringList{U("コピー処理が完了しました")});
+    QCOMPARE(dialogs->confirmations.size(), 1);
+    QCOMPARE(enabled, (QList<bool>{false, false}));
+    QVERIFY(w->Button1->isEnabled());  // the run's last step
+    QTest::qWait(20);
+    QVERIFY(w->Button1->isEnabled());
   }
 
   // A bad path typed, then a folder chosen with "all …": the notice goes and

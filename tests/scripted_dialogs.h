@@ -22,6 +22,7 @@ class ScriptedDialogs : public IDialogs {
   }
   bool Confirm(const QString& text) override {
     confirmations << text;
+    if (onConfirm) onConfirm(text);
     if (confirmAnswers.empty()) return true;
     bool answer = confirmAnswers.front();
     confirmAnswers.pop_front();
@@ -42,6 +43,7 @@ class ScriptedDialogs : public IDialogs {
   std::vector<SaveRequest> saveRequests;
   std::optional<QString> saveAnswer, folderAnswer;
   std::function<void(const QString&)> onMessage;  // runs while the message is "on screen"
+  std::function<void(const QString&)> onConfirm;  // runs while the question is "on screen"
 };
 
 }  // namespace tamberlo::window

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -29,6 +31,7 @@
 #include "app/program_info.h"
 #include "shell/instance_lock.h"
 #include "shell/shell.h"
+#include "shell/termination.h"
 #include "test_util.h"
 #include "window/Tmbrl.h"
 
@@ -341,7 +344,9 @@ class ShellTest : public QObject {
     dialogs->confirmAnswers = {yes};
     w->show();
     w->close();
-    QVERIFY(Ini().find("ChkBx1=0\r\n") != std::string::npos);
+    // The box is saved unticked only for the restart that brings the new
+    // value into force; with none offered it stays as it was.
+    QVERIFY(Ini().find(changed ? "ChkBx1=0\r\n" : "ChkBx1=1\r\n") != std::string::npos);
     QVERIFY(dialogs->messages.isEmpty());
     QCOMPARE(dialogs->confirmations, question.isEmpty() ? QStringList() : QStringList{question});
     QCOMPARE(access->restarts, changed && yes ? 1 : 0);
@@ -376,6 +381,33 @@ class ShellTest : public QObject {
     QVERIFY2(Ini().find("root:") == std::string::npos, Ini().c_str());
     QCOMPARE(test::ReadFile(secret), std::string("root:$6$hash:19000::::::\r\n"));
     QVERIFY(std::filesystem::is_symlink(settings + "/$SrcPathLst.Txt"));
+  }
+
+  // Width and Height are the window's outer size, frame included, when
+  // they are applied and when they are saved: a first start is 640 x 480
+  // outside, and a stored size comes back unchanged.
+  void widthAndHeightAreTheOuterSize_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("first start") << QString() << QSize(640, 480);
+    QTest::newRow("stored") << "[Window]\r\nLeft=60\r\nTop=70\r\nWidth=700\r\nHeight=520\r\n" << QSize(700, 520);
+    QTest::newRow("below the minimum") << "[Window]\r\nWidth=100\r\nHeight=100\r\n" << QSize(590, 300);
+  }
+  void widthAndHeightAreTheOuterSize() {
+    QFETCH(QString, stored);
+    QFETCH(QSize, outer);
+    if (!stored.isEmpty()) WriteIni(stored.toStdString());
+    for (int start = 0; start < 2; ++start) {  // the size saved is the size read
+      Start();
+      w->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+      QTRY_COMPARE(w->frameGeometry().size(), outer);
+      QVERIFY(w->frameGeometry().size() != w->size());  // the frame is there
+      w->close();
+      const std::string ini = Ini();
+      QVERIFY2(ini.find("Width=" + std::to_string(outer.width()) + "\r\n") != std::string::npos, ini.c_str());
+      QVERIFY2(ini.find("Height=" + std::to_string(outer.height()) + "\r\n") != std::string::npos, ini.c_str());
+    }
   }
 
   void leftEdgeCorrection() {
@@ -609,6 +641,119 @@ class ShellTest : public QObject {
       QCOMPARE(program.exitCode(), 0);
       QVERIFY(std::filesystem::exists(settingsFolder + "/tamberlo.ini"));
     }
+  }
+
+  // A session that ends while the start-up's error box is up (a bad
+  // "NDisLAUpd"): the box is answered, the close sequence writes the
+  // settings and the histories, and the program ends. The signal is sent
+  // once the program has taken SIGTERM and SIGHUP over.
+  void terminationDuringTheStartUpError() {
+    for (int signal : {SIGTERM, SIGHUP}) {
+      const std::string settingsFolder = *dir / "A/Vellmoor/Ostrel(x64)";
+      std::filesystem::remove_all(*dir / "A/Vellmoor");
+      std::filesystem::create_directories(settingsFolder);
+      test::WriteFile(settingsFolder + "/tamberlo.ini", "[Condition]\r\nNDisLAUpd=XYZ\r\n");
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+      env.insert("XDG_RUNTIME_DIR", QString::fromStdString(*dir / "run"));
+      env.insert("XDG_CONFIG_HOME", QString::fromStdString(*dir / "A"));
+      QProcess program;
+      program.setProcessEnvironment(env);
+      program.start(QStringLiteral(TAMBERLO_PROGRAM), {});
+      QVERIFY(program.waitForStarted());
+      const std::string status = "/proc/" + std::to_string(program.processId()) + "/status";
+      auto caught = [&] {
+        const std::string text = test::ReadFile(status);
+        const std::size_t at = text.find("SigCgt:");
+        return at != std::string::npos && (std::stoull(text.substr(at + 7), nullptr, 16) & 0x4001u) == 0x4001u;
+      };
+      QTRY_VERIFY_WITH_TIMEOUT(caught(), 10000);
+      ::kill(static_cast<pid_t>(program.processId()), signal);
+      const bool ended = program.waitForFinished(10000);
+      if (!ended) program.kill();
+      QVERIFY2(ended, "the program went on behind its box");
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), 0);
+      const std::string ini = test::ReadFile(settingsFolder + "/tamberlo.ini");
+      QVERIFY2(ini.find("Width=") != std::string::npos, ini.c_str());
+      QVERIFY(ini.find("NDisLAUpd=XYZ") != std::string::npos);  // no value read: the stored text stays
+      QVERIFY(std::filesystem::exists(settingsFolder + "/$SrcPathLst.Txt"));
+      QVERIFY(program.readAllStandardError().contains("XYZ"));  // the answered box's text
+      QVERIFY(!std::filesystem::exists(*dir / "run/tamberlo.socket"));
+    }
+  }
+
+  // A signal while the end report or the continue question is up (the real
+  // boxes, offscreen): the box is answered by its safe default (the
+  // question as No, so the initial value is restored at once), the run's
+  // last step runs, and then the close sequence.
+  void terminationWhileARunsBoxIsUp_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("restores");  // writes of the initial value: after the run and at close
+    QTest::newRow("end report, SIGTERM") << int(SIGTERM) << U("コピー処理が完了しました") << 2;
+    QTest::newRow("question, SIGHUP") << int(SIGHUP) << U("引き続きコピー処理あるいは\nチェックを実行しますか?") << 2;
+  }
+  void terminationWhileARunsBoxIsUp() {
+    QFETCH(int, signal);
+    QFETCH(QString, box);
+    QFETCH(int, restores);
+    class Store : public lastaccess::ILastAccessStore {
+     public:
+      lastaccess::ReadOutcome Read() override { return {}; }
+      lastaccess::WriteOutcome Write(std::uint32_t value) override {
+        writes.push_back(value);
+        return {lastaccess::WriteOutcome::kWritten, {}};
+      }
+      std::vector<std::uint32_t> writes;
+    } writable;
+    WriteIni("[Condition]\r\nNDisLAUpd=80000002\r\n");
+    window::QtDialogs boxes;
+    access = std::make_unique<FakeAccess>();
+    w = std::make_unique<window::TFrmTmbrl>(boxes, writable);
+    sh = std::make_unique<shell::Shell>(*w, boxes, *access, Environment());
+    w->closeQuery = [this] {
+      w->LastAccess.CloseQuery();
+      return true;
+    };
+    sh->FormCreate();
+    const std::unique_ptr<shell::TerminationSignals> termination = shell::CloseOnTermination(boxes, *w);
+    QVERIFY(!termination->Start());
+    w->LastAccess.pause = [](int) {};
+    test::WriteFile(*dir / "src/a.txt", "a");
+    std::filesystem::create_directories(*dir / "dst");
+    w->ComboBox1->setEditText(QString::fromStdString(*dir / "src"));
+    w->ComboBox2->setEditText(QString::fromStdString(*dir / "dst"));
+    w->CheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+    w->DateTimePicker2->setDate(QDate(2000, 1, 1));
+    w->show();
+    QStringList seen;
+    bool sent = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* up = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!up || (!seen.isEmpty() && seen.last() == up->text())) return;
+      seen << up->text();
+      if (up->text() == box && !sent) {
+        sent = true;
+        ::kill(::getpid(), signal);
+      } else if (!sent) {
+        up->button(QMessageBox::Ok) ? up->button(QMessageBox::Ok)->click() : up->button(QMessageBox::Yes)->click();
+      }
+    });
+    watch.start(20);
+    QTimer::singleShot(0, w.get(), [this] { w->Button1->click(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
+    watch.stop();
+    QVERIFY(sent);
+    QCOMPARE(seen.last(), box);  // no box after the signal was shown
+    QCOMPARE(writable.writes, std::vector<std::uint32_t>(restores, 0x80000002u));
+    QVERIFY2(Ini().find("Width=") != std::string::npos, Ini().c_str());
+    QVERIFY(std::filesystem::exists(settings + "/$SrcPathLst.Txt"));
+    QVERIFY(w->Button1->isEnabled());  // the run's last step ran
+    sh.reset();
+    w.reset();
   }
 
   void secondStartHandsOver() {

@@ -188,6 +188,7 @@ class TreeCopyView : public app::ITreeCopyView {
     w_.BitBtn1->setEnabled(false);
     w_.processed_.Clear();
     w_.running_ = true;
+    w_.inRun_ = true;
     w_.lastPump_ = platform::TickCountMs();
     return true;
   }
@@ -629,8 +630,9 @@ app::Settings TFrmTmbrl::CollectSettings() const {
   app::Settings s;
   s.left = x();
   s.top = y();
-  s.width = width();
-  s.height = height();
+  const QSize outer = OuterSize();
+  s.width = outer.width();
+  s.height = outer.height();
   s.theme = StyleNum;
   s.lang = LangNum;
   s.sourceFolder = ComboBox1->currentText().toStdString();
@@ -806,6 +808,7 @@ void TFrmTmbrl::EndWalk() {
 }
 
 void TFrmTmbrl::FinishRun() {
+  inRun_ = false;
   Button1->setEnabled(true);
   BitBtn1->setEnabled(true);
   Button6->setEnabled(false);
@@ -1078,20 +1081,61 @@ void TFrmTmbrl::FormResize() {
   DelayWithMessages(100);
 }
 
-void TFrmTmbrl::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!minimumSet_) {
-    // The minimum is an outer size: take off what the frame adds.
+void TFrmTmbrl::SetOuterGeometry(int left, int top, int width, int height) {
+  move(left, top);  // a window's position is its frame's
+  outerWanted_ = QSize(width, height);
+  clientApplied_ = QSize();
+  ApplyFrame();
+}
+
+QSize TFrmTmbrl::OuterSize() const {
+  // Not framed yet (never shown, or the window manager has not answered):
+  // the size asked for stands, unless the window was resized since.
+  if (outerWanted_ && size() == clientApplied_) return *outerWanted_;
+  return frameGeometry().size();
+}
+
+void TFrmTmbrl::ApplyFrame() {
+  if (outerWanted_ && clientApplied_.isValid() && size() != clientApplied_) outerWanted_.reset();  // resized since
+  if (minimumSet_ && !outerWanted_) return;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  // The minimum and the size are outer sizes: take off what the frame adds.
+  setMinimumSize(kMinimumOuterWidth - frame.width(), kMinimumOuterHeight - frame.height());
+  if (outerWanted_) {
+    clientApplied_ = outerWanted_->expandedTo(QSize(kMinimumOuterWidth, kMinimumOuterHeight)) - frame;
+    resize(clientApplied_);
+  }
+  // A window manager frames the window some time after it is shown; what
+  // it reports then is final. A window without any frame is final when it
+  // becomes active.
+  if (isVisible() && (!frame.isEmpty() || isActiveWindow())) {
     minimumSet_ = true;
-    QSize frame = frameGeometry().size() - geometry().size();
-    setMinimumSize(kMinimumOuterWidth - frame.width(), kMinimumOuterHeight - frame.height());
+    outerWanted_.reset();
   }
 }
 
+void TFrmTmbrl::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ApplyFrame();
+}
+
+void TFrmTmbrl::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The frame's arrival moves the client area within it.
+  if (outerWanted_ || !minimumSet_) ApplyFrame();
+}
+
+void TFrmTmbrl::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && (outerWanted_ || !minimumSet_)) ApplyFrame();
+}
+
 void TFrmTmbrl::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // Closing during a run: stop after the current entry, then close.
-    engine::AbortFlag.store(true);
+  if (inRun_) {
+    // Closing during a run: the walk stops after its current entry, and the
+    // window closes once the run's last step has run (after the end report
+    // and the continue question when they were already up).
+    if (running_) engine::AbortFlag.store(true);
     closeRequested_ = true;
     event->ignore();
     return;

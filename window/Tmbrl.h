@@ -100,7 +100,9 @@ class TFrmTmbrl : public QWidget {
   void SetWalkPumpInterval(int milliseconds) { pumpIntervalMs_ = milliseconds; }
   // Files a copy run writes at once (0: the processors, at least 2).
   void SetCopyJobs(int jobs) { copyJobs_ = jobs > 0 ? static_cast<unsigned>(jobs) : 0; }
-  bool Running() const { return running_; }
+  // From the walk's start to the run's last step (the end report and the
+  // continue question included).
+  bool Running() const { return inRun_; }
   // Stops the running walk as the abort does (after the current entry, with
   // its end report), then runs |then| once the run has finished.
   void StopRunThen(std::function<void()> then);
@@ -117,6 +119,13 @@ class TFrmTmbrl : public QWidget {
   void ApplySettings(const app::Settings& settings);
   // Everything the close sequence writes, from the window and its controls.
   app::Settings CollectSettings() const;
+
+  // The window's place and size as the settings file keeps them: the outer
+  // frame, title bar and borders included, as on every system. Until the
+  // window manager has framed the window its frame is not known: the size
+  // asked for is then applied again as soon as it is.
+  void SetOuterGeometry(int left, int top, int width, int height);
+  QSize OuterSize() const;
 
   // JvRadioGroup1's item index: 0 "and function", 1 "or function", -1 none.
   int RadioItemIndex() const;
@@ -193,6 +202,8 @@ class TFrmTmbrl : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -244,10 +255,16 @@ class TFrmTmbrl : public QWidget {
   QButtonGroup* radioGroup_;
   QActionGroup* themeGroup_;
   std::vector<Anchored> anchored_;
-  bool running_ = false;
+  bool running_ = false;  // the walk is running
+  bool inRun_ = false;    // steps 5 to 10 of the command: Tree Copy stays disabled
   bool closeRequested_ = false;
   std::function<void()> afterRun_;
+  // Applies the outer size asked for and the outer minimum with the frame
+  // known now; once the window is framed they are final.
+  void ApplyFrame();
   bool minimumSet_ = false;
+  std::optional<QSize> outerWanted_;  // an outer size waiting for the frame
+  QSize clientApplied_;               // the client size it was last applied as
   int pumpIntervalMs_ = 10;
   unsigned copyJobs_ = 0;
   bool skipSameHeld_ = false, verifyHeld_ = false;  // the settings file holds the key

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <cstdio>
 
 // The notes live in a static library; their resources are registered by hand.
 static void InitNotesResources() { Q_INIT_RESOURCE(notes); }
@@ -40,12 +41,17 @@ void CentreOnScreen(QWidget* box, QWidget* owner, bool fitToContents = true) {
   box->move(area.center() - QPoint(box->width() / 2, box->height() / 2));
 }
 
-int RunBox(QMessageBox& box, QWidget* owner, const QString& title = QApplication::applicationName()) {
+void PrepareBox(QMessageBox& box, QWidget* owner, const QString& title = QApplication::applicationName()) {
   box.setWindowTitle(title);
   box.setTextFormat(Qt::PlainText);
   box.show();
   CentreOnScreen(&box, owner);
-  return box.exec();
+}
+
+// A box answered by default leaves its text where a session's log finds it.
+void ToStandardError(const QString& text) {
+  std::fprintf(stderr, "Tmbrl: %s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
 }
 
 QString Plain(const QString& text) {
@@ -56,12 +62,38 @@ QString Plain(const QString& text) {
 
 }  // namespace
 
+int QtDialogs::Run(QDialog& dialog, std::function<void()> answerDefault) {
+  upNow_.push_back(std::move(answerDefault));
+  const int result = dialog.exec();
+  upNow_.pop_back();
+  return result;
+}
+
+void QtDialogs::AnswerByDefault() {
+  answerByDefault_ = true;
+  // Each box's loop ends when control is back in it; the handler that
+  // showed it then goes on with the default answer.
+  for (auto it = upNow_.rbegin(); it != upNow_.rend(); ++it) (*it)();
+}
+
 void QtDialogs::ShowMessage(const QString& text) {
+  if (answerByDefault_) {
+    ToStandardError(Plain(text));
+    return;
+  }
   QMessageBox box(QMessageBox::NoIcon, QString(), Plain(text), QMessageBox::Ok, owner_);
-  RunBox(box, owner_);
+  PrepareBox(box, owner_);
+  Run(box, [&box] {
+    ToStandardError(box.text());
+    box.button(QMessageBox::Ok)->click();
+  });
 }
 
 bool QtDialogs::Confirm(const QString& text) {
+  if (answerByDefault_) {
+    ToStandardError(Plain(text) + QStringLiteral(" -> No"));
+    return false;
+  }
   QMessageBox box(QMessageBox::Question, QString(), Plain(text), QMessageBox::Yes | QMessageBox::No, owner_);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
@@ -69,22 +101,37 @@ bool QtDialogs::Confirm(const QString& text) {
   const bool japanese = langNum_ == 0;
   box.button(QMessageBox::Yes)->setText(QString::fromUtf8(japanese ? "はい(&Y)" : "&Yes"));
   box.button(QMessageBox::No)->setText(QString::fromUtf8(japanese ? "いいえ(&N)" : "&No"));
-  return RunBox(box, owner_, QString::fromUtf8(japanese ? "確認" : "Confirm")) != QMessageBox::No;
+  PrepareBox(box, owner_, QString::fromUtf8(japanese ? "確認" : "Confirm"));
+  return Run(box, [&box] {
+           ToStandardError(box.text() + QStringLiteral(" -> No"));
+           box.button(QMessageBox::No)->click();
+         }) != QMessageBox::No;
 }
 
 void QtDialogs::ShowError(const QString& text) {
+  if (answerByDefault_) {
+    ToStandardError(Plain(text));
+    return;
+  }
   QMessageBox box(QMessageBox::Critical, QString(), Plain(text), QMessageBox::Ok, owner_);
-  RunBox(box, owner_);
+  PrepareBox(box, owner_);
+  Run(box, [&box] {
+    ToStandardError(box.text());
+    box.button(QMessageBox::Ok)->click();
+  });
 }
 
 std::optional<QString> QtDialogs::AskSaveFile(const SaveRequest& request) {
+  if (answerByDefault_) return std::nullopt;
   QFileDialog dialog(owner_, QString(), request.startFolder, request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(request.defaultSuffix);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (Run(dialog, [&dialog] { dialog.reject(); }) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
   return dialog.selectedFiles().first();
 }
 
@@ -92,6 +139,7 @@ std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QStri
   // A folder tree rooted at the starting folder when it exists (only it and
   // the folders below it can be chosen), else at the top of the file
   // system; no button for making folders.
+  if (answerByDefault_) return std::nullopt;
   const QString plainTitle = Plain(title);
   const bool rooted = !startFolder.isEmpty() && QFileInfo(startFolder).isDir();
   QDialog dialog(owner_);
@@ -134,7 +182,9 @@ std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QStri
       }
     });
   }
-  if (dialog.exec() != QDialog::Accepted || !tree->currentIndex().isValid()) return std::nullopt;
+  if (Run(dialog, [&dialog] { dialog.reject(); }) != QDialog::Accepted || !tree->currentIndex().isValid()) {
+    return std::nullopt;
+  }
   return model->filePath(tree->currentIndex());
 }
 

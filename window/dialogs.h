@@ -5,11 +5,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/ask_user.h"
 
+class QDialog;
 class QWidget;
 
 namespace tamberlo::window {
@@ -55,9 +58,22 @@ class QtDialogs : public IDialogs {
   std::optional<QString> AskSaveFile(const SaveRequest& request) override;
   std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) override;
 
+  // Nobody is there to answer any more (the session is ending): the boxes
+  // up now are answered by their safe default as soon as their handler
+  // runs again, and every later one at once, without being shown. A message
+  // or an error counts as read, a confirmation as No (their texts go to
+  // standard error), a chooser or save dialog as cancelled.
+  void AnswerByDefault();
+  bool AnsweringByDefault() const { return answerByDefault_; }
+
  private:
+  // Runs |dialog| modally; |answerDefault| closes it with its safe default.
+  int Run(QDialog& dialog, std::function<void()> answerDefault);
+
   QWidget* owner_;
   int langNum_ = 0;
+  bool answerByDefault_ = false;
+  std::vector<std::function<void()>> upNow_;  // how to answer each box up, innermost last
 };
 
 // The application layer's questions, asked with these dialogs.

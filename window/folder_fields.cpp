@@ -31,6 +31,11 @@ bool NamesFolderOrEmpty(const QString& text) {
 
 }  // namespace
 
+void HistoryComboBox::showPopup() {
+  if (onDropDown) onDropDown();
+  QComboBox::showPopup();
+}
+
 void HistoryComboBox::hidePopup() {
   QComboBox::hidePopup();
   if (onCloseUp) onCloseUp();
@@ -80,12 +85,20 @@ FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
     // the text when the check reads it.
     connect(field->lineEdit(), &QLineEdit::textEdited, this, [this, source] { Change(source); },
             Qt::QueuedConnection);
-    connect(field, &QComboBox::activated, this, [this, source] { Change(source); }, Qt::QueuedConnection);
+    // An entry picked from the list changes the text; the same entry picked
+    // again, or one activated by leaving the field with its text, does not.
+    connect(field, &QComboBox::activated, this, [this, source] {
+      QString& seen = seen_[source ? 0 : 1];
+      if (Field(source)->currentText() == seen) return;
+      seen = Field(source)->currentText();
+      QMetaObject::invokeMethod(this, [this, source] { Change(source); }, Qt::QueuedConnection);
+    });
     // Qt hides the list before it sets the picked index, so the close-up
     // sees the previous one; the pick itself is taken when it is set.
     connect(field, &QComboBox::activated, this, [this, source] { CloseUp(source); });
     if (auto* history = dynamic_cast<HistoryComboBox*>(field)) {
       history->onCloseUp = [this, source] { CloseUp(source); };
+      history->onDropDown = [this, source] { seen_[source ? 0 : 1] = Field(source)->currentText(); };
     }
     // The field forwards its keys and focus changes to its text part
     // directly, so both are watched.
@@ -96,7 +109,10 @@ FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
 
 FolderFields::~FolderFields() {
   for (bool source : {true, false}) {
-    if (auto* history = dynamic_cast<HistoryComboBox*>(Field(source))) history->onCloseUp = nullptr;
+    if (auto* history = dynamic_cast<HistoryComboBox*>(Field(source))) {
+      history->onCloseUp = nullptr;
+      history->onDropDown = nullptr;
+    }
   }
 }
 
@@ -111,6 +127,13 @@ bool FolderFields::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return KeyPress(source, 13);
         break;
       }
+      case QEvent::FocusIn:
+        // The program may have set the text since: what the user finds on
+        // entering the field is no change of theirs.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+          seen_[source ? 0 : 1] = Field(source)->currentText();
+        }
+        break;
       case QEvent::MouseButtonDblClick:
         DblClick(source);
         break;
@@ -126,6 +149,7 @@ bool FolderFields::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FolderFields::Change(bool source) {
+  seen_[source ? 0 : 1] = Field(source)->currentText();
   if (NamesFolderOrEmpty(Field(source)->currentText())) {
     TreeCopyBack(source);
     return;

@@ -16,11 +16,14 @@ extern int PathLstMax;
 extern int SrcLstIdx;
 extern int DstLstIdx;
 
-// An editable combo box that tells when its drop-down list closes.
+// An editable combo box that tells when its drop-down list opens and
+// closes.
 class HistoryComboBox : public QComboBox {
  public:
   using QComboBox::QComboBox;
+  std::function<void()> onDropDown;  // before the list opens
   std::function<void()> onCloseUp;
+  void showPopup() override;
   void hidePopup() override;
 };
 
@@ -67,6 +70,11 @@ class FolderFields : public QObject {
   bool KeyPress(bool source, int key);
 
   TFrmTmbrl& w_;
+  // Each field's text when its existence check last could have run: the
+  // combo box activates an entry also when its text does not change (the
+  // list opened and closed, the field left with an entry's text), and
+  // only a change runs the check.
+  QString seen_[2];
 };
 
 }  // namespace tamberlo::window
