@@ -199,7 +199,7 @@ TEST(CliRun, CopyCheckAndProblemsFile) {
                              problems.c_str(), src.c_str(), dst.c_str()});
   EXPECT_EQ(western.status, kDoneWithProblems);
   const std::string westernList = ReadFile(problems);
-  EXPECT_TRUE(westernList.starts_with("\xEF\xBB\xBF" + dst + "/\xe8\xb3\x87\xe6\x96\x99 --- ")) << westernList;
+  EXPECT_TRUE(westernList.starts_with("\xEF\xBB\xBF" + src + "/\xe8\xb3\x87\xe6\x96\x99 --- ")) << westernList;
   EXPECT_TRUE(westernList.ends_with("\r\n"));
   platform::SetLegacyCodePage(932);
 }
