@@ -51,7 +51,17 @@ LastAccessState::WriteResult LastAccessState::WriteValue(std::uint32_t& value) {
 }
 
 SwitchAnswer LastAccessState::Switch(std::uint32_t value, int langNum) {
-  if (!Write(value)) return SwitchAnswer::kFailed;
+  switch (WriteValue(value)) {
+    case WriteResult::kFailed:
+      return SwitchAnswer::kFailed;
+    case WriteResult::kNotOpened:
+      // Nothing was written (no record folder, no right to the registry
+      // key): a restart would bring nothing into force, so none is offered.
+      ask_.ShowMessage(texts::kSwitchNotWritten.For(langNum));
+      return SwitchAnswer::kFailed;
+    case WriteResult::kWritten:
+      break;
+  }
   pause(500);
   if (ask_.Confirm(texts::kSwitchQuestion.For(langNum))) {
     PCShutDownFlg = true;

@@ -18,7 +18,7 @@ enum class AccessClass { kNotAvailable, kError, kBlocked, kReady };
 
 // The switch's outcome.
 enum class SwitchAnswer {
-  kFailed,      // the write failed (the error was shown); nothing else changed
+  kFailed,      // the write failed or could not be made (shown); nothing else changed
   kYes,         // confirmed: the window closes, the machine restarts
   kNo,          // declined and the start value written back (notice shown)
   kUndoFailed,  // declined, but writing the start value back failed (shown)
@@ -69,7 +69,9 @@ class LastAccessState {
 
   // The switch: writes |value| (0x80000001 towards the ready class,
   // 0x80000000 towards the blocked one), waits, asks; on Yes the restart is
-  // due; on No writes the start value back, waits and says so.
+  // due; on No writes the start value back, waits and says so. A store
+  // that cannot be opened takes nothing: the user is told, and no restart
+  // is offered.
   SwitchAnswer Switch(std::uint32_t value, int langNum);
 
   // After a run that selected by access date, when the user does not go

@@ -106,6 +106,9 @@ inline constexpr Text kSwitchQuestion{
     "It to ON. It will take effect after restarting the PC. \r\nExit the program and restart the PC.\r\n\r\n"
     "Do you want to continue processing?"};
 inline constexpr Text kUndoNotice{"元の状態に戻しました", "restored to original state"};
+// The switch when the store could not be opened for writing.
+inline constexpr Text kSwitchNotWritten{"アクセス制御の設定に書き込めませんでした\r\n何も変更していません",
+                                        "The access control setting could not be written.\r\nNothing was changed."};
 
 // The initial-value dialog.
 inline constexpr Text kOrgSetTitle{"初期設定", "Initial Setting"};

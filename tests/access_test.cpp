@@ -539,6 +539,27 @@ class AccessTest : public QObject {
     QVERIFY(!std::filesystem::exists(dir / "var"));  // the store is never created
   }
 
+  // The switch over a store that cannot be opened writes nothing, so it
+  // offers no restart: the user is told, and the window stays.
+  void switchWithoutTheRecordOffersNoRestart() {
+    test::TempDir dir;
+    const std::string settings = dir / "A";
+    std::filesystem::create_directories(settings);
+    test::WriteFile(settings + "/tamberlo.ini", "[Condition]\r\nLang=0\r\n");
+    lastaccess::FileStore missing(dir / "var/lib/tamberlo");
+    Make(0, &missing);
+    auto sh = StartShell(dir);
+    QTest::mouseClick(w->Button5, Qt::LeftButton);
+    QVERIFY(dialogs->confirmations.isEmpty());
+    QCOMPARE(dialogs->messages, QStringList{U("アクセス制御の設定に書き込めませんでした\r\n何も変更していません")});
+    QVERIFY(!w->LastAccess.PCShutDownFlg);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->Button5->text(), U("アクセス制御OFF"));
+    w->close();
+    QCOMPARE(restarter->calls, 0);
+    QVERIFY(!std::filesystem::exists(dir / "var"));
+  }
+
   // The initial value is saved only once it is known: taken from a readable
   // store or chosen in the dialog. A store that was never readable leaves
   // "NDisLAUpd" as it was, so a later start with a store does not restore 0.

@@ -277,30 +277,37 @@ TEST_F(LastAccessTest, RefreshClassesAndWhatItTakes) {
 }
 
 TEST_F(LastAccessTest, SwitchWritesWaitsAsksAndUndoes) {
+  enum class Store { kWritable, kFailing, kNotOpened };
   struct Case {
     std::uint32_t value, start;
-    bool answer, failWrites;
+    bool answer;
+    Store store;
     app::SwitchAnswer result;
     std::vector<std::uint32_t> writes;
     std::uint32_t startAfter;
     bool restart;
     std::vector<std::string> messages;
   } cases[] = {
-      {0x80000001u, 0x80000000u, true, false, app::SwitchAnswer::kYes, {0x80000001u}, 0x80000000u, true, {}},
-      {0x80000001u, 0x80000000u, false, false, app::SwitchAnswer::kNo, {0x80000001u, 0x80000000u}, 0x80000000u,
-       false, {"元の状態に戻しました"}},
+      {0x80000001u, 0x80000000u, true, Store::kWritable, app::SwitchAnswer::kYes, {0x80000001u}, 0x80000000u, true, {}},
+      {0x80000001u, 0x80000000u, false, Store::kWritable, app::SwitchAnswer::kNo, {0x80000001u, 0x80000000u},
+       0x80000000u, false, {"元の状態に戻しました"}},
       // A start value of 0 (nothing readable at start) is written as
       // 0x80000000, in the field too.
-      {0x80000000u, 0u, false, false, app::SwitchAnswer::kNo, {0x80000000u, 0x80000000u}, 0x80000000u, false,
-       {"元の状態に戻しました"}},
-      {0x80000000u, 0x80000001u, true, true, app::SwitchAnswer::kFailed, {}, 0x80000001u, false, {}},
+      {0x80000000u, 0u, false, Store::kWritable, app::SwitchAnswer::kNo, {0x80000000u, 0x80000000u}, 0x80000000u,
+       false, {"元の状態に戻しました"}},
+      {0x80000000u, 0x80000001u, true, Store::kFailing, app::SwitchAnswer::kFailed, {}, 0x80000001u, false, {}},
+      // A store that cannot be opened (no record folder, no right to the
+      // registry key) takes nothing: no restart is offered for it.
+      {0x80000001u, 0x80000000u, true, Store::kNotOpened, app::SwitchAnswer::kFailed, {}, 0x80000000u, false,
+       {"アクセス制御の設定に書き込めませんでした\r\n何も変更していません"}},
   };
   for (const Case& c : cases) {
     FakeStore st;
     ScriptedAsk a;
     app::LastAccessState la(st, a);
     la.pause = [](int) {};
-    st.failWrites = c.failWrites;
+    st.failWrites = c.store == Store::kFailing;
+    st.openable = c.store != Store::kNotOpened;
     la.CrntNDisLAUpd = c.start;
     a.answers = {c.answer};
     EXPECT_EQ(la.Switch(c.value, 0), c.result);
@@ -308,9 +315,17 @@ TEST_F(LastAccessTest, SwitchWritesWaitsAsksAndUndoes) {
     EXPECT_EQ(la.CrntNDisLAUpd, c.startAfter);
     EXPECT_EQ(la.PCShutDownFlg, c.restart);
     EXPECT_EQ(a.messages, c.messages);
-    EXPECT_EQ(a.confirmations.size(), c.failWrites ? 0u : 1u);
-    EXPECT_EQ(a.errors.size(), c.failWrites ? 1u : 0u);
+    EXPECT_EQ(a.confirmations.size(), c.store == Store::kWritable ? 1u : 0u);
+    EXPECT_EQ(a.errors.size(), c.store == Store::kFailing ? 1u : 0u);
   }
+  // The English notice.
+  FakeStore st;
+  st.openable = false;
+  ScriptedAsk a;
+  app::LastAccessState la(st, a);
+  la.pause = [](int) {};
+  EXPECT_EQ(la.Switch(0x80000001u, 1), app::SwitchAnswer::kFailed);
+  EXPECT_EQ(a.messages, std::vector<std::string>{"The access control setting could not be written.\r\nNothing was changed."});
 }
 
 TEST_F(LastAccessTest, CloseQueryWritesADifferingInitialValueBack) {
