@@ -76,8 +76,12 @@ SwitchAnswer LastAccessState::Switch(std::uint32_t value, int langNum) {
 bool LastAccessState::RestoreInitialValue() {
   std::uint32_t value = OrgNDisLAUpd;  // a copy: the field keeps a 0
   // A store that cannot be written (a folder in the value's place, a full
-  // file system) is shown; one that cannot be opened writes nothing.
-  if (WriteValue(value) != WriteResult::kWritten) return false;
+  // file system) is shown; one that cannot be opened writes nothing, and a
+  // restart made due by the initial-value dialog would bring nothing into
+  // force either.
+  const WriteResult written = WriteValue(value);
+  if (written == WriteResult::kNotOpened) PCShutDownFlg = false;
+  if (written != WriteResult::kWritten) return false;
   pause(500);
   // A restart applies only what the store holds: after a write that left
   // it as it was, there is nothing for a restart to bring into force.
@@ -97,7 +101,6 @@ void LastAccessState::CloseQuery() {
   if (OrgNDisLAUpd == CrntNDisLAUpd) return;
   RestoreInitialValue();
 }
-
 InitialValueResult LastAccessState::AcceptInitialValue(std::string_view text, std::uint32_t shown, int langNum) {
   const std::optional<std::uint32_t> value = lastaccess::ParseSettingValue(text);
   if (!value) {

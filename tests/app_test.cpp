@@ -383,6 +383,24 @@ TEST_F(LastAccessTest, CloseQueryWithAStoreThatCannotBeOpenedMakesNothingDue) {
   }
 }
 
+// An initial value chosen in the dialog makes the restart due; a close
+// whose write of it reaches no store (none to open) takes that back, as
+// nothing would come into force.
+TEST_F(LastAccessTest, InitialValueChosenButNotWrittenRestartsNothing) {
+  for (const bool openable : {true, false}) {
+    FakeStore st;
+    ScriptedAsk a;
+    st.openable = openable;
+    app::LastAccessState la(st, a);
+    la.pause = [](int) {};
+    la.OrgNDisLAUpd = la.CrntNDisLAUpd = 0x80000000u;
+    ASSERT_EQ(la.AcceptInitialValue("80000001", 0x80000000u, 0), app::InitialValueResult::kChanged);
+    la.CloseQuery();
+    EXPECT_EQ(la.PCShutDownFlg, openable) << openable;
+    EXPECT_EQ(st.writes, openable ? std::vector<std::uint32_t>{0x80000001u} : std::vector<std::uint32_t>{});
+  }
+}
+
 TEST_F(LastAccessTest, InitialValueDialogOk) {
   struct Case {
     const char* text;
