@@ -29,10 +29,6 @@ int TerminalColumns(std::FILE* file) {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-OutputStream::~OutputStream() {
-  if (stream_) std::fclose(stream_);
-}
-
 int OutputStream::Open(const std::string& path) {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
@@ -47,19 +43,6 @@ int OutputStream::Open(const std::string& path) {
     return err;
   }
   return 0;
-}
-
-int OutputStream::Finish() {
-  if (!stream_) return EBADF;
-  errno = 0;
-  int err = std::fflush(stream_) != 0 || std::ferror(stream_) ? (errno ? errno : EIO) : 0;
-  if (std::fclose(stream_) != 0 && !err) err = errno;
-  stream_ = nullptr;
-  if (err) {
-    file_.Discard();
-    return err;
-  }
-  return file_.Commit();
 }
 
 void WriteText(std::FILE* file, std::string_view text) {

@@ -129,15 +129,6 @@ void OutputFile::Discard() {
   existed_ = false;
 }
 
-int WriteWholeFile(const std::string& path, std::string_view bytes, unsigned mode) {
-  OutputFile file;
-  if (int err = file.Open(path, mode)) return err;
-  if (int err = file.Write(bytes)) return err;
-  return file.Commit();
-}
-
-int ReadWholeFile(const std::string& path, std::string& out) { return ReadWholeFile(path, out, UINT64_MAX); }
-
 int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBytes) {
   const std::wstring source = win32::LongPath(path);
   if (source.empty()) return ENOENT;
