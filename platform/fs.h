@@ -304,6 +304,7 @@ class StagedCopy {
   UniqueFd file_;     // an unnamed file, open until it is linked in
   int dir_ = -1;      // the folder (the caller's descriptor)
   std::string temp_;  // else its temporary name in that folder
+  bool marked_ = false;  // the temporary file carries this run's mark until it takes its name
   Timespec lastAccess_, lastWrite_;
 };
 

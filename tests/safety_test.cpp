@@ -570,6 +570,35 @@ TEST_F(SafetyTest, OnlyTemporaryFilesProvablyOursAreSwept) {
   }
 }
 
+// With several jobs, copies finish out of order and wait, complete, for
+// their turn to take their names. Such a copy keeps its mark until then: a
+// run killed meanwhile leaves a temporary file that the next run sweeps.
+TEST_F(SafetyTest, ACompleteCopyWaitingForItsNameIsStillOurs) {
+  NewFile(src + "/a.bin", "the new content");
+  fs::create_directories(dst);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::CopyCache cache;
+    const platform::DirHandle srcDir = platform::OpenDirPath(src);
+    const platform::DirHandle dstDir = platform::OpenDirPath(dst);
+    platform::StageTarget target;
+    target.dir = dstDir;  // a named temporary file, as beside a file that stands there
+    platform::StagedCopy staged;
+    if (platform::StageCopy(srcDir, "a.bin", target, nullptr, cache, staged) != 0) ::_exit(1);
+    ::raise(SIGKILL);  // complete, not yet named
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy failed: " << WEXITSTATUS(status);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dst)) left.push_back(e.path().filename().string());
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].rfind(".tmbrl~" + std::to_string(child) + "~", 0), 0u) << left[0];
+  EXPECT_EQ(ReadFile(dst + "/" + left[0]), "the new content");
+  EXPECT_EQ(platform::SweepFolder(platform::OpenDirPath(dst), nullptr), 0);
+  EXPECT_FALSE(fs::exists(dst + "/" + left[0])) << "a temporary file of a killed run was left";
+}
+
 // FAT holds no owners, no Unix modes and no extended attributes: what it
 // cannot hold is passed over, and every file is copied.
 TEST_F(SafetyTest, FileSystemsWithoutOwnersOrModesTakeEveryFile) {

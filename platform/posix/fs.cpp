@@ -589,6 +589,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
     dir_ = std::exchange(other.dir_, -1);
     temp_ = std::move(other.temp_);
     other.temp_.clear();
+    marked_ = std::exchange(other.marked_, false);
     lastAccess_ = other.lastAccess_;
     lastWrite_ = other.lastWrite_;
     identity = other.identity;
@@ -759,8 +760,9 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, target.inheritsAcl, cache);
   if (!err && TamberloTestBeforeReadBack) TamberloTestBeforeReadBack(dst.Get());
   if (!err && target.verify) err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
-  // The mark goes before the file can take its real name.
-  if (!err && marked && ::fremovexattr(dst.Get(), kTempMark) != 0) err = errno;
+  // The mark stays while the finished copy waits for its turn to take its
+  // name (a killed run leaves it provably ours); TakeName removes it.
+  out.marked_ = marked;
   if (!err) out.identity = FileIdentity{mine.st_dev, mine.st_ino};
   out.lastAccess_ = Timespec{st.st_atim.tv_sec, static_cast<std::uint32_t>(st.st_atim.tv_nsec)};
   out.lastWrite_ = Timespec{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
@@ -786,6 +788,13 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
     copy.dir_ = -1;
     if (::close(fd) < 0) err = errno;  // the name, once linked, holds a complete file
     return err;
+  }
+  if (copy.marked_) {
+    // The mark goes just before the file takes its real name.
+    char path[64 + 256];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dir, copy.temp_.c_str());
+    if (::lremovexattr(path, kTempMark) != 0 && errno != ENODATA) return errno;
+    copy.marked_ = false;
   }
   if (!replace) err = RenameNoReplace(dir, copy.temp_.c_str(), dstName, cache);
   else if (::renameat(dir, copy.temp_.c_str(), dir, dstName) < 0) err = errno;

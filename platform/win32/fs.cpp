@@ -114,12 +114,13 @@ bool ProcessIsGone(long pid) {
 // FAT keeps no streams: there nothing is marked and nothing swept.
 constexpr const wchar_t* kMarkStream = L":tamberlo.temp";
 
-void MarkTemp(const std::wstring& temp, long pid) {
+// True when the mark was written.
+bool MarkTemp(const std::wstring& temp, long pid) {
   Handle h(::CreateFileW((temp + kMarkStream).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  if (!h.Valid()) return;
+  if (!h.Valid()) return false;
   const std::string text = std::to_string(pid);
   DWORD written = 0;
-  ::WriteFile(h.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return ::WriteFile(h.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
 }
 
 bool MarkedByGoneProcess(const std::wstring& path, long pid) {
@@ -335,6 +336,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
     dir_ = std::exchange(other.dir_, -1);
     temp_ = std::move(other.temp_);
     other.temp_.clear();
+    marked_ = std::exchange(other.marked_, false);
     lastAccess_ = other.lastAccess_;
     lastWrite_ = other.lastWrite_;
     identity = other.identity;
@@ -477,7 +479,7 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     out.Discard();
   }
   if (!err && Cancelled(cache)) err = ECANCELED;
-  if (!err) MarkTemp(temp, cache.pid);
+  if (!err) out.marked_ = MarkTemp(temp, cache.pid);
   out.lastAccess_ = win32::FromFileTime(before.ftLastAccessTime);
   out.lastWrite_ = win32::FromFileTime(before.ftLastWriteTime);
   if (!err) {
@@ -496,8 +498,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
     }
   }
   if (!err && target.verify) err = ReadBack(src, temp, before, target.timeStep, cache);
-  // The mark goes before the file takes its real name.
-  if (!err) ::DeleteFileW((temp + kMarkStream).c_str());
+  // The mark stays while the finished copy waits for its turn to take its
+  // name (a killed run leaves it provably ours); TakeName removes it.
   if (err) out.Discard();
   return err;
 }
@@ -507,6 +509,13 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
   const std::wstring folder = FolderPath(copy.dir_);
   const std::wstring from = win32::Child(folder, copy.temp_);
   const std::wstring to = win32::Child(folder, dstName);
+  if (copy.marked_) {
+    // The mark goes just before the file takes its real name.
+    if (!::DeleteFileW((from + kMarkStream).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return win32::LastErrno();
+    }
+    copy.marked_ = false;
+  }
   if (replace) {
     // A read-only file standing there gives way as it would to a person.
     const DWORD attributes = ::GetFileAttributesW(to.c_str());
