@@ -37,7 +37,7 @@ while getopts "n:m:j:c:s:" o; do
     j) jobs=$OPTARG ;;
     c) cli=$OPTARG ;;
     s) seed=$OPTARG ;;
-    *) sed -n '4,9p' "$0"; exit 2 ;;
+    *) sed -n '5,11p' "$0" | cut -c3- >&2; exit 2 ;;
   esac
 done
 case $medium in exfat | ext4 | dir) ;; *) echo "unknown medium: $medium" >&2; exit 2 ;; esac
@@ -50,8 +50,10 @@ if [ "$medium" != dir ] && [ "$(id -u)" != 0 ]; then
 fi
 
 work="$(mktemp -d /tmp/kill_loop.XXXXXX)"
-loop="" mounted=""
+loop="" mounted="" pid=""
 cleanup() {
+  # A copy still running (the script was interrupted) would keep the medium busy.
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   if [ -n "$mounted" ]; then
     umount "$work/medium" 2>/dev/null || fusermount3 -u "$work/medium" 2>/dev/null || umount -l "$work/medium"
   fi
