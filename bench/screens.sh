@@ -36,6 +36,8 @@ if [[ ${1:-} == --inside ]]; then
       XDG_CONFIG_HOME=$cfg HOME=$cfg LANGUAGE= LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1024x700x24" sh -c "
         openbox >/dev/null 2>&1 & sleep 1
         '$build/shell/tamberlo' >/dev/null 2>&1 & p=\$!
+        # Wait for the window to be shown, then for it to be painted.
+        timeout 60 xdotool search --sync --onlyvisible --name Tamberlo >/dev/null 2>&1 || true
         sleep 3
         import -window root '$out/lang$lang-theme$theme.png'
         kill \$p; wait \$p 2>/dev/null; true"
