@@ -21,8 +21,7 @@ class HistogramPicks {
   // A click on bar |index| of |buckets| (the buckets of |kind| shown):
   // its first day becomes the chosen one, and the day to hand to the
   // window. Nothing while the walk still runs or outside the bars.
-  std::optional<CalendarDay> Click(DateKind kind, const std::vector<HistogramBucket>& buckets, int index,
-                                   bool walking);
+  std::optional<CalendarDay> Click(DateKind kind, const std::vector<HistogramBucket>& buckets, int index, bool walking);
 
  private:
   std::array<std::optional<CalendarDay>, kDateKinds> chosen_;

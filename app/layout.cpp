@@ -91,15 +91,11 @@ Rect Anchored(const ControlPlace& place, int clientWidth, int clientHeight) {
 
 int CaptionRoom(CaptionKind kind, int width, int iconWidth) {
   switch (kind) {
-    case kButton:
-      return width - 10 - (iconWidth > 0 ? iconWidth + 4 : 0);
-    case kCheck:
-      return width - 22 - (iconWidth > 0 ? iconWidth + 4 : 0);
-    case kDatePicker:
-      return width - 24;
+    case kButton: return width - 10 - (iconWidth > 0 ? iconWidth + 4 : 0);
+    case kCheck: return width - 22 - (iconWidth > 0 ? iconWidth + 4 : 0);
+    case kDatePicker: return width - 24;
     case kLabel:
-    case kNone:
-      break;
+    case kNone: break;
   }
   return width;
 }
