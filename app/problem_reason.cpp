@@ -1,5 +1,6 @@
 #include "app/problem_reason.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/texts.h"
@@ -28,6 +29,17 @@ std::string ProblemReason(std::string_view line, int error, int langNum) {
   }
   if (error != 0) return with(failure ? texts::kReasonCopy : texts::kReasonUnreadable);
   return std::string(texts::kReasonFolder.For(langNum));
+}
+
+void ProblemLines::SetLastError(int error) {
+  if (!lines_.empty()) lines_.back().error = error;
+}
+
+std::optional<std::string> ProblemLines::ReasonAt(int row, int langNum) const {
+  auto at = std::upper_bound(lines_.begin(), lines_.end(), row, [](int r, const Line& l) { return r < l.firstRow; });
+  if (at == lines_.begin()) return std::nullopt;
+  --at;
+  return ProblemReason(at->text, at->error, langNum);
 }
 
 }  // namespace tamberlo::app

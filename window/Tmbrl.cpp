@@ -35,6 +35,7 @@
 
 #include "app/fit.h"
 #include "app/last_run.h"
+#include "app/layout.h"
 #include "app/long_name_list.h"
 #include "app/problem_reason.h"
 #include "app/results.h"
@@ -61,10 +62,10 @@ int StatusFontSize = 8;
 
 namespace {
 
-constexpr int kDesignWidth = 583;
-constexpr int kDesignHeight = 331;
-constexpr int kMinimumOuterWidth = 590;
-constexpr int kMinimumOuterHeight = 300;
+using app::layout::kDesignHeight;
+using app::layout::kDesignWidth;
+using app::layout::kMinimumOuterHeight;
+using app::layout::kMinimumOuterWidth;
 constexpr qint64 kRefreshMs = 200;
 
 QString FromBytes(std::string_view bytes) { return QString::fromStdString(platform::DisplayText(bytes)); }
@@ -74,34 +75,28 @@ platform::LocalDateTime DayOf(const QDate& date) {
   return platform::LocalDay(date.year(), date.month(), date.day());
 }
 
-// The stored font sizes were chosen for a narrow Windows UI font; where the
-// font that stands in for it is wider, a caption is shrunk (not below 8
-// pixels) until it fits its control instead of being cut off.
-void FitCaption(QWidget* widget, int designPixels) {
-  QString text;
-  int room = widget->width();
+// Shrinks |widget|'s caption to fit it (app::layout::FitCaptionPixels),
+// measured in the widget's own font.
+void FitCaption(QWidget* widget, const app::layout::ControlPlace& place) {
+  using app::layout::CaptionKind;
+  if (place.caption == CaptionKind::kNone) return;
+  QString caption;
+  int iconWidth = 0;
   if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
-    text = b->text();
-    text.remove(QLatin1Char('&'));
-    room -= qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget) ? 22 : 10;
-    if (!b->icon().isNull()) room -= b->iconSize().width() + 4;
+    caption = b->text();
+    if (!b->icon().isNull()) iconWidth = b->iconSize().width();
   } else if (auto* l = qobject_cast<QLabel*>(widget)) {
-    text = l->text();
-  } else if (qobject_cast<QDateEdit*>(widget)) {
-    text = QStringLiteral("0000/00/00");
-    room -= 24;
-  } else {
-    return;
+    caption = l->text();
   }
+  const std::string text = app::layout::MeasuredCaption(place.caption, caption.toStdString());
   QFont f = widget->font();
-  f.setPixelSize(designPixels);
-  auto widest = [&](const QFont& font) {
-    QFontMetrics m(font);
-    int w = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, m.horizontalAdvance(line));
-    return w;
-  };
-  while (f.pixelSize() > 8 && widest(f) > room) f.setPixelSize(f.pixelSize() - 1);
+  f.setPixelSize(app::layout::FitCaptionPixels(
+      text, app::layout::CaptionRoom(place.caption, widget->width(), iconWidth), place.fontPixels,
+      [&f](std::string_view line, int pixels) {
+        QFont measured = f;
+        measured.setPixelSize(pixels);
+        return QFontMetrics(measured).horizontalAdvance(QString::fromUtf8(line.data(), static_cast<int>(line.size())));
+      }));
   widget->setFont(f);
 }
 
@@ -177,7 +172,7 @@ class TreeCopyView : public app::ITreeCopyView {
     w_.TotalSizeNum = 0;
     if (w_.Memo1->isVisible()) w_.HideLongNameList();
     w_.Memo1->clear();
-    w_.problems_.clear();
+    w_.problems_.Clear();
   }
   void ShowCheckFailure(std::string_view text) override {
     w_.dialogs_.ShowMessage(Tr(text));
@@ -230,15 +225,15 @@ TFrmTmbrl::~TFrmTmbrl() {
   fields_ = nullptr;
 }
 
-void TFrmTmbrl::Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
-                      bool anchorRight, bool anchorBottom, int fontPixels, bool bold) {
-  widget->setGeometry(left, top, width, height);
+void TFrmTmbrl::Place(QWidget* widget) {
+  const app::layout::ControlPlace* place = app::layout::PlaceOf(widget->objectName().toStdString());
+  const app::layout::Rect& d = place->design;
+  widget->setGeometry(d.left, d.top, d.width, d.height);
   QFont f = font();
-  f.setPixelSize(fontPixels);
-  f.setBold(bold);
+  f.setPixelSize(place->fontPixels);
+  f.setBold(place->bold);
   widget->setFont(f);
-  anchored_.push_back(
-      {widget, QRect(left, top, width, height), anchorLeft, anchorTop, anchorRight, anchorBottom, fontPixels});
+  anchored_.push_back({widget, place});
   widget->installEventFilter(this);  // hints
 }
 
@@ -287,8 +282,7 @@ QDateEdit* NamedPicker(QWidget* parent, const char* name) {
 }  // namespace
 
 // Controls are made in the stored form's order (which decides what lies
-// over what). Places: left, top, width, height; anchors left, top, right,
-// bottom; font pixels.
+// over what); their places, anchors and fonts are app::layout's.
 void TFrmTmbrl::CreateControls() {
   CreateTopRow();
   CreateResultArea();
@@ -305,20 +299,20 @@ void TFrmTmbrl::CreateControls() {
 
 void TFrmTmbrl::CreateTopRow() {
   Label2 = NamedLabel(this, "Label2");
-  Place(Label2, 8, 8, 141, 17, true, true, false, false, 13, true);
+  Place(Label2);
   Button5 = NamedButton(this, "Button5");
-  Place(Button5, 154, 3, 84, 24, true, true, false, false, 11);
+  Place(Button5);
   Button2 = NamedButton(this, "Button2");
-  Place(Button2, 240, 3, 96, 24, true, true, false, false, 11);
+  Place(Button2);
   Button3 = NamedButton(this, "Button3");
-  Place(Button3, 338, 3, 104, 24, true, true, false, false, 11);
+  Place(Button3);
   Button4 = NamedButton(this, "Button4");
-  Place(Button4, 444, 3, 40, 24, true, true, false, false, 11);
+  Place(Button4);
   Button4->hide();
   BitBtn1 = new QPushButton(this);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-  Place(BitBtn1, 495, 3, 76, 24, false, true, true, false, 11);
+  Place(BitBtn1);
 }
 
 void TFrmTmbrl::CreateResultArea() {
@@ -341,7 +335,7 @@ void TFrmTmbrl::CreateResultArea() {
   JvListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JvListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   JvListBox1->setTextElideMode(Qt::ElideNone);
-  Place(JvListBox1, 8, 33, 567, 135, true, true, true, true, 12);
+  Place(JvListBox1);
   FitListRows();
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
@@ -356,34 +350,34 @@ void TFrmTmbrl::CreateResultArea() {
     p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
     Memo1->setPalette(p);
   }
-  Place(Memo1, 8, 33, 567, 135, true, true, true, true, 13);
+  Place(Memo1);
   Memo1->hide();
   Memo1->raise();
 }
 
 void TFrmTmbrl::CreateFolderRows() {
   Label3 = NamedLabel(this, "Label3");
-  Place(Label3, 10, 181, 88, 15, true, false, false, true, 11);
+  Place(Label3);
   ComboBox1 = NamedCombo(this, "ComboBox1");
-  Place(ComboBox1, 102, 180, 404, 25, true, false, true, true, 13);
+  Place(ComboBox1);
   SpeedButton1 = NamedSpeedButton(this, "SpeedButton1");
-  Place(SpeedButton1, 506, 178, 25, 22, false, false, true, true, 12);
+  Place(SpeedButton1);
   SpeedButton3 = NamedSpeedButton(this, "SpeedButton3");
-  Place(SpeedButton3, 531, 178, 40, 22, false, false, true, true, 12);
+  Place(SpeedButton3);
   Label1 = NamedLabel(this, "Label1");
-  Place(Label1, 10, 209, 88, 15, true, false, false, true, 11);
+  Place(Label1);
   ComboBox2 = NamedCombo(this, "ComboBox2");
-  Place(ComboBox2, 102, 208, 404, 25, true, false, true, true, 13);
+  Place(ComboBox2);
   SpeedButton2 = NamedSpeedButton(this, "SpeedButton2");
-  Place(SpeedButton2, 506, 206, 25, 22, false, false, true, true, 12);
+  Place(SpeedButton2);
   SpeedButton4 = NamedSpeedButton(this, "SpeedButton4");
-  Place(SpeedButton4, 531, 206, 40, 22, false, false, true, true, 12);
+  Place(SpeedButton4);
 }
 
 void TFrmTmbrl::CreateConditions() {
   JvCheckBox1 = NamedCheck(this, "JvCheckBox1");
   JvCheckBox1->setFocusPolicy(Qt::NoFocus);
-  Place(JvCheckBox1, 10, 226, 73, 17, true, false, false, true, 11);
+  Place(JvCheckBox1);
   {
     QPalette p = JvCheckBox1->palette();
     p.setColor(QPalette::WindowText, QColor(0xd0, 0, 0));
@@ -392,44 +386,45 @@ void TFrmTmbrl::CreateConditions() {
 
   JvRadioGroup1 = new QGroupBox(this);
   JvRadioGroup1->setObjectName("JvRadioGroup1");
-  Place(JvRadioGroup1, 100, 236, 210, 38, true, false, false, true, 11);
+  Place(JvRadioGroup1);
   radioGroup_ = new QButtonGroup(this);
   for (int i = 0; i < 2; ++i) {
     RadioItems[i] = new QRadioButton(JvRadioGroup1);
     RadioItems[i]->setObjectName(QStringLiteral("JvRadioGroup1Item%1").arg(i));
-    RadioItems[i]->setGeometry(8 + i * 100, 16, 96, 18);
+    const app::layout::Rect r = app::layout::RadioItemPlace(i);
+    RadioItems[i]->setGeometry(r.left, r.top, r.width, r.height);
     radioGroup_->addButton(RadioItems[i], i);
   }
   RadioItems[0]->setChecked(true);
 
   CheckBox4 = NamedCheck(this, "CheckBox4");
-  Place(CheckBox4, 320, 237, 191, 17, true, false, false, true, 11);
+  Place(CheckBox4);
   CheckBox6 = NamedCheck(this, "CheckBox6");
-  Place(CheckBox6, 386, 237, 180, 17, true, false, false, true, 11);
+  Place(CheckBox6);
   CheckBox5 = NamedCheck(this, "CheckBox5");
-  Place(CheckBox5, 320, 257, 191, 17, true, false, false, true, 11);
+  Place(CheckBox5);
   CheckBox6->raise();
 
   Button1 = new QPushButton(this);
   Button1->setObjectName("Button1");
-  Place(Button1, 8, 244, 86, 28, true, false, false, true, 13);
+  Place(Button1);
   Button6 = NamedButton(this, "Button6");
-  Place(Button6, 8, 279, 41, 24, true, false, false, true, 11);
+  Place(Button6);
   Button6->hide();
   Button6->setEnabled(false);
 
   CheckBox1 = NamedCheck(this, "CheckBox1");
-  Place(CheckBox1, 54, 277, 73, 28, true, false, false, true, 11);
+  Place(CheckBox1);
   DateTimePicker1 = NamedPicker(this, "DateTimePicker1");
-  Place(DateTimePicker1, 127, 280, 92, 23, true, false, false, true, 12);
+  Place(DateTimePicker1);
   CheckBox2 = NamedCheck(this, "CheckBox2");
-  Place(CheckBox2, 228, 277, 65, 28, true, false, false, true, 11);
+  Place(CheckBox2);
   DateTimePicker2 = NamedPicker(this, "DateTimePicker2");
-  Place(DateTimePicker2, 293, 280, 92, 23, true, false, false, true, 12);
+  Place(DateTimePicker2);
   CheckBox3 = NamedCheck(this, "CheckBox3");
-  Place(CheckBox3, 394, 277, 65, 28, true, false, false, true, 11);
+  Place(CheckBox3);
   DateTimePicker3 = NamedPicker(this, "DateTimePicker3");
-  Place(DateTimePicker3, 460, 280, 92, 23, true, false, false, true, 12);
+  Place(DateTimePicker3);
 }
 
 void TFrmTmbrl::CreateStatusBar() {
@@ -442,10 +437,10 @@ void TFrmTmbrl::CreateStatusBar() {
     StatusPanels[i]->setFrameShape(QFrame::Panel);
     StatusPanels[i]->setFrameShadow(QFrame::Sunken);
   }
-  StatusPanels[0]->setFixedWidth(180);
+  StatusPanels[0]->setFixedWidth(app::layout::kStatusPanel0Width);
   JvStatusBar1->addWidget(StatusPanels[0]);
   JvStatusBar1->addWidget(StatusPanels[1], 1);
-  Place(JvStatusBar1, 3, 308, 577, 20, true, false, true, true, 13);
+  Place(JvStatusBar1);
 }
 
 // Pop-up menus and theme actions.
@@ -582,7 +577,7 @@ void TFrmTmbrl::SetLangNum(int langNum) {
 }
 
 void TFrmTmbrl::FitCaptions() {
-  for (const Anchored& a : anchored_) FitCaption(a.widget, a.fontPixels);
+  for (const Anchored& a : anchored_) FitCaption(a.widget, *a.place);
 }
 
 void TFrmTmbrl::SetAbortDialog(TOKRightDlg* dialog) {
@@ -862,21 +857,16 @@ void TFrmTmbrl::AddLongName(std::string_view line) {
   // its reason.
   const int first = Memo1->document()->isEmpty() ? 0 : Memo1->blockCount();
   Memo1->appendPlainText(FromBytes(line));
-  problems_.push_back({first, 0, std::string(line)});
+  problems_.Add(first, line);
 }
 
-void TFrmTmbrl::LastProblemReason(int error) {
-  if (!problems_.empty()) problems_.back().error = error;
-}
+void TFrmTmbrl::LastProblemReason(int error) { problems_.SetLastError(error); }
 
 void TFrmTmbrl::ShowProblemReason() {
-  if (!Memo1->isVisible() || problems_.empty() || Memo1->document()->isEmpty()) return;
-  const int block = Memo1->textCursor().blockNumber();
-  auto at = std::upper_bound(problems_.begin(), problems_.end(), block,
-                             [](int b, const ProblemLine& p) { return b < p.firstBlock; });
-  if (at == problems_.begin()) return;
-  --at;
-  StatusPanels[1]->setText(Tr(app::ProblemReason(at->line, at->error, LangNum)));
+  if (!Memo1->isVisible() || problems_.Empty() || Memo1->document()->isEmpty()) return;
+  if (auto reason = problems_.ReasonAt(Memo1->textCursor().blockNumber(), LangNum)) {
+    StatusPanels[1]->setText(Tr(*reason));
+  }
 }
 
 void TFrmTmbrl::SetCaption(std::string_view caption) {
@@ -1049,15 +1039,8 @@ void TFrmTmbrl::SpeedButton4Click() { Browse(ComboBox2, false, app::texts::kBrow
 
 void TFrmTmbrl::ApplyAnchors(const QSize& client) {
   for (const Anchored& a : anchored_) {
-    const QRect& d = a.design;
-    int rightGap = kDesignWidth - (d.x() + d.width());
-    int bottomGap = kDesignHeight - (d.y() + d.height());
-    int x = d.x(), w = d.width(), y = d.y(), h = d.height();
-    if (a.left && a.right) w = client.width() - d.x() - rightGap;
-    else if (a.right) x = client.width() - rightGap - d.width();
-    if (a.top && a.bottom) h = client.height() - d.y() - bottomGap;
-    else if (a.bottom) y = client.height() - bottomGap - d.height();
-    a.widget->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
+    const app::layout::Rect r = app::layout::Anchored(*a.place, client.width(), client.height());
+    a.widget->setGeometry(r.left, r.top, r.width, r.height);
   }
 }
 

@@ -15,6 +15,8 @@
 #include "app/fit.h"
 #include "app/histogram.h"
 #include "app/last_access.h"
+#include "app/layout.h"
+#include "app/problem_reason.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "engine/conditions.h"
@@ -210,9 +212,7 @@ class TFrmTmbrl : public QWidget {
  private:
   struct Anchored {
     QWidget* widget;
-    QRect design;
-    bool left, top, right, bottom;
-    int fontPixels;
+    const app::layout::ControlPlace* place;
   };
 
   void CreateControls();
@@ -223,8 +223,8 @@ class TFrmTmbrl : public QWidget {
   void CreateStatusBar();
   void CreateMenus();
   void BindHandlers();
-  void Place(QWidget* widget, int left, int top, int width, int height, bool anchorLeft, bool anchorTop,
-             bool anchorRight, bool anchorBottom, int fontPixels, bool bold = false);
+  // Places |widget| as app::layout has the control of its name.
+  void Place(QWidget* widget);
   void ApplyAnchors(const QSize& client);
   void FitCaptions();
   void ApplyPending(bool final);
@@ -280,13 +280,8 @@ class TFrmTmbrl : public QWidget {
   bool captionPending_ = false;
   std::optional<bool> freeSpaceStored_;  // the Extras keys, once read or set
   std::optional<bool> recordRunsStored_;
-  // The long-name lines of the run: first block in Memo1, reason, text.
-  struct ProblemLine {
-    int firstBlock;
-    int error;
-    std::string line;
-  };
-  std::vector<ProblemLine> problems_;
+  // The long-name lines of the run, by their first block in Memo1.
+  app::ProblemLines problems_;
   // Every file the last run judged, for AuditItem.
   app::SelectionAudit audit_;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/switch_looks.h"
 #include "app/texts.h"
 #include "window/Org_SWSet.h"
 #include "window/captions.h"
@@ -43,90 +44,53 @@ void AccessControl::BindHandlers() {
   QObject::connect(w_.N1, &QAction::triggered, &w_, [this] { N1Click(); });
 }
 
-void AccessControl::RefreshAccessControlState(bool announce) {
-  const app::AccessClass found = w_.LastAccess.Refresh(announce);
-  if (found == app::AccessClass::kNotAvailable || found == app::AccessClass::kError) return;
-  const int lang = w_.LangNum;
+void AccessControl::ApplyLooks(const app::SwitchLooks& looks) {
+  if (looks.capacityUnticked && w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
+  if (looks.message) dialogs_.ShowMessage(QString::fromStdString(*looks.message));
+  if (looks.caption) w_.Button5->setText(QString::fromStdString(*looks.caption));
+  if (looks.hint) w_.Button5->setToolTip(QString::fromStdString(*looks.hint));
+  if (looks.accessDateUnticked && w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
+  if (looks.capacityEnabled) {
+    if (!*looks.capacityEnabled && w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
+    w_.JvCheckBox1->setEnabled(*looks.capacityEnabled);
+  }
+  if (looks.accessDateEnabled) w_.DateTimePicker1->setEnabled(*looks.accessDateEnabled);
+  ApplyNote(looks.note);
+  if (looks.closeWindow) w_.close();
+}
+
+void AccessControl::ApplyNote(app::NoteChange change) {
   QLabel* note = w_.StatusPanels[1];
-  if (found == app::AccessClass::kBlocked) {
-    if (announce) dialogs_.ShowMessage(Tr(texts::kBlockedMessage, lang));
-    w_.Button5->setText(Tr(texts::kBlockedCaption, lang));
-    if (lang != 0) w_.Button5->setToolTip(Tr(texts::kBlockedHint, lang));
-    if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
-    w_.JvCheckBox1->setEnabled(false);
-    if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-    if (!note->text().isEmpty()) note->clear();
-  } else {
-    if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-    if (announce) dialogs_.ShowMessage(Tr(texts::kReadyMessage, lang));
-    w_.Button5->setText(Tr(texts::kReadyCaption, lang));
-    if (lang != 0) w_.Button5->setToolTip(Tr(texts::kReadyHint, lang));
-    w_.JvCheckBox1->setEnabled(true);
-    if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-    if (!w_.DateTimePicker1->isEnabled()) w_.DateTimePicker1->setEnabled(true);
-    if (note->text().isEmpty()) {
-      w_.ApplyStatusFont();
-      note->setText(Tr(texts::kAccessNote, lang));
-    }
+  if (change == app::NoteChange::kClear && !note->text().isEmpty()) note->clear();
+  if (change == app::NoteChange::kAccessNote && note->text().isEmpty()) {
+    w_.ApplyStatusFont();
+    note->setText(Tr(texts::kAccessNote, w_.LangNum));
   }
 }
 
-void AccessControl::CheckBox1Click() {
-  if (w_.CheckBox1->isChecked()) {
+void AccessControl::RefreshAccessControlState(bool announce) {
+  const app::AccessClass found = w_.LastAccess.Refresh(announce);
+  if (auto looks = app::RefreshLooks(found, announce, w_.LangNum)) ApplyLooks(*looks);
+}
+
+void AccessControl::DateBoxClick(int kind) {
+  QCheckBox* boxes[] = {w_.CheckBox1, w_.CheckBox2, w_.CheckBox3};
+  QDateEdit* pickers[] = {w_.DateTimePicker1, w_.DateTimePicker2, w_.DateTimePicker3};
+  const app::DateBoxLook look = app::DateBoxLooks(kind, boxes[kind]->isChecked());
+  if (look.refresh) {
     RefreshAccessControlState(true);
     return;
   }
-  w_.DateTimePicker1->setEnabled(false);
-  if (!w_.StatusPanels[1]->text().isEmpty()) w_.StatusPanels[1]->clear();
+  if (look.pickerEnabled) pickers[kind]->setEnabled(*look.pickerEnabled);
+  ApplyNote(look.note);
 }
-
-void AccessControl::CheckBox2Click() { w_.DateTimePicker2->setEnabled(w_.CheckBox2->isChecked()); }
-
-void AccessControl::CheckBox3Click() { w_.DateTimePicker3->setEnabled(w_.CheckBox3->isChecked()); }
 
 void AccessControl::Button5Click() {
   const int lang = w_.LangNum;
-  auto setLook = [&](const app::Text& caption, const app::Text& hint) {
-    w_.Button5->setText(Tr(caption, lang));
-    w_.Button5->setToolTip(Tr(hint, lang));
-  };
-  if (w_.Button5->text() == Tr(texts::kBlockedCaption, lang)) {
-    // Towards the ready class.
-    w_.Button5->setToolTip(Tr(texts::kBlockedHint, lang));
-    w_.JvCheckBox1->setEnabled(true);
-    switch (w_.LastAccess.Switch(0x80000001u, lang)) {
-      case app::SwitchAnswer::kFailed:
-      case app::SwitchAnswer::kUndoFailed:
-        return;
-      case app::SwitchAnswer::kYes:
-        setLook(texts::kReadyCaption, texts::kReadyHint);
-        w_.close();
-        return;
-      case app::SwitchAnswer::kNo:
-        setLook(texts::kBlockedCaption, texts::kBlockedHint);
-        if (w_.JvCheckBox1->isEnabled()) {
-          if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-          w_.JvCheckBox1->setEnabled(false);
-        }
-        return;
-    }
-  }
-  // Towards the blocked class.
-  w_.JvCheckBox1->setEnabled(false);
-  if (w_.JvCheckBox1->isChecked()) w_.JvCheckBox1->setChecked(false);
-  switch (w_.LastAccess.Switch(0x80000000u, lang)) {
-    case app::SwitchAnswer::kFailed:
-    case app::SwitchAnswer::kUndoFailed:
-      return;
-    case app::SwitchAnswer::kYes:
-      if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
-      setLook(texts::kBlockedCaption, texts::kBlockedHint);
-      w_.close();
-      return;
-    case app::SwitchAnswer::kNo:
-      setLook(texts::kReadyCaption, texts::kReadyHint);
-      return;
-  }
+  const bool towardsReady = app::SwitchTowardsReady(w_.Button5->text().toStdString(), lang);
+  ApplyLooks(app::SwitchStartLooks(towardsReady, lang));
+  const app::SwitchAnswer answer = w_.LastAccess.Switch(app::SwitchValue(towardsReady), lang);
+  if (auto looks = app::SwitchEndLooks(towardsReady, answer, lang)) ApplyLooks(*looks);
 }
 
 void AccessControl::N1Click() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/switch_looks.h"
 #include "lastaccess/access_control.h"
 #include "lastaccess/last_access_setting.h"
 #include "lastaccess/restart.h"
@@ -37,13 +38,17 @@ class AccessControl : public lastaccess::IAccessControl {
   void RestartComputer() override;
 
   void Button5Click();
-  void CheckBox1Click();
-  void CheckBox2Click();
-  void CheckBox3Click();
+  void CheckBox1Click() { DateBoxClick(0); }
+  void CheckBox2Click() { DateBoxClick(1); }
+  void CheckBox3Click() { DateBoxClick(2); }
   void N1Click();
 
  private:
   void BindHandlers();
+  // Shows what app/switch_looks.h decided.
+  void ApplyLooks(const app::SwitchLooks& looks);
+  void ApplyNote(app::NoteChange change);
+  void DateBoxClick(int kind);
 
   TFrmTmbrl& w_;
   IDialogs& dialogs_;

@@ -1,35 +1,15 @@
 #include "window/folder_fields.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/history.h"
-#include "app/texts.h"
-#include "platform/fs.h"
 #include "window/Tmbrl.h"
 
 namespace tamberlo::window {
-
-int PathLstMax = app::kPathLstMax;
-int SrcLstIdx = 0;
-int DstLstIdx = 0;
-
-namespace {
-
-const char* NoticeFor(bool source) {
-  return source ? app::texts::kNoSourceNotice : app::texts::kNoDestinationNotice;
-}
-
-bool NamesFolderOrEmpty(const QString& text) {
-  return text.isEmpty() || platform::IsExistingFolder(QFile::encodeName(text).toStdString());
-}
-
-}  // namespace
 
 void HistoryComboBox::showPopup() {
   if (onDropDown) onDropDown();
@@ -39,42 +19,6 @@ void HistoryComboBox::showPopup() {
 void HistoryComboBox::hidePopup() {
   QComboBox::hidePopup();
   if (onCloseUp) onCloseUp();
-}
-
-namespace {
-
-std::vector<std::string> Entries(const QComboBox* field) {
-  std::vector<std::string> list;
-  list.reserve(static_cast<std::size_t>(field->count()));
-  for (int i = 0; i < field->count(); ++i) list.push_back(field->itemText(i).toStdString());
-  return list;
-}
-
-}  // namespace
-
-// The rules work on the list's strings; the drop-down list makes the same
-// changes, so its selection and text behave as the platform's do.
-void RemoveHistoryDuplicate(int count, QComboBox* field) {
-  std::vector<std::string> list = Entries(field);
-  const int removed = app::RemoveHistoryDuplicate(count, list);
-  if (removed >= 0) DeleteHistoryEntry(field, removed);
-}
-
-void AddToHistoryList(QComboBox* field, const QString& text) {
-  std::vector<std::string> list = Entries(field);
-  const app::HistoryChange change = app::AddToHistory(list, text.toStdString(), PathLstMax);
-  const QSignalBlocker quiet(field);
-  field->insertItem(0, text);
-  if (change.duplicateRemoved >= 0) DeleteHistoryEntry(field, change.duplicateRemoved);
-  if (change.overflowRemoved >= 0) DeleteHistoryEntry(field, change.overflowRemoved);
-}
-
-void DeleteHistoryEntry(QComboBox* field, int index) {
-  if (index < 0 || index >= field->count()) return;
-  const QSignalBlocker quiet(field);
-  const QString text = field->currentText();
-  field->removeItem(index);
-  field->setEditText(text);
 }
 
 FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
@@ -95,9 +39,9 @@ FolderFields::FolderFields(TFrmTmbrl& window) : QObject(&window), w_(window) {
     });
     // Qt hides the list before it sets the picked index, so the close-up
     // sees the previous one; the pick itself is taken when it is set.
-    connect(field, &QComboBox::activated, this, [this, source] { CloseUp(source); });
+    connect(field, &QComboBox::activated, this, [this, source] { rules_.CloseUp(source); });
     if (auto* history = dynamic_cast<HistoryComboBox*>(field)) {
-      history->onCloseUp = [this, source] { CloseUp(source); };
+      history->onCloseUp = [this, source] { rules_.CloseUp(source); };
       history->onDropDown = [this, source] { seen_[source ? 0 : 1] = Field(source)->currentText(); };
     }
     // The field forwards its keys and focus changes to its text part
@@ -135,11 +79,11 @@ bool FolderFields::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
       case QEvent::MouseButtonDblClick:
-        DblClick(source);
+        rules_.DblClick(source);
         break;
       case QEvent::FocusOut:
         // Opening the field's own list is no leaving of the field.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) Exit(source);
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) rules_.Exit(source);
         break;
       default:
         break;
@@ -150,59 +94,59 @@ bool FolderFields::eventFilter(QObject* watched, QEvent* event) {
 
 void FolderFields::Change(bool source) {
   seen_[source ? 0 : 1] = Field(source)->currentText();
-  if (NamesFolderOrEmpty(Field(source)->currentText())) {
-    TreeCopyBack(source);
-    return;
-  }
-  w_.StatusPanels[1]->setText(QString::fromUtf8(NoticeFor(source)));
-  w_.Button1->setEnabled(false);
-}
-
-void FolderFields::TreeCopyBack(bool source) {
-  // Tree Copy comes back as soon as both fields name folders (or are
-  // empty); the field's own notice goes with it.
-  if (!NamesFolderOrEmpty(Field(source)->currentText())) return;
-  QLabel* panel = w_.StatusPanels[1];
-  if (panel->text() == QString::fromUtf8(NoticeFor(source))) panel->clear();
-  if (!w_.Running() && NamesFolderOrEmpty(Field(!source)->currentText())) w_.Button1->setEnabled(true);
-}
-
-void FolderFields::CloseUp(bool source) {
-  int index = Field(source)->currentIndex();
-  if (index >= 0) (source ? SrcLstIdx : DstLstIdx) = index;
-}
-
-void FolderFields::AddToHistory(bool source) {
-  QComboBox* field = Field(source);
-  const QString text = field->currentText();
-  AddToHistoryList(field, text);
-  const QSignalBlocker quiet(field);
-  field->setEditText(field->itemText(0));
-}
-
-void FolderFields::DblClick(bool source) {
-  QComboBox* field = Field(source);
-  if (field->currentText().isEmpty()) {
-    DeleteHistoryEntry(field, source ? SrcLstIdx : DstLstIdx);
-    return;
-  }
-  AddToHistory(source);
-}
-
-void FolderFields::Exit(bool source) {
-  if (Field(source)->currentText().isEmpty()) return;
-  AddToHistory(source);
+  rules_.Change(source);
 }
 
 bool FolderFields::KeyPress(bool source, int key) {
   if (key != 13) return false;
-  QComboBox* field = Field(source);
-  if (field->currentText().isEmpty()) {
-    DeleteHistoryEntry(field, source ? SrcLstIdx : DstLstIdx);
-    return true;
-  }
-  AddToHistory(source);
+  rules_.Enter(source);
   return true;
 }
+
+// The rules work on the list's strings; the drop-down list makes the same
+// changes, quietly, so its selection and text behave as the platform's do.
+std::string FolderFields::FieldText(bool source) const { return Field(source)->currentText().toStdString(); }
+
+std::vector<std::string> FolderFields::FieldList(bool source) const {
+  const QComboBox* field = Field(source);
+  std::vector<std::string> list;
+  list.reserve(static_cast<std::size_t>(field->count()));
+  for (int i = 0; i < field->count(); ++i) list.push_back(field->itemText(i).toStdString());
+  return list;
+}
+
+int FolderFields::FieldIndex(bool source) const { return Field(source)->currentIndex(); }
+
+void FolderFields::SetFieldText(bool source, const std::string& text) {
+  const QSignalBlocker quiet(Field(source));
+  Field(source)->setEditText(QString::fromStdString(text));
+}
+
+void FolderFields::InsertEntry(bool source, int index, const std::string& text) {
+  const QSignalBlocker quiet(Field(source));
+  Field(source)->insertItem(index, QString::fromStdString(text));
+}
+
+void FolderFields::RemoveEntry(bool source, int index) {
+  QComboBox* field = Field(source);
+  const QSignalBlocker quiet(field);
+  const QString text = field->currentText();
+  field->removeItem(index);
+  field->setEditText(text);
+}
+
+std::string FolderFields::Notice() const { return w_.StatusPanels[1]->text().toStdString(); }
+
+void FolderFields::SetNotice(const std::string& text) {
+  if (text.empty()) {
+    w_.StatusPanels[1]->clear();
+  } else {
+    w_.StatusPanels[1]->setText(QString::fromStdString(text));
+  }
+}
+
+void FolderFields::EnableTreeCopy(bool enabled) { w_.Button1->setEnabled(enabled); }
+
+bool FolderFields::Running() const { return w_.Running(); }
 
 }  // namespace tamberlo::window

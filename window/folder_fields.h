@@ -1,20 +1,22 @@
-// The two folder fields: existence check while the user types, history
-// lists (most recent first, no duplicates, at most PathLstMax entries) and
-// their commit handlers.
+// The two folder fields' widgets: their events go to app::FolderFieldRules
+// (existence check, histories, the picked entry, Tree Copy back), which
+// reads and changes the combo boxes through IFolderFieldView.
 #pragma once
 
 #include <QComboBox>
 #include <QObject>
 #include <functional>
 
+#include "app/folder_fields.h"
+
 namespace tamberlo::window {
 
 class TFrmTmbrl;
 
 // History limit of each field, and the entry last picked from each list.
-extern int PathLstMax;
-extern int SrcLstIdx;
-extern int DstLstIdx;
+using app::DstLstIdx;
+using app::PathLstMax;
+using app::SrcLstIdx;
 
 // An editable combo box that tells when its drop-down list opens and
 // closes.
@@ -27,36 +29,26 @@ class HistoryComboBox : public QComboBox {
   void hidePopup() override;
 };
 
-// Removes the first entry among 1 .. count-1 that equals entry 0 exactly.
-void RemoveHistoryDuplicate(int count, QComboBox* field);
-// Puts |text| at the top of |field|'s list; steps 1 to 3 of the rule (the
-// caller sets the text, step 4).
-void AddToHistoryList(QComboBox* field, const QString& text);
-// Deletes entry |index| (nothing when outside the list); the text stays.
-void DeleteHistoryEntry(QComboBox* field, int index);
-
 // Binds the handlers of both fields to the window's controls.
-class FolderFields : public QObject {
+class FolderFields : public QObject, private app::IFolderFieldView {
  public:
   explicit FolderFields(TFrmTmbrl& window);
   ~FolderFields() override;
 
   void ComboBox1Change() { Change(true); }
   void ComboBox2Change() { Change(false); }
-  void ComboBox1CloseUp() { CloseUp(true); }
-  void ComboBox2CloseUp() { CloseUp(false); }
-  void ComboBox1DblClick() { DblClick(true); }
-  void ComboBox2DblClick() { DblClick(false); }
-  void ComboBox1Exit() { Exit(true); }
-  void ComboBox2Exit() { Exit(false); }
+  void ComboBox1CloseUp() { rules_.CloseUp(true); }
+  void ComboBox2CloseUp() { rules_.CloseUp(false); }
+  void ComboBox1DblClick() { rules_.DblClick(true); }
+  void ComboBox2DblClick() { rules_.DblClick(false); }
+  void ComboBox1Exit() { rules_.Exit(true); }
+  void ComboBox2Exit() { rules_.Exit(false); }
   // True when the key was Enter (it is swallowed).
   bool ComboBox1KeyPress(int key) { return KeyPress(true, key); }
   bool ComboBox2KeyPress(int key) { return KeyPress(false, key); }
-  void AddToHistory(bool source);
-  // When the field names a folder (or is empty): its notice goes, and Tree
-  // Copy comes back if the other field names a folder too. No notice is
-  // ever shown from here (browsing runs no existence check).
-  void TreeCopyBack(bool source);
+  void AddToHistory(bool source) { rules_.AddToHistory(source); }
+  // After browsing (app::FolderFieldRules::TreeCopyBack).
+  void TreeCopyBack(bool source) { rules_.TreeCopyBack(source); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,12 +56,22 @@ class FolderFields : public QObject {
  private:
   QComboBox* Field(bool source) const;
   void Change(bool source);
-  void CloseUp(bool source);
-  void DblClick(bool source);
-  void Exit(bool source);
   bool KeyPress(bool source, int key);
 
+  // app::IFolderFieldView on the combo boxes and the window.
+  std::string FieldText(bool source) const override;
+  std::vector<std::string> FieldList(bool source) const override;
+  int FieldIndex(bool source) const override;
+  void SetFieldText(bool source, const std::string& text) override;
+  void InsertEntry(bool source, int index, const std::string& text) override;
+  void RemoveEntry(bool source, int index) override;
+  std::string Notice() const override;
+  void SetNotice(const std::string& text) override;
+  void EnableTreeCopy(bool enabled) override;
+  bool Running() const override;
+
   TFrmTmbrl& w_;
+  app::FolderFieldRules rules_{*this};
   // Each field's text when its existence check last could have run: the
   // combo box activates an entry also when its text does not change (the
   // list opened and closed, the field left with an entry's text), and

@@ -372,7 +372,8 @@ HistogramDialog::HistogramDialog(std::string source, std::string destination, en
       source_(std::move(source)),
       destination_(std::move(destination)),
       conditions_(conditions),
-      pick_(std::move(pick)) {
+      pick_(std::move(pick)),
+      picks_(conditions_.dates) {
   using namespace app::texts;
   const int lang = conditions_.langNum;
   setObjectName("HistogramDialog");
@@ -416,12 +417,6 @@ HistogramDialog::HistogramDialog(std::string source, std::string destination, en
   layout->addWidget(hint);
   layout->addLayout(buttons);
   resize(900, 520);
-  // The date conditions ticked in the window are the chosen cut-offs.
-  const engine::DateCondition* dates[] = {&conditions_.dates.access, &conditions_.dates.modified,
-                                          &conditions_.dates.created};
-  for (int kind = 0; kind < app::kDateKinds; ++kind) {
-    if (dates[kind]->checked) chosen_[kind] = app::CalendarDay{dates[kind]->since.year, dates[kind]->since.month, dates[kind]->since.day};
-  }
 
   for (QComboBox* box : {StepBox, KindBox, MeasureBox}) {
     connect(box, &QComboBox::currentIndexChanged, this, [this] { Show(); });
@@ -431,11 +426,12 @@ HistogramDialog::HistogramDialog(std::string source, std::string destination, en
   connect(StopButton, &QPushButton::clicked, this, [] { engine::AbortFlag.store(true); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { reject(); });
   Chart->clicked = [this](int index) {
-    if (walking_ || !pick_) return;
-    const app::CalendarDay day = Chart->Buckets()[index].first;
-    chosen_[KindBox->currentIndex()] = day;
-    Chart->SetChosen(day);
-    pick_(static_cast<app::DateKind>(KindBox->currentIndex()), day);
+    if (!pick_) return;
+    const auto kind = static_cast<app::DateKind>(KindBox->currentIndex());
+    const std::optional<app::CalendarDay> day = picks_.Click(kind, Chart->Buckets(), index, walking_);
+    if (!day) return;
+    Chart->SetChosen(*day);
+    pick_(kind, *day);
   };
 }
 
@@ -491,7 +487,7 @@ void HistogramDialog::Show() {
   }
   Chart->SetBuckets(buckets, step, MeasureBox->currentIndex() == 0, lang);
   Chart->SetMark(mark_);
-  Chart->SetChosen(chosen_[KindBox->currentIndex()]);
+  Chart->SetChosen(picks_.Chosen(static_cast<app::DateKind>(KindBox->currentIndex())));
   QString summary =
       Tr(app::texts::kHistogramSummary, lang).arg(byDay_.files).arg(Megabytes(byDay_.bytes)).arg(byDay_.unreadable);
   if (available_) summary += "  " + Tr(app::texts::kHistogramFree, lang).arg(Megabytes(*available_));

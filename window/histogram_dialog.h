@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/histogram.h"
+#include "app/histogram_pick.h"
 
 class QComboBox;
 class QLabel;
@@ -141,7 +142,7 @@ class HistogramDialog : public QDialog {
   app::Histogram byDay_;
   std::optional<std::uint64_t> available_;  // the destination's free bytes, when it is known
   std::optional<app::CalendarDay> mark_;
-  std::array<std::optional<app::CalendarDay>, app::kDateKinds> chosen_;  // the cut-off of each date kind
+  app::HistogramPicks picks_;  // the cut-off of each date kind
   bool walked_ = false, walking_ = false, closeAfterWalk_ = false;
 };
 
