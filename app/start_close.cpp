@@ -51,12 +51,14 @@ void Session::FormCreate(IStartUpView& view) {
   const SettingsRead read = ReadSettings(IniFile(paths_.iniFile));
   const Settings& settings = read.settings;
   const HorizontalSpan placed = view.PlaceWindow(settings.left, settings.top, settings.width, settings.height);
-  if (!view.ApplyTheme(settings.theme)) ask_.ShowError("Style " + std::to_string(settings.theme) + " could not be applied");
+  if (!view.ApplyTheme(settings.theme)) {
+    ask_.ShowError("Style " + std::to_string(settings.theme) + " could not be applied");
+  }
   if (const std::optional<HorizontalSpan> desktop = view.VirtualDesktop()) {
     view.MoveWindowLeft(CorrectedLeft(placed.left, placed.width, desktop->left, desktop->width));
   }
-  const int langNum = ReadLanguageOverride(settings.lang, LanguageOverrideStore(places_.languageOverrideFile),
-                                           places_.executablePath);
+  const int langNum =
+      ReadLanguageOverride(settings.lang, LanguageOverrideStore(places_.languageOverrideFile), places_.executablePath);
   view.ApplyLanguage(langNum);
   view.ApplySettings(settings);
   if (read.badInitialValue) {

@@ -28,9 +28,9 @@ enum class FolderField { kSource, kDestination };
 // Where the program file is and where its settings may be, as the program's
 // start finds them.
 struct ProgramPlaces {
-  std::string executablePath;            // full path of the program file
-  SettingsFolderCandidates candidates;   // where the settings may live
-  std::string languageOverrideFile;      // the per-user language override store
+  std::string executablePath;           // full path of the program file
+  SettingsFolderCandidates candidates;  // where the settings may live
+  std::string languageOverrideFile;     // the per-user language override store
 };
 
 // Chosen at start-up: Application_Path (with a trailing "/"), MyAppDataPath

@@ -15,12 +15,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "lastaccess/access_control.h"
 #include "app/history.h"
 #include "app/start_close.h"
+#include "lastaccess/access_control.h"
 #include "window/Tmbrl.h"
-#include "window/dialogs.h"
 #include "window/captions.h"
+#include "window/dialogs.h"
 #include "window/folder_fields.h"
 
 // The style sheets live in a static library; their resources are
@@ -190,7 +190,7 @@ void Shell::BindHandlers() {
   QObject::connect(w_.LANG0, &QAction::triggered, &w_, [this] { LANG0Click(); });
   QObject::connect(w_.LANG1, &QAction::triggered, &w_, [this] { LANG1Click(); });
   for (int i = 0; i < 6; ++i) QObject::connect(w_.Theme[i], &QAction::triggered, &w_, [this, i] { ThemeExecute(i); });
-  w_.closeQuery = [this] { return session_.FormCloseQuery(); };
+  w_.closeQuery = [this] { return FormCloseQuery(); };
   w_.closeHandler = [this] { FormClose(); };
 }
 
@@ -203,6 +203,8 @@ void Shell::ApplyLanguageMarks() {
 }
 
 void Shell::FormCreate() { session_.FormCreate(*view_); }
+
+bool Shell::FormCloseQuery() { return session_.FormCloseQuery(); }
 
 void Shell::FormClose() { session_.FormClose(*view_); }
 

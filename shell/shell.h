@@ -48,6 +48,7 @@ class Shell {
   ~Shell();
 
   void FormCreate();
+  bool FormCloseQuery();  // false keeps the window open
   void FormClose();
   void LANG0Click();
   void LANG1Click();

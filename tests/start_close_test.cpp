@@ -233,7 +233,9 @@ TEST_F(SessionTest, StartUpTable) {
     WriteIni(c.ini);
     test::WriteFile(folder + "/$SrcPathLst.Txt", "/one\n");
     fs::remove_all(dir / "override");
-    if (*c.languageOverride) app::LanguageOverrideStore(Places().languageOverrideFile).Write(dir / "bin/tamberlo", c.languageOverride);
+    if (*c.languageOverride) {
+      app::LanguageOverrideStore(Places().languageOverrideFile).Write(dir / "bin/tamberlo", c.languageOverride);
+    }
     window.themeApplies = c.themeApplies;
     window.desktop = c.desktop;
     app::Session session(ask, lastAccess, access, Places());
