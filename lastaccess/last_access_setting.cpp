@@ -1,4 +1,5 @@
 #include "lastaccess/last_access_setting.h"
+#include "lastaccess/restart.h"
 
 #include <cstdio>
 
@@ -45,6 +46,16 @@ WriteOutcome::Kind WriteLastAccessSetting(ILastAccessStore& store, std::uint32_t
     record->last = value;
   }
   return outcome.kind;
+}
+
+std::vector<std::string> FailureLines(IRestarter::Outcome outcome) {
+  switch (outcome) {
+    case IRestarter::Outcome::kRequested: return {};
+    case IRestarter::Outcome::kNoLoginManager: return {"OpenProcessToken", "ExitWindowsEx ERROR"};
+    case IRestarter::Outcome::kNotPermitted: return {"AdjustTokenPrivileges ERROR", "ExitWindowsEx ERROR"};
+    case IRestarter::Outcome::kRefused: return {"ExitWindowsEx ERROR"};
+  }
+  return {};
 }
 
 }  // namespace tamberlo::lastaccess

@@ -19,14 +19,4 @@ IRestarter::Outcome LogindRestarter::Reboot() {
   return reply.isValid() ? Outcome::kRequested : Outcome::kRefused;
 }
 
-std::vector<std::string> FailureLines(IRestarter::Outcome outcome) {
-  switch (outcome) {
-    case IRestarter::Outcome::kRequested: return {};
-    case IRestarter::Outcome::kNoLoginManager: return {"OpenProcessToken", "ExitWindowsEx ERROR"};
-    case IRestarter::Outcome::kNotPermitted: return {"AdjustTokenPrivileges ERROR", "ExitWindowsEx ERROR"};
-    case IRestarter::Outcome::kRefused: return {"ExitWindowsEx ERROR"};
-  }
-  return {};
-}
-
 }  // namespace tamberlo::lastaccess

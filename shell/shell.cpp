@@ -15,14 +15,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "lastaccess/access_control.h"
 #include "app/history.h"
-#include "app/ini_file.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "app/start_close.h"
+#include "lastaccess/access_control.h"
 #include "window/Tmbrl.h"
-#include "window/dialogs.h"
 #include "window/captions.h"
+#include "window/dialogs.h"
 #include "window/folder_fields.h"
 
 // The style sheets live in a static library; their resources are
@@ -31,9 +29,6 @@ static void InitThemeResources() { Q_INIT_RESOURCE(themes); }
 
 namespace tamberlo::shell {
 namespace {
-
-using window::Tr;
-namespace texts = app::texts;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -62,14 +57,128 @@ bool ApplyTheme(int styleNum) {
 }
 
 int CorrectedLeft(int left, int width, int desktopLeft, int desktopWidth) {
-  if (desktopLeft > left) return desktopLeft;
-  if (left + width > desktopLeft + desktopWidth) return desktopLeft + desktopWidth - width;
-  return left;
+  return app::CorrectedLeft(left, width, desktopLeft, desktopWidth);
 }
+
+// The main window as the start-up, the close and the relaunch see it.
+class Shell::View : public app::IStartUpView, public app::ICloseView, public app::IRelaunchView {
+ public:
+  explicit View(Shell& shell) : shell_(shell), w_(shell.w_) {}
+
+  // Start-up.
+  void ResetState() override {
+    w_.ClickCount = 0;
+    window::StatusFontSize = 8;
+    window::PathLstMax = app::kPathLstMax;
+  }
+  void SetSettingsPaths(const app::SettingsPaths& paths) override {
+    w_.Application_Path = Q(paths.applicationPath);
+    w_.MyAppDataPath = Q(paths.settingsFolder);
+    w_.IniFilePath = Q(paths.iniFile);
+  }
+  app::HorizontalSpan PlaceWindow(int left, int top, int width, int height) override {
+    w_.SetOuterGeometry(left, top, width, height);
+    return {w_.x(), w_.OuterSize().width()};
+  }
+  bool ApplyTheme(int styleNum) override {
+    w_.StyleNum = styleNum;
+    const bool applied = shell::ApplyTheme(styleNum);
+    for (int i = 0; i < 6; ++i) w_.Theme[i]->setChecked(i == styleNum);
+    return applied;
+  }
+  std::optional<app::HorizontalSpan> VirtualDesktop() const override {
+    QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry() : QRect();
+    if (!desktop.isValid()) return std::nullopt;
+    return app::HorizontalSpan{desktop.left(), desktop.width()};
+  }
+  void MoveWindowLeft(int left) override { w_.move(left, w_.y()); }
+  void ApplyLanguage(int langNum) override {
+    w_.LangNum = langNum;
+    shell_.ApplyLanguageMarks();
+  }
+  void ApplySettings(const app::Settings& settings) override {
+    w_.SetCopyJobs(settings.jobs);
+    w_.ApplySettings(settings);
+  }
+  void FinishStartUp(std::string_view title) override {
+    QPalette p = w_.JvCheckBox1->palette();
+    p.setColor(QPalette::WindowText, QColor(0xd0, 0, 0));
+    w_.JvCheckBox1->setPalette(p);
+    w_.StatusPanels[0]->clear();
+    w_.setWindowTitle(Q(std::string(title)));
+  }
+  std::string FolderText(app::FolderField field) const override { return S(Box(field)->currentText()); }
+  void ShowHistory(app::FolderField field, const app::HistoryShown& history) override {
+    QComboBox* box = Box(field);
+    box->clear();
+    if (history.items.empty()) {
+      box->setEditText(QString());
+      return;
+    }
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(history.items.size()));
+    for (const std::string& e : history.items) items << Q(e);
+    box->addItems(items);
+    box->setCurrentIndex(history.currentIndex);
+    if (history.currentIndex < 0) box->setEditText(Q(history.editText));
+  }
+
+  // Close.
+  int LangNum() const override { return w_.LangNum; }
+  void UntickAccessDate() override {
+    if (w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
+  }
+  app::Settings CollectSettings() const override { return w_.CollectSettings(); }
+  std::vector<std::string> HistoryItems(app::FolderField field) const override {
+    const QComboBox* box = Box(field);
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
+    return out;
+  }
+
+  // Relaunch.
+  void KeepLangNum(int langNum) override { w_.LangNum = langNum; }
+  void KeepStyleNum(int styleNum) override { w_.StyleNum = styleNum; }
+  bool StopRunThen(std::function<void()> then) override {
+    if (!w_.Running()) return false;
+    w_.StopRunThen(std::move(then));
+    return true;
+  }
+  bool CloseWindow() override {
+    w_.close();
+    return !w_.isVisible();
+  }
+  void ReleaseInstanceLock() override {
+    if (shell_.env_.releaseLock) shell_.env_.releaseLock();
+  }
+  void StartNewInstance() override {
+    if (shell_.env_.startNewInstance) shell_.env_.startNewInstance();
+  }
+  void EndMessageLoop() override { QCoreApplication::quit(); }
+
+ private:
+  QComboBox* Box(app::FolderField field) const {
+    return field == app::FolderField::kSource ? w_.ComboBox1 : w_.ComboBox2;
+  }
+
+  Shell& shell_;
+  window::TFrmTmbrl& w_;
+};
+
+namespace {
+
+app::ProgramPlaces Places(const ShellEnvironment& env) {
+  return {S(env.executablePath), env.candidates, env.languageOverrideFile};
+}
+
+}  // namespace
 
 Shell::Shell(window::TFrmTmbrl& window, window::IDialogs& dialogs, lastaccess::IAccessControl& access,
              ShellEnvironment environment)
-    : w_(window), dialogs_(dialogs), access_(access), env_(std::move(environment)) {
+    : w_(window),
+      env_(std::move(environment)),
+      session_(dialogs, window.LastAccess, access, Places(env_)),
+      view_(std::make_unique<View>(*this)) {
   BindHandlers();
 }
 
@@ -81,7 +190,7 @@ void Shell::BindHandlers() {
   QObject::connect(w_.LANG0, &QAction::triggered, &w_, [this] { LANG0Click(); });
   QObject::connect(w_.LANG1, &QAction::triggered, &w_, [this] { LANG1Click(); });
   for (int i = 0; i < 6; ++i) QObject::connect(w_.Theme[i], &QAction::triggered, &w_, [this, i] { ThemeExecute(i); });
-  w_.closeQuery = [this] { return access_.FormCloseQuery(); };
+  w_.closeQuery = [this] { return FormCloseQuery(); };
   w_.closeHandler = [this] { FormClose(); };
 }
 
@@ -93,148 +202,18 @@ void Shell::ApplyLanguageMarks() {
   }
 }
 
-void Shell::FormCreate() {
-  // 1. State set before reading.
-  w_.ClickCount = 0;
-  w_.LastAccess.Reset();
-  window::StatusFontSize = 8;
-  window::PathLstMax = app::kPathLstMax;
+void Shell::FormCreate() { session_.FormCreate(*view_); }
 
-  // 2. Settings folder and file.
-  QFileInfo program(env_.executablePath);
-  w_.Application_Path = program.absolutePath() + QLatin1Char('/');
-  w_.MyAppDataPath = Q(app::ChooseSettingsFolder(env_.candidates));
-  w_.IniFilePath = Q(app::IniFilePathFor(S(w_.MyAppDataPath), S(program.fileName())));
-  window::InstallNotesFiles(w_.MyAppDataPath);
+bool Shell::FormCloseQuery() { return session_.FormCloseQuery(); }
 
-  // 3 to 16. Read the settings file, then apply it in the sequence's order.
-  const app::SettingsRead read = app::ReadSettings(app::IniFile(S(w_.IniFilePath)));
-  const app::Settings& settings = read.settings;
-  // Width and Height are the outer size, frame included.
-  w_.SetOuterGeometry(settings.left, settings.top, settings.width, settings.height);
+void Shell::FormClose() { session_.FormClose(*view_); }
 
-  w_.SetCopyJobs(settings.jobs);
-  w_.StyleNum = settings.theme;
-  if (!ApplyTheme(w_.StyleNum)) dialogs_.ShowError(QStringLiteral("Style %1 could not be applied").arg(w_.StyleNum));
-  for (int i = 0; i < 6; ++i) w_.Theme[i]->setChecked(i == w_.StyleNum);
+void Shell::LANG0Click() { session_.LANG0Click(*view_); }
 
-  QRect desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry() : QRect();
-  if (desktop.isValid()) {
-    w_.move(CorrectedLeft(w_.x(), w_.OuterSize().width(), desktop.left(), desktop.width()), w_.y());
-  }
+void Shell::LANG1Click() { session_.LANG1Click(*view_); }
 
-  w_.LangNum = app::ReadLanguageOverride(settings.lang, app::LanguageOverrideStore(env_.languageOverrideFile),
-                                         S(env_.executablePath));
-  ApplyLanguageMarks();
+void Shell::ThemeExecute(int styleNum) { session_.ThemeExecute(*view_, styleNum); }
 
-  w_.ApplySettings(settings);
-  if (read.badInitialValue) {
-    // A value that is no number ends the reading here.
-    dialogs_.ShowError(Tr(texts::kNotAnInteger, w_.LangNum).arg(QStringLiteral("0x") + Q(*read.badInitialValue)));
-    return;
-  }
-  w_.LastAccess.TakeStoredInitialValue(settings.initialValue);
-
-  // 17 to 22.
-  w_.LastAccess.ForgetStartValue();
-  access_.RefreshAccessControlState(false);
-  {
-    QPalette p = w_.JvCheckBox1->palette();
-    p.setColor(QPalette::WindowText, QColor(0xd0, 0, 0));
-    w_.JvCheckBox1->setPalette(p);
-  }
-  w_.StatusPanels[0]->clear();
-  w_.setWindowTitle(Tr(texts::kWindow, w_.LangNum));
-  LoadHistory(app::kSourceHistoryName, true);
-  LoadHistory(app::kDestinationHistoryName, false);
-}
-
-void Shell::LoadHistory(const char* fileName, bool source) {
-  QComboBox* box = source ? w_.ComboBox1 : w_.ComboBox2;
-  const QString text = box->currentText();
-  auto entries = app::ReadHistoryFile(S(w_.MyAppDataPath) + "/" + fileName);
-  box->clear();
-  if (!entries || entries->empty()) {
-    box->setEditText(QString());
-    return;
-  }
-  QStringList items;
-  items.reserve(static_cast<qsizetype>(entries->size()));
-  for (const std::string& e : *entries) items << Q(e);
-  box->addItems(items);
-  if (text.isEmpty()) {
-    box->setCurrentIndex(0);
-  } else {
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
-  }
-}
-
-void Shell::FormClose() {
-  // When the machine is to restart with another value, the access-date box
-  // is saved unticked (its click reaction runs); without a restart it stays.
-  if (w_.LastAccess.AccessDateSavedUnticked() && w_.CheckBox1->isChecked()) w_.CheckBox1->setChecked(false);
-  try {
-    app::IniFile ini(S(w_.IniFilePath));
-    // An initial value that never came from a readable store or the dialog
-    // is no value: the stored one stays as it is.
-    app::WriteSettings(ini, w_.CollectSettings(), w_.LastAccess.InitialValueToSave());
-  } catch (const app::IniWriteError& e) {
-    // Shown, and the window still closes: the user is not kept in a window
-    // that cannot be closed.
-    dialogs_.ShowError(Q(e.what()));
-    return;
-  }
-
-  auto items = [](QComboBox* box) {
-    std::vector<std::string> out;
-    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
-    return out;
-  };
-  app::WriteHistoryFile(S(w_.MyAppDataPath) + "/" + app::kSourceHistoryName, items(w_.ComboBox1));
-  app::WriteHistoryFile(S(w_.MyAppDataPath) + "/" + app::kDestinationHistoryName, items(w_.ComboBox2));
-
-  // The stored value affects nothing until the machine restarts: a restart
-  // is offered only when this run changed the store, and happens on Yes.
-  if (w_.LastAccess.RestartOffered() && dialogs_.Confirm(Tr(texts::kRestartQuestion, w_.LangNum))) {
-    access_.RestartComputer();
-  }
-}
-
-void Shell::LANG0Click() {
-  if (w_.LangNum == 0) return;
-  app::LanguageOverrideStore(env_.languageOverrideFile).Write(S(env_.executablePath), "JPN");
-  w_.LangNum = 0;
-  dialogs_.ShowMessage(QString::fromUtf8(texts::kLanguageToJapanese));
-  Relaunch();
-}
-
-void Shell::LANG1Click() {
-  if (w_.LangNum == 1) return;
-  app::LanguageOverrideStore(env_.languageOverrideFile).Write(S(env_.executablePath), "ENU");
-  w_.LangNum = 1;
-  dialogs_.ShowMessage(QString::fromUtf8(texts::kLanguageToEnglish));
-  Relaunch();
-}
-
-void Shell::ThemeExecute(int styleNum) {
-  w_.StyleNum = styleNum;
-  dialogs_.ShowMessage(Tr(texts::kThemeChanged, w_.LangNum));
-  Relaunch();
-}
-
-void Shell::Relaunch() {
-  if (w_.Running()) {
-    // Chosen during a run: the run stops as an abort does, then the window
-    // closes through its close sequence and the new instance starts.
-    w_.StopRunThen([this] { Relaunch(); });
-    return;
-  }
-  w_.close();
-  if (w_.isVisible()) return;  // the close was refused or waits for a run to stop
-  if (env_.releaseLock) env_.releaseLock();
-  if (env_.startNewInstance) env_.startNewInstance();
-  QCoreApplication::quit();
-}
+void Shell::Relaunch() { session_.Relaunch(*view_); }
 
 }  // namespace tamberlo::shell

@@ -1,15 +1,17 @@
-// The application shell around the main window: the start-up sequence that
-// fills the window from the settings file (FormCreate), the close sequence
-// that writes it back (FormClose), the language and theme choices, and the
-// relaunch that makes them take effect.
+// The application shell around the main window: binds the start-up
+// (FormCreate), the close (FormCloseQuery, FormClose), the language and
+// theme choices and the relaunch, decided by app::Session, to the window's
+// widgets, and applies the themes' style sheets.
 #pragma once
 
 #include <QString>
 #include <QTranslator>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/settings_paths.h"
+#include "app/start_close.h"
 
 namespace tamberlo::window {
 class IDialogs;
@@ -36,7 +38,7 @@ const char* StyleResource(int styleNum);
 // sheet could not be loaded.
 bool ApplyTheme(int styleNum);
 
-// The left edge after the horizontal correction against the virtual desktop.
+// app::CorrectedLeft.
 int CorrectedLeft(int left, int width, int desktopLeft, int desktopWidth);
 
 class Shell {
@@ -46,6 +48,7 @@ class Shell {
   ~Shell();
 
   void FormCreate();
+  bool FormCloseQuery();  // false keeps the window open
   void FormClose();
   void LANG0Click();
   void LANG1Click();
@@ -53,14 +56,14 @@ class Shell {
   void Relaunch();
 
  private:
+  class View;
   void BindHandlers();
-  void LoadHistory(const char* fileName, bool source);
   void ApplyLanguageMarks();
 
   window::TFrmTmbrl& w_;
-  window::IDialogs& dialogs_;
-  lastaccess::IAccessControl& access_;
   ShellEnvironment env_;
+  app::Session session_;
+  std::unique_ptr<View> view_;
   QTranslator qtTranslation_;
   bool translatorInstalled_ = false;
 };

@@ -7,20 +7,30 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "window/dialogs.h"
 
 namespace tamberlo::window {
 
-// Answers from a script and records what was asked; for tests.
+// Answers from a script and records what was asked (in the window's
+// strings); for tests.
 class ScriptedDialogs : public IDialogs {
  public:
-  void ShowMessage(const QString& text) override {
+  using IDialogs::AskSaveFile;
+  using IDialogs::ChooseFolder;
+  using IDialogs::Confirm;
+  using IDialogs::ShowError;
+  using IDialogs::ShowMessage;
+  void ShowMessage(std::string_view utf8) override {
+    const QString text = FromUtf8(utf8);
     messages << text;
     if (onMessage) onMessage(text);
   }
-  bool Confirm(const QString& text) override {
+  bool Confirm(std::string_view utf8) override {
+    const QString text = FromUtf8(utf8);
     confirmations << text;
     if (onConfirm) onConfirm(text);
     if (confirmAnswers.empty()) return true;
@@ -28,14 +38,17 @@ class ScriptedDialogs : public IDialogs {
     confirmAnswers.pop_front();
     return answer;
   }
-  void ShowError(const QString& text) override { errors << text; }
-  std::optional<QString> AskSaveFile(const SaveRequest& request) override {
-    saveRequests.push_back(request);
-    return saveAnswer;
+  void ShowError(std::string_view utf8) override { errors << FromUtf8(utf8); }
+  std::optional<std::string> AskSaveFile(const app::SaveRequest& request) override {
+    saveRequests.push_back({QString::fromStdString(request.startFolder), QString::fromStdString(request.defaultSuffix),
+                            QString::fromStdString(request.filter)});
+    if (!saveAnswer) return std::nullopt;
+    return saveAnswer->toStdString();
   }
-  std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) override {
-    folderRequests << title << startFolder;
-    return folderAnswer;
+  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view startFolder) override {
+    folderRequests << FromUtf8(title) << FromUtf8(startFolder);
+    if (!folderAnswer) return std::nullopt;
+    return folderAnswer->toStdString();
   }
 
   QStringList messages, confirmations, errors, folderRequests;

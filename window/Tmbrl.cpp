@@ -203,7 +203,7 @@ class TreeCopyView : public app::ITreeCopyView {
 TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
-      LastAccess(lastAccessStore, ask_),
+      LastAccess(lastAccessStore, dialogs),
       dialogs_(dialogs),
       ask_(dialogs),
       processed_(this) {

@@ -248,7 +248,7 @@ class TFrmTmbrl : public QWidget {
   engine::DateConditions Dates() const;
 
   IDialogs& dialogs_;
-  DialogsAsk ask_;
+  app::IAskUser& ask_;  // the dialogs, as the application layer asks
   FolderFields* fields_ = nullptr;
   TOKRightDlg* abortDialog_ = nullptr;
   ProcessedListModel processed_;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/start_close.h"
 #include "app/switch_looks.h"
 #include "app/texts.h"
 #include "window/Org_SWSet.h"
@@ -111,19 +112,6 @@ bool AccessControl::FormCloseQuery() {
   return true;
 }
 
-void AccessControl::RestartComputer() {
-  const std::vector<std::string> lines = lastaccess::FailureLines(restarter_.Reboot());
-  if (lines.empty()) return;
-  QString shown;
-  for (const std::string& line : lines) {
-    if (!hooks_.writeLine(line)) {
-      dialogs_.ShowError(QStringLiteral("I/O error 105: %1").arg(QString::fromStdString(line)));
-      return;
-    }
-    shown += QString::fromStdString(line) + QLatin1Char('\n');
-  }
-  // The tool still exits; the user sees why the computer does not restart.
-  dialogs_.ShowError(shown.trimmed());
-}
+void AccessControl::RestartComputer() { app::RestartComputer(restarter_, hooks_.writeLine, dialogs_); }
 
 }  // namespace tamberlo::window

@@ -1,5 +1,7 @@
 #include "window/dialogs.h"
 
+#include "app/start_close.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QDialogButtonBox>
@@ -14,21 +16,21 @@
 #include <QScreen>
 #include <cstdio>
 
-// The notes live in a static library; their resources are registered by hand.
-static void InitNotesResources() { Q_INIT_RESOURCE(notes); }
-
 namespace tamberlo::window {
 
-void InstallNotesFiles(const QString& folder) {
-  static const bool registered = (InitNotesResources(), true);
-  (void)registered;
-  for (const char* name : {"$TmbrlMemo.txt", "$TmbrlMemo_ENU.txt"}) {
-    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
-    if (QFile::exists(target)) continue;
-    if (QFile::copy(QStringLiteral(":/notes/") + QLatin1String(name), target)) {
-      QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
-  }
+void InstallNotesFiles(const QString& folder) { app::InstallNotesFiles(folder.toStdString()); }
+
+std::optional<QString> IDialogs::AskSaveFile(const SaveRequest& request) {
+  auto chosen = AskSaveFile(app::SaveRequest{request.startFolder.toStdString(), request.defaultSuffix.toStdString(),
+                                             request.filter.toStdString()});
+  if (!chosen) return std::nullopt;
+  return QString::fromStdString(*chosen);
+}
+
+std::optional<QString> IDialogs::ChooseFolder(const QString& title, const QString& startFolder) {
+  auto chosen = ChooseFolder(std::string_view(title.toStdString()), std::string_view(startFolder.toStdString()));
+  if (!chosen) return std::nullopt;
+  return QString::fromStdString(*chosen);
 }
 
 namespace {
@@ -76,7 +78,8 @@ void QtDialogs::AnswerByDefault() {
   for (auto it = upNow_.rbegin(); it != upNow_.rend(); ++it) (*it)();
 }
 
-void QtDialogs::ShowMessage(const QString& text) {
+void QtDialogs::ShowMessage(std::string_view utf8) {
+  const QString text = FromUtf8(utf8);
   if (answerByDefault_) {
     ToStandardError(Plain(text));
     return;
@@ -89,7 +92,8 @@ void QtDialogs::ShowMessage(const QString& text) {
   });
 }
 
-bool QtDialogs::Confirm(const QString& text) {
+bool QtDialogs::Confirm(std::string_view utf8) {
+  const QString text = FromUtf8(utf8);
   if (answerByDefault_) {
     ToStandardError(Plain(text) + QStringLiteral(" -> No"));
     return false;
@@ -108,7 +112,8 @@ bool QtDialogs::Confirm(const QString& text) {
          }) != QMessageBox::No;
 }
 
-void QtDialogs::ShowError(const QString& text) {
+void QtDialogs::ShowError(std::string_view utf8) {
+  const QString text = FromUtf8(utf8);
   if (answerByDefault_) {
     ToStandardError(Plain(text));
     return;
@@ -121,21 +126,24 @@ void QtDialogs::ShowError(const QString& text) {
   });
 }
 
-std::optional<QString> QtDialogs::AskSaveFile(const SaveRequest& request) {
+std::optional<std::string> QtDialogs::AskSaveFile(const app::SaveRequest& request) {
   if (answerByDefault_) return std::nullopt;
-  QFileDialog dialog(owner_, QString(), request.startFolder, request.filter);
+  QFileDialog dialog(owner_, QString(), QString::fromStdString(request.startFolder),
+                     QString::fromStdString(request.filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(request.defaultSuffix);
+  dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (Run(dialog, [&dialog] { dialog.reject(); }) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return dialog.selectedFiles().first();
+  return dialog.selectedFiles().first().toStdString();
 }
 
-std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QString& startFolder) {
+std::optional<std::string> QtDialogs::ChooseFolder(std::string_view utf8Title, std::string_view utf8Start) {
+  const QString title = FromUtf8(utf8Title);
+  const QString startFolder = FromUtf8(utf8Start);
   // A folder tree rooted at the starting folder when it exists (only it and
   // the folders below it can be chosen), else at the top of the file
   // system; no button for making folders.
@@ -185,7 +193,7 @@ std::optional<QString> QtDialogs::ChooseFolder(const QString& title, const QStri
   if (Run(dialog, [&dialog] { dialog.reject(); }) != QDialog::Accepted || !tree->currentIndex().isValid()) {
     return std::nullopt;
   }
-  return model->filePath(tree->currentIndex());
+  return model->filePath(tree->currentIndex()).toStdString();
 }
 
 }  // namespace tamberlo::window

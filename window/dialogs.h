@@ -1,12 +1,14 @@
-// Every message box, confirmation, save dialog and folder chooser of the
-// program goes through this interface, so that tests can answer them
-// without a screen.
+// The window's dialogs: app::IDialogs with the window's strings, and the
+// real dialogs with Qt widgets. Every message box, confirmation, save dialog
+// and folder chooser of the program goes through app::IDialogs, so that
+// tests can answer them without a screen.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,32 +19,40 @@ class QWidget;
 
 namespace tamberlo::window {
 
+// A save request in the window's strings (see app::SaveRequest).
 struct SaveRequest {
   QString startFolder;
   QString defaultSuffix;  // added to a name typed without one
   QString filter;         // e.g. "Txtファイル(*.txt)"
 };
 
-class IDialogs {
+// The application layer's dialogs (app::IDialogs, UTF-8) with the window's
+// strings: what a dialog implements is app::IDialogs; these overloads only
+// convert.
+class IDialogs : public app::IDialogs {
  public:
-  virtual ~IDialogs() = default;
-  // Plain message: the text, one OK button, no icon, titled with the
-  // application title, centred on the screen. Returns when closed.
-  virtual void ShowMessage(const QString& text) = 0;
-  // Confirmation: question icon, Yes and No, No preselected. False only
-  // for No; every other way of closing counts as Yes.
-  virtual bool Confirm(const QString& text) = 0;
-  // The platform's error box (stop icon, OK).
-  virtual void ShowError(const QString& text) = 0;
-  // Save dialog with overwrite question. The chosen full path, or nothing.
-  virtual std::optional<QString> AskSaveFile(const SaveRequest& request) = 0;
-  // Folder chooser below |startFolder| (or the whole file system when it
-  // does not exist). The chosen folder, or nothing.
-  virtual std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) = 0;
+  using app::IDialogs::AskSaveFile;
+  using app::IDialogs::ChooseFolder;
+  using app::IDialogs::Confirm;
+  using app::IDialogs::ShowError;
+  using app::IDialogs::ShowMessage;
+  void ShowMessage(const QString& text) { ShowMessage(std::string_view(text.toStdString())); }
+  bool Confirm(const QString& text) { return Confirm(std::string_view(text.toStdString())); }
+  void ShowError(const QString& text) { ShowError(std::string_view(text.toStdString())); }
+  // A literal is UTF-8, as the application layer's texts are.
+  void ShowMessage(const char* text) { ShowMessage(std::string_view(text)); }
+  bool Confirm(const char* text) { return Confirm(std::string_view(text)); }
+  void ShowError(const char* text) { ShowError(std::string_view(text)); }
+  std::optional<QString> AskSaveFile(const SaveRequest& request);
+  std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder);
+
+  static QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
 };
 
 // Copies the notes files carried in the program into |folder| where they
-// are missing there; a copy the user edited is never replaced.
+// are missing there (app::InstallNotesFiles).
 void InstallNotesFiles(const QString& folder);
 
 // The real dialogs, with Qt widgets.
@@ -52,11 +62,16 @@ class QtDialogs : public IDialogs {
   // The language of the boxes' own words (0 Japanese, else English); the
   // program's forms take theirs at start.
   void SetLangNum(int langNum) { langNum_ = langNum; }
-  void ShowMessage(const QString& text) override;
-  bool Confirm(const QString& text) override;
-  void ShowError(const QString& text) override;
-  std::optional<QString> AskSaveFile(const SaveRequest& request) override;
-  std::optional<QString> ChooseFolder(const QString& title, const QString& startFolder) override;
+  using IDialogs::AskSaveFile;
+  using IDialogs::ChooseFolder;
+  using IDialogs::Confirm;
+  using IDialogs::ShowError;
+  using IDialogs::ShowMessage;
+  void ShowMessage(std::string_view text) override;
+  bool Confirm(std::string_view text) override;
+  void ShowError(std::string_view text) override;
+  std::optional<std::string> AskSaveFile(const app::SaveRequest& request) override;
+  std::optional<std::string> ChooseFolder(std::string_view title, std::string_view startFolder) override;
 
   // Nobody is there to answer any more (the session is ending): the boxes
   // up now are answered by their safe default as soon as their handler
@@ -74,21 +89,6 @@ class QtDialogs : public IDialogs {
   int langNum_ = 0;
   bool answerByDefault_ = false;
   std::vector<std::function<void()>> upNow_;  // how to answer each box up, innermost last
-};
-
-// The application layer's questions, asked with these dialogs.
-class DialogsAsk : public app::IAskUser {
- public:
-  explicit DialogsAsk(IDialogs& dialogs) : dialogs_(dialogs) {}
-  void ShowMessage(std::string_view text) override { dialogs_.ShowMessage(FromUtf8(text)); }
-  bool Confirm(std::string_view text) override { return dialogs_.Confirm(FromUtf8(text)); }
-  void ShowError(std::string_view text) override { dialogs_.ShowError(FromUtf8(text)); }
-
- private:
-  static QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  }
-  IDialogs& dialogs_;
 };
 
 }  // namespace tamberlo::window
