@@ -1,5 +1,6 @@
 // What the start-up and close sequences ask of the last-access control.
-// The control itself plugs in here; until it does, nothing happens.
+// The window's switch plugs in here (window::AccessControl); NoAccessControl
+// is a control that does nothing.
 #pragma once
 
 namespace tamberlo::lastaccess {

@@ -25,8 +25,9 @@ struct WriteOutcome {
   std::string error;  // names the value, for kError
 };
 
-// Where the setting is kept. The real back end comes with the last-access
-// control; tests and the window use fakes until then.
+// Where the setting is kept: FileStore (file_store.h, a machine-wide folder
+// on Linux) or RegistryStore (registry_store.h, on Windows), the system's one
+// made by MakeMachineStore (machine_store.h); tests use fakes.
 class ILastAccessStore {
  public:
   virtual ~ILastAccessStore() = default;

@@ -1,9 +1,12 @@
-// File system services for the copy engine (POSIX back end).
+// File system services for the copy engine: one header for both systems,
+// implemented by posix/fs.cpp and win32/fs.cpp (fs_common.cpp holds what
+// they share).
 //
-// Everything below the top folders is reached relative to directory file
-// descriptors (openat and friends), so neither depth nor total path length
-// is limited by PATH_MAX; full path strings are built only for the lists a
-// person reads. Sources are opened with O_NOATIME where permitted, so that
+// Everything below the top folders is reached relative to an open folder
+// (on Linux its descriptor, openat and friends; on Windows its long "\\?\"
+// path), so neither depth nor total path length is limited by PATH_MAX or
+// MAX_PATH; full path strings are built only for the lists a person reads.
+// On Linux sources are opened with O_NOATIME where permitted, so that
 // reading for a copy leaves the access times that users select by alone.
 #pragma once
 
@@ -384,8 +387,3 @@ bool ReachableByOrdinaryPath(DirRef dir);
 void RaiseOpenFileLimit();
 
 }  // namespace tamberlo::platform
-
-// Defined only by tests: called with a finished copy's descriptor (open for
-// writing) after its data and times are written and before it is read back,
-// so a test can spoil the copy the way a failing device would.
-extern "C" void TamberloTestBeforeReadBack(int fd) __attribute__((weak));

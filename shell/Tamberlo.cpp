@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
   }
 
   window::QtDialogs dialogs;
-  // The only place where the real setting store and the real restart are
-  // made; tests give fakes to the same classes.
+  // The window's real setting store and real restart are made here (the
+  // command line makes its own store in cli/run.cpp); tests give fakes to
+  // the same classes.
   lastaccess::FileStore lastAccessStore;
   lastaccess::LogindRestarter restarter;
   window::TFrmTmbrl FrmTmbrl(dialogs, lastAccessStore);

@@ -19,6 +19,15 @@ namespace tamberlo::test {
 // copy. A test sets it to hold or watch copies, and clears it afterwards.
 extern std::function<void(int fd)> BeforeReadBack;
 
+}  // namespace tamberlo::test
+
+// The copy's seam that BeforeReadBack goes through (platform/posix/fs.cpp
+// declares it weak and calls it when a test program defines it, as
+// skip_verify_test.cpp does).
+extern "C" void TamberloTestBeforeReadBack(int fd);
+
+namespace tamberlo::test {
+
 class TreeFixture : public ::testing::Test {
  protected:
   // |since|: the modified-date condition's day.

@@ -25,6 +25,13 @@
 #include <string_view>
 #include <vector>
 
+// A seam for tests, in no header: a test program that defines it (see
+// tests/tree_fixture.h) is called with each finished copy's descriptor (open
+// for writing) after its data and times are written and before it is read
+// back, so it can spoil the copy the way a failing device would. Weak: in
+// the programs it is null and never called.
+extern "C" void TamberloTestBeforeReadBack(int fd) __attribute__((weak));
+
 namespace tamberlo::platform {
 
 void UniqueFd::Reset(int fd) {
