@@ -1,6 +1,8 @@
 // Drives the main window through one Tree Copy run (a capacity check by
 // default) over a tree, offscreen, with scripted dialogs, and reports the
-// run's time and the longest gap between two passes of the event loop.
+// run's time and the longest gap between two passes of the event loop: by
+// the clock on the wall, and by the processor time the window's thread
+// spent in a gap (its own work, without the waits a loaded machine adds).
 //
 // usage: window_bench SOURCE DESTINATION [--copy] [--jobs N]
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <ctime>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "lastaccess/last_access_setting.h"
 #include "tests/scripted_dialogs.h"
@@ -45,8 +48,14 @@ int main(int argc, char** argv) {
 
   // A 1 ms timer stands for the user: the longest wait between two of its
   // ticks is the longest the window kept someone waiting.
+  auto threadCpuUs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+  };
   QElapsedTimer clock;
   qint64 last = 0, longest = 0, longestAt = 0;
+  qint64 lastCpu = 0, longestCpu = 0, longestCpuAt = 0;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -56,6 +65,12 @@ int main(int argc, char** argv) {
       longestAt = now;
     }
     last = now;
+    const qint64 cpu = threadCpuUs();
+    if (cpu - lastCpu > longestCpu) {
+      longestCpu = cpu - lastCpu;
+      longestCpuAt = now;
+    }
+    lastCpu = cpu;
   });
 
   QElapsedTimer run;
@@ -63,6 +78,7 @@ int main(int argc, char** argv) {
   // clicks only then.
   QTimer::singleShot(500, [&] {
     clock.start();
+    lastCpu = threadCpuUs();
     tick.start(1);
     run.start();
     const std::clock_t cpu = std::clock();
@@ -70,6 +86,15 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &before);
     w.Button1Click();
     qint64 ms = run.elapsed();
+    // The end of the run up to here is a gap too.
+    if (clock.elapsed() - last > longest) {
+      longest = clock.elapsed() - last;
+      longestAt = clock.elapsed();
+    }
+    if (threadCpuUs() - lastCpu > longestCpu) {
+      longestCpu = threadCpuUs() - lastCpu;
+      longestCpuAt = clock.elapsed();
+    }
     const long long cpuMs = static_cast<long long>((std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
     tick.stop();
     rusage after{};
@@ -84,6 +109,8 @@ int main(int argc, char** argv) {
         "ms\n",
         static_cast<long long>(ms), w.ProcessedList().Count(), static_cast<long long>(longest),
         static_cast<long long>(longestAt), cpuMs);
+    std::printf("longest gap in the window thread's processor time: %lld ms (ending at %lld ms)\n",
+                static_cast<long long>(longestCpu / 1000), static_cast<long long>(longestCpuAt));
     std::printf("report: %s\n", dialogs.messages.join(" / ").toUtf8().constData());
     app.quit();
   });

@@ -1,6 +1,7 @@
 // The main window, offscreen, with scripted dialogs and small real trees.
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -273,6 +274,77 @@ class WindowTest : public QObject {
     std::filesystem::remove(*dir / ("src/sub/" + name));
     Run();
     QCOMPARE(list->columnWidth(0), list->viewport()->width());
+  }
+
+  // With the refresh spacing of real use, the walk's entries reach the list
+  // in batches: every file is there once, batches join without a gap, the
+  // status line ends with the run's own figures, and an entry longer than
+  // all before it, met after the list was first fitted, still widens it.
+  void batchesJoinAndALateLongEntryWidensTheList() {
+    std::filesystem::remove_all(*dir / "src");
+    std::set<std::string> shortFiles;
+    for (int d = 0; d < 30; ++d) {
+      for (int f = 0; f < 100; ++f) {
+        const std::string path = *dir / ("src/d" + std::to_string(d) + "/f" + std::to_string(f));
+        test::WriteFile(path, std::string(1000, 'x'));
+        shortFiles.insert(path);
+      }
+    }
+    const std::string longName = std::string(200, 'n') + ".txt";
+    w->SetWalkPumpInterval(10);
+    w->JvCheckBox1->setChecked(true);
+    QAbstractItemModel* model = w->JvListBox1->model();
+    std::vector<std::pair<int, int>> announced;
+    connect(model, &QAbstractItemModel::rowsInserted, w,
+            [&](const QModelIndex&, int first, int last) { announced.push_back({first, last}); });
+    // Once the walk has listed a few files (and the list has been fitted to
+    // them), a long name comes into every folder: those not yet walked list
+    // it later in the run.
+    int widthBefore = -1;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, w, [&] {
+      if (!w->Running() || w->ProcessedList().Count() == 0) return;
+      if (widthBefore < 0 && model->rowCount() > 0) {
+        widthBefore = w->JvListBox1->columnWidth(0);
+        for (int d = 0; d < 30; ++d) test::WriteFile(*dir / ("src/d" + std::to_string(d) + "/" + longName), "y");
+      }
+    });
+    probe.start(0);
+    Run();
+    probe.stop();
+    QCOMPARE(dialogs->messages, QStringList{U("チェックが完了しました")});
+
+    const std::size_t count = w->ProcessedList().Count();
+    QCOMPARE(model->rowCount(), static_cast<int>(count));
+    QVERIFY(announced.size() > 1);  // more than one batch
+    int next = 0;
+    for (const auto& [first, last] : announced) {
+      QCOMPARE(first, next);
+      next = last + 1;
+    }
+    QCOMPARE(next, static_cast<int>(count));
+    std::set<std::string> rows;
+    std::size_t longOnes = 0;
+    int widest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const QString text = model->index(static_cast<int>(i), 0).data().toString();
+      QCOMPARE(text, QString::fromStdString(w->ProcessedList().At(i)));
+      QVERIFY2(rows.insert(text.toStdString()).second, qPrintable(text));  // once
+      if (text.endsWith(QString::fromStdString(longName))) ++longOnes;
+      widest = std::max(widest, w->JvListBox1->fontMetrics().horizontalAdvance(text));
+    }
+    for (const std::string& path : shortFiles) QVERIFY2(rows.count(path), path.c_str());
+    QCOMPARE(rows.size(), shortFiles.size() + longOnes);
+
+    // The long entries came after the first fit, and the list fits them.
+    QVERIFY(widthBefore > 0);
+    QVERIFY(longOnes > 0);
+    QVERIFY(widthBefore < widest);
+    QVERIFY(w->JvListBox1->columnWidth(0) >= widest);
+
+    // The status line ends with the whole run's figures: 3,000 files of
+    // 1,000 bytes and the long ones of one byte.
+    QCOMPARE(w->StatusPanelText(0), QStringLiteral("  files:%1 / 2.86      (MB)").arg(count));
   }
 
   void cancelLetsTheRunGoOn() {

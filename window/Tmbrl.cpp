@@ -930,10 +930,7 @@ void TFrmTmbrl::FitListWidth() {
   // The column is as wide as the longest entry (by its bytes: measuring
   // every entry's text would cost more than the walk) or the list.
   int width = JvListBox1->viewport()->width();
-  if (processed_.Count() > 0) {
-    const QString longest = FromBytes(processed_.At(processed_.Longest()));
-    width = std::max(width, JvListBox1->fontMetrics().horizontalAdvance(longest) + 8);
-  }
+  if (processed_.Count() > 0) width = std::max(width, processed_.LongestWidth(JvListBox1->font()) + 8);
   if (JvListBox1->columnWidth(0) != width) JvListBox1->setColumnWidth(0, width);
 }
 

@@ -1,6 +1,7 @@
 #include "window/processed_list.h"
 
 #include <QColor>
+#include <QFontMetrics>
 
 #include "platform/codepage.h"
 
@@ -20,8 +21,22 @@ QVariant ProcessedListModel::data(const QModelIndex& index, int role) const {
 }
 
 void ProcessedListModel::Append(std::string_view path) {
-  if (!items_.empty() && path.size() > texts_.Length(items_[longest_])) longest_ = items_.size();
+  if (items_.empty() || path.size() > longestLength_) {
+    longest_ = items_.size();
+    longestLength_ = path.size();
+  }
   items_.emplace_back() = texts_.Add(path);
+}
+
+int ProcessedListModel::LongestWidth(const QFont& font) {
+  if (items_.empty()) return 0;
+  const QString key = font.key();
+  if (measuredWidth_ < 0 || measured_ != longest_ || measuredFont_ != key) {
+    measuredWidth_ = QFontMetrics(font).horizontalAdvance(QString::fromStdString(platform::DisplayText(At(longest_))));
+    measured_ = longest_;
+    measuredFont_ = key;
+  }
+  return measuredWidth_;
 }
 
 void ProcessedListModel::MarkLast(const QString& tip) {
@@ -42,6 +57,8 @@ void ProcessedListModel::Clear() {
   marks_.clear();
   announced_ = 0;
   longest_ = 0;
+  longestLength_ = 0;
+  measuredWidth_ = -1;
   endResetModel();
 }
 

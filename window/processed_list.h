@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QFont>
 #include <QString>
 
 #include "app/chunked_list.h"
@@ -36,12 +37,21 @@ class ProcessedListModel : public QAbstractListModel {
   std::string At(std::size_t i) const { return texts_.Text(items_[i]); }
   // The entry with the most bytes (the first of them); 0 when empty.
   std::size_t Longest() const { return longest_; }
+  // How wide that entry's text is in |font|, in pixels (0 when empty). Its
+  // text is measured once per longest entry and font, not at each refresh
+  // of a long run.
+  int LongestWidth(const QFont& font);
 
  private:
   app::TextBlocks texts_;
   app::ChunkedList<app::TextBlocks::Ref> items_;
   std::size_t announced_ = 0;
   std::size_t longest_ = 0;
+  std::size_t longestLength_ = 0;  // its bytes
+  // The last measure of the longest entry: which entry, in which font.
+  std::size_t measured_ = 0;
+  QString measuredFont_;
+  int measuredWidth_ = -1;  // -1: none
   std::unordered_map<std::size_t, QString> marks_;
 };
 
