@@ -6,7 +6,6 @@
 
 #include "app/problem_reason.h"
 #include "engine/judge.h"
-#include "engine/names.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/whole_file.h"
@@ -50,6 +49,18 @@ std::string ConditionsMet(std::uint8_t held) {
     out.append(name);
   }
   return out;
+}
+
+// The walk's verdict as the audit names it.
+AuditChoice ChoiceOf(engine::Verdict verdict) {
+  switch (verdict) {
+    case engine::Verdict::kSelected: return AuditChoice::kSelected;
+    case engine::Verdict::kDate: return AuditChoice::kDate;
+    case engine::Verdict::kExcludedName: return AuditChoice::kExcludedName;
+    case engine::Verdict::kUnreadable: return AuditChoice::kUnreadable;
+    case engine::Verdict::kStopped: return AuditChoice::kStopped;
+  }
+  return AuditChoice::kStopped;
 }
 
 }  // namespace
@@ -147,40 +158,30 @@ AuditRow& SelectionAudit::Add(std::string_view folder, std::string_view name) {
 int SelectionAudit::Save(const std::string& path) const { return platform::WriteWholeFile(path, ToCsv()); }
 
 AuditSink::AuditSink(engine::IWalkSink& inner, const engine::IRunConditions& conditions, SelectionAudit& audit)
-    : RelaySink(inner), conditions_(conditions), audit_(audit), capacityCheck_(conditions.CapacityCheck()) {}
+    : RelaySink(inner), audit_(audit), capacityCheck_(conditions.CapacityCheck()) {}
 
-void AuditSink::FileJudged(std::string_view folder, std::string_view name,
-                           const platform::FileAttributes& attributes, const engine::JudgeResult& judged) {
+void AuditSink::FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
+                           const engine::JudgeResult& judged, engine::Verdict verdict) {
   AuditRow& row = audit_.Add(folder, name);
-  row.size = attributes.size;
-  row.access = attributes.lastAccess.sec;
-  row.modified = attributes.lastWrite.sec;
-  row.created = attributes.creation.sec;
-  row.timesRead = true;
-  row.hasCreation = attributes.hasCreation;
-  row.checked = judged.checked;
-  row.held = judged.held;
-  if (!judged.verdict) {
-    row.choice = AuditChoice::kDate;
-  } else if (engine::IsExcludedName(name, {conditions_.SkipExecutables(), conditions_.SkipTemporaryNames(),
-                                           conditions_.SkipThumbnailCaches()})) {
-    row.choice = AuditChoice::kExcludedName;
+  row.choice = ChoiceOf(verdict);
+  if (verdict == engine::Verdict::kUnreadable) {
+    row.error = judged.error;
+  } else {
+    row.size = attributes.size;
+    row.access = attributes.lastAccess.sec;
+    row.modified = attributes.lastWrite.sec;
+    row.created = attributes.creation.sec;
+    row.timesRead = true;
+    row.hasCreation = attributes.hasCreation;
+    row.checked = judged.checked;
+    row.held = judged.held;
   }
-  // Otherwise it stays "stopped" unless the walk selects it next.
-  RelaySink::FileJudged(folder, name, attributes, judged);
-}
-
-void AuditSink::FileUnreadable(std::string_view sourcePath, int error) {
-  AuditRow& row = audit_.Add(sourcePath);
-  row.choice = AuditChoice::kUnreadable;
-  row.error = error;
-  RelaySink::FileUnreadable(sourcePath, error);
+  RelaySink::FileJudged(folder, name, attributes, judged, verdict);
 }
 
 void AuditSink::FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) {
   if (!audit_.rows.empty()) {
     AuditRow& row = audit_.rows.back();
-    row.choice = AuditChoice::kSelected;
     if (!capacityCheck_) row.outcome = AuditOutcome::kNotCopied;  // until its copy is done
     waiting_.push_back(audit_.rows.size() - 1);
   }

@@ -77,22 +77,21 @@ std::string CsvField(std::string_view text);
 // force; empty when the time is outside the calendar's range.
 std::string IsoLocalTime(const platform::Timespec& time);
 
-// Passes the walk on to |inner| and notes every file judged in |audit|.
-// |conditions| gives the exclusions by name in force as each file is judged.
+// Passes the walk on to |inner| and notes every file judged in |audit|, with
+// the walk's verdict on it. |conditions| tells whether the run is a capacity
+// check.
 class AuditSink : public engine::RelaySink {
  public:
   AuditSink(engine::IWalkSink& inner, const engine::IRunConditions& conditions, SelectionAudit& audit);
 
   void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
-                  const engine::JudgeResult& judged) override;
-  void FileUnreadable(std::string_view sourcePath, int error) override;
+                  const engine::JudgeResult& judged, engine::Verdict verdict) override;
   void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) override;
   void AddProcessed(std::string_view sourcePath, std::uint64_t size) override;
   void AlreadyThere(std::string_view sourcePath) override;
   void FileCopied(std::string_view sourcePath, int error) override;
 
  private:
-  const engine::IRunConditions& conditions_;
   SelectionAudit& audit_;
   bool capacityCheck_;
   // Selected rows not yet released by the walk, oldest first (the walk

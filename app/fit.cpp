@@ -27,7 +27,7 @@ std::uint8_t BitOf(DateKind kind) {
 }  // namespace
 
 FitSink::FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditions, platform::SpaceInfo space)
-    : RelaySink(inner), conditions_(conditions), space_(space) {
+    : RelaySink(inner), space_(space) {
   // The modified date is the one a backup moves first.
   if (conditions.modified.checked)
     kind_ = DateKind::kModified;
@@ -38,10 +38,11 @@ FitSink::FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditi
 }
 
 void FitSink::FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
-                         const engine::JudgeResult& judged) {
+                         const engine::JudgeResult& judged, engine::Verdict verdict) {
   judged_ = attributes;
   held_ = judged.held;
-  RelaySink::FileJudged(folder, name, attributes, judged);
+  combine_ = judged.combine;
+  RelaySink::FileJudged(folder, name, attributes, judged, verdict);
 }
 
 void FitSink::FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) {
@@ -58,7 +59,8 @@ void FitSink::FileSelected(std::string_view folder, std::string_view name, std::
   if (kind_) {
     // With "or function", a file another ticked condition selects stays
     // selected whatever the moved condition's day.
-    file.stays = conditions_.combineIndex == 1 && (held_ & ~BitOf(*kind_)) != 0;
+    // (How the conditions combined is the walk's, as the file was judged.)
+    file.stays = combine_ == engine::Combine::kOr && (held_ & ~BitOf(*kind_)) != 0;
     const platform::Timespec* time = TimeOf(judged_, *kind_);
     const auto local = time ? platform::ToLocal(*time) : std::nullopt;
     if (local)

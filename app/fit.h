@@ -37,7 +37,7 @@ class FitSink : public engine::RelaySink {
   FitSink(engine::IWalkSink& inner, const engine::DateConditions& conditions, platform::SpaceInfo space);
 
   void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
-                  const engine::JudgeResult& judged) override;
+                  const engine::JudgeResult& judged, engine::Verdict verdict) override;
   void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) override;
 
   FitReport Result() const;
@@ -49,11 +49,11 @@ class FitSink : public engine::RelaySink {
     bool stays = true;        // selected whatever the moved condition's day
     CalendarDay day;          // its date of the moved condition
   };
-  engine::DateConditions conditions_;
   platform::SpaceInfo space_;
   std::optional<DateKind> kind_;
   platform::FileAttributes judged_;  // the attributes of the file just judged
   std::uint8_t held_ = 0;            // and the conditions its dates met
+  engine::Combine combine_ = engine::Combine::kAnd;  // and how the walk combined them
   std::vector<File> files_;
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/abort_flag.h"
-#include "engine/names.h"
 #include "engine/walker.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
@@ -16,7 +15,8 @@ namespace {
 namespace chrono = std::chrono;
 
 // The run's conditions as the histogram's walk needs them: its exclusions
-// and language, no date box ticked (every file judged, none selected) and
+// and language, every file whose times can be read passing the dates (the
+// walk's verdict leaves out only what the exclusions leave out), and
 // nothing written.
 class WalkConditions : public engine::IRunConditions {
  public:
@@ -26,7 +26,11 @@ class WalkConditions : public engine::IRunConditions {
   bool SkipTemporaryNames() const override { return base_.SkipTemporaryNames(); }
   bool SkipThumbnailCaches() const override { return base_.SkipThumbnailCaches(); }
   int LangNum() const override { return base_.LangNum(); }
-  engine::DateConditions Dates() const override { return {}; }
+  engine::DateConditions Dates() const override {
+    engine::DateConditions dates;
+    dates.combine = engine::Combine::kEveryFile;
+    return dates;
+  }
 
  private:
   const engine::IRunConditions& base_;
@@ -77,22 +81,17 @@ std::string_view DateKindName(DateKind kind) {
   return "";
 }
 
-HistogramSink::HistogramSink(HistogramStep step, engine::Exclusions exclusions, std::function<void()> tick,
-                             std::uint64_t cluster)
-    : step_(step), cluster_(cluster), exclusions_(exclusions), tick_(std::move(tick)) {}
-
-void HistogramSink::AddLongName(std::string_view line) {
-  // The walk writes nothing, so its only file lines are the unreadable ones.
-  if (line.find(engine::kUnreadableMark) != std::string_view::npos) ++unreadable_;
-}
+HistogramSink::HistogramSink(HistogramStep step, std::function<void()> tick, std::uint64_t cluster)
+    : step_(step), cluster_(cluster), tick_(std::move(tick)) {}
 
 void HistogramSink::ProcessMessages() {
   if (tick_) tick_();
 }
 
-void HistogramSink::FileJudged(std::string_view, std::string_view name, const platform::FileAttributes& attributes,
-                               const engine::JudgeResult&) {
-  if (engine::IsExcludedName(name, exclusions_)) return;
+void HistogramSink::FileJudged(std::string_view, std::string_view, const platform::FileAttributes& attributes,
+                               const engine::JudgeResult&, engine::Verdict verdict) {
+  if (verdict == engine::Verdict::kUnreadable) ++unreadable_;
+  if (verdict != engine::Verdict::kSelected) return;
   ++files_;
   bytes_ += attributes.size;
   const platform::Timespec* times[kDateKinds] = {&attributes.lastAccess, &attributes.lastWrite,
@@ -172,9 +171,7 @@ Histogram BuildHistogram(const std::string& source, const std::string& destinati
   WalkConditions walk(conditions);
   platform::SpaceInfo space;
   const std::uint64_t cluster = platform::ReadFreeSpace(destination, space) == 0 ? space.cluster : 1;
-  HistogramSink sink(step,
-                     {conditions.SkipExecutables(), conditions.SkipTemporaryNames(), conditions.SkipThumbnailCaches()},
-                     std::move(tick), cluster);
+  HistogramSink sink(step, std::move(tick), cluster);
   engine::CopySubTree(source, destination, walk, sink);
   Histogram result = sink.Result();
   result.aborted = engine::AbortFlag.exchange(before);

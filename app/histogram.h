@@ -65,14 +65,13 @@ struct Histogram {
 class HistogramSink : public engine::IWalkSink {
  public:
   // |cluster|: the destination's allocation unit (1: none known).
-  HistogramSink(HistogramStep step, engine::Exclusions exclusions, std::function<void()> tick = {},
-                std::uint64_t cluster = 1);
+  HistogramSink(HistogramStep step, std::function<void()> tick = {}, std::uint64_t cluster = 1);
   void AddProcessed(std::string_view, std::uint64_t) override {}
-  void AddLongName(std::string_view line) override;
+  void AddLongName(std::string_view) override {}
   void SetCaption(std::string_view) override {}
   void ProcessMessages() override;
   void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
-                  const engine::JudgeResult& judged) override;
+                  const engine::JudgeResult& judged, engine::Verdict verdict) override;
   // The buckets with their running totals.
   Histogram Result() const;
 
@@ -82,7 +81,6 @@ class HistogramSink : public engine::IWalkSink {
   };
   HistogramStep step_;
   std::uint64_t cluster_;
-  engine::Exclusions exclusions_;
   std::function<void()> tick_;
   std::array<std::map<CalendarDay, Counts>, kDateKinds> counts_;
   std::array<std::uint64_t, kDateKinds> undated_{};

@@ -137,7 +137,7 @@ SinceLastRunPlan PlanSinceLastRun(const std::string& recordFile, const std::stri
     // Created as well where the file system keeps birth times.
     platform::FileAttributes folder;
     plan.dates.created = {platform::ReadAttributesOfPath(source, folder) == 0 && folder.hasCreation, *record.day};
-    plan.dates.combineIndex = 1;
+    plan.dates.combine = engine::Combine::kOr;
     plan.mayRecord = true;
     return plan;
   }

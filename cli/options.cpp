@@ -242,7 +242,7 @@ std::optional<std::string> ParseOptions(int argc, const char* const* argv, Optio
       case kAccessSince: err = date(out.conditions.dates.access); break;
       case kModifiedSince: err = date(out.conditions.dates.modified); break;
       case kCreatedSince: err = date(out.conditions.dates.created); break;
-      case kAny: out.conditions.dates.combineIndex = 1; break;
+      case kAny: out.conditions.dates.combine = engine::Combine::kOr; break;
       case kSkipExe: out.conditions.skipExecutables = true; break;
       case kSkipTemp: out.conditions.skipTemporaryNames = true; break;
       case kKeepThumbs: out.conditions.skipThumbnailCaches = false; break;

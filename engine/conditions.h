@@ -3,6 +3,8 @@
 // makes during a run applies from the next entry on.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/localtime.h"
 
 namespace tamberlo::engine {
@@ -13,13 +15,30 @@ struct DateCondition {
   platform::LocalDateTime since;  // midnight of the picker's day
 };
 
-// The three conditions and the and/or choice (item index of the radio
-// group: 0 "and function", 1 "or function", anything else selects nothing).
+// How the ticked conditions combine.
+enum class Combine : std::uint8_t {
+  kAnd,        // "and function": every ticked condition holds (none ticked selects nothing)
+  kOr,         // "or function": one of them holds
+  kNone,       // neither chosen: nothing is selected
+  kEveryFile,  // every file whose times can be read passes (a walk that looks at all of them)
+};
+
+// The radio group's item index and the settings file's PMode value (0
+// "and function", 1 "or function", anything else neither) as a Combine,
+// and back.
+constexpr Combine CombineOfIndex(int index) {
+  return index == 0 ? Combine::kAnd : index == 1 ? Combine::kOr : Combine::kNone;
+}
+constexpr int IndexOfCombine(Combine combine) {
+  return combine == Combine::kAnd ? 0 : combine == Combine::kOr ? 1 : -1;
+}
+
+// The three conditions and how they combine.
 struct DateConditions {
   DateCondition access;    // last-access time
   DateCondition modified;  // last-write time
   DateCondition created;   // creation (birth) time
-  int combineIndex = 0;
+  Combine combine = Combine::kAnd;
 };
 
 // What the walk does with a link met in the source (a symbolic link, a

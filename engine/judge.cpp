@@ -47,6 +47,7 @@ int Holds(const platform::Timespec& time, const DateCondition& condition) {
 JudgeResult JudgeAttributes(const platform::FileAttributes& attributes, const DateConditions& conditions) {
   JudgeResult result;
   result.size = attributes.size;
+  result.combine = conditions.combine;
 
   int checked = 0, held = 0;
   auto evaluate = [&](const DateCondition& condition, const platform::Timespec& time, ConditionBit bit) {
@@ -69,10 +70,11 @@ JudgeResult JudgeAttributes(const platform::FileAttributes& attributes, const Da
   evaluate(conditions.created, attributes.creation, kCreatedBit);
   if (result.error) return result;
 
-  switch (conditions.combineIndex) {
-    case 0: result.verdict = checked > 0 && held == checked; break;
-    case 1: result.verdict = held > 0; break;
-    default: result.verdict = false; break;
+  switch (conditions.combine) {
+    case Combine::kAnd: result.verdict = checked > 0 && held == checked; break;
+    case Combine::kOr: result.verdict = held > 0; break;
+    case Combine::kNone: result.verdict = false; break;
+    case Combine::kEveryFile: result.verdict = true; break;
   }
   return result;
 }

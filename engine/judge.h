@@ -17,6 +17,7 @@ struct JudgeResult {
   std::uint64_t size = 0;
   std::uint8_t checked = 0;  // the conditions ticked (ConditionBit)
   std::uint8_t held = 0;     // those of them the file's dates meet
+  Combine combine = Combine::kAnd;  // how they were combined
 };
 
 // Decides on attributes already read. Only the times of checked conditions

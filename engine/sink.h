@@ -13,6 +13,15 @@ namespace tamberlo::engine {
 
 struct JudgeResult;
 
+// What decided a file the walk judged.
+enum class Verdict : std::uint8_t {
+  kSelected,
+  kDate,          // left out: its dates do not meet the conditions
+  kExcludedName,  // left out: an exclusion by name (*.exe, *.~ *.$, Thumbs.db)
+  kUnreadable,    // left out: its attributes or a needed time could not be read
+  kStopped,       // left out: the run was stopped before its turn
+};
+
 class IWalkSink {
  public:
   virtual ~IWalkSink() = default;
@@ -39,18 +48,16 @@ class IWalkSink {
   // every few milliseconds until it is done (the front end can show that it
   // is flushing and let its waiting work run).
   virtual void Flushing() {}
-  // A file whose attributes were read and whose dates were judged
-  // (|judged.verdict|: it passes the date conditions), before the
-  // exclusions by name; its source path is |folder| followed by |name|
-  // (joined only by a sink that wants it). For walks that look at every
-  // file (the date histogram, the audit of a selection).
+  // A file the walk judged, once, with what decided it (|verdict|); its
+  // source path is |folder| followed by |name| (joined only by a sink that
+  // wants it). |attributes| were read unless the verdict is kUnreadable;
+  // |judged| holds the date conditions' result (its error: why the file is
+  // unreadable, whose long-name line follows in walk order). For walks that
+  // look at every file (the date histogram, the audit of a selection).
   virtual void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
-                          const JudgeResult& judged) {
-    (void)folder, (void)name, (void)attributes, (void)judged;
+                          const JudgeResult& judged, Verdict verdict) {
+    (void)folder, (void)name, (void)attributes, (void)judged, (void)verdict;
   }
-  // A file whose dates could not be judged (|error|: why); its long-name
-  // line follows in walk order.
-  virtual void FileUnreadable(std::string_view sourcePath, int error) { (void)sourcePath, (void)error; }
   // A selected file, just after its FileJudged, and the path its copy takes
   // in the destination (|folder| followed by |name|), in both modes (a
   // capacity check reports where the copy would go). Its AddProcessed comes
@@ -89,10 +96,9 @@ class RelaySink : public IWalkSink {
   void BetweenChunks() override { Inner().BetweenChunks(); }
   void Flushing() override { Inner().Flushing(); }
   void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
-                  const JudgeResult& judged) override {
-    Inner().FileJudged(folder, name, attributes, judged);
+                  const JudgeResult& judged, Verdict verdict) override {
+    Inner().FileJudged(folder, name, attributes, judged, verdict);
   }
-  void FileUnreadable(std::string_view sourcePath, int error) override { Inner().FileUnreadable(sourcePath, error); }
   void FileSelected(std::string_view folder, std::string_view name, std::uint64_t size) override {
     Inner().FileSelected(folder, name, size);
   }

@@ -3,6 +3,7 @@
 // its copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/audit.h"
 #include "cli_capture.h"
+#include "engine/walker.h"
 #include "platform/codepage.h"
 #include "test_util.h"
 
@@ -202,6 +204,49 @@ TEST_F(AuditRunTest, FilesLeftBecauseAlreadyThere) {
                                         {"tool.exe", {"left out", "excluded name", "", ""}},
                                         {"taken", {"selected", "", "already there", ""}},
                                     });
+}
+
+// The exclusion box of executables as a user who ticks and unticks it while
+// the walk runs: each read of it gives the other answer, "unticked" first.
+struct TogglingExclusions : engine::FixedConditions {
+  mutable bool skip = true;
+  bool SkipExecutables() const override { return skip = !skip; }
+};
+
+TEST_F(AuditRunTest, EachRowHasTheVerdictTheWalkActedOn) {
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = src + "/tool" + std::to_string(i) + ".exe";
+    test::WriteFile(name, "x");
+    test::SetTimes(name, kNew, kNew);
+  }
+  for (bool check : {true, false}) {
+    SCOPED_TRACE(check ? "capacity check" : "copy");
+    TogglingExclusions conditions;
+    conditions.capacityCheck = check;
+    conditions.dates.modified = {true, platform::LocalDay(2024, 1, 1)};
+    test::RecordingSink listed;
+    app::SelectionAudit audit;
+    app::AuditSink sink(listed, conditions, audit);
+    fs::create_directories(dst + "-copy");
+    engine::CopySubTree(src, dst + (check ? "" : "-copy"), conditions, sink);
+    // Every row of a walk that ran to its end is selected or left out by
+    // what the walk saw: selected exactly where the file was listed.
+    std::size_t selected = 0, excluded = 0;
+    for (std::size_t i = 0; i < audit.rows.size(); ++i) {
+      const app::AuditRow& row = audit.rows[i];
+      const std::string path = test::Slashed(audit.PathOf(row));
+      EXPECT_NE(row.choice, app::AuditChoice::kStopped) << path;
+      const bool wasListed =
+          std::find(listed.processed.begin(), listed.processed.end(), path) != listed.processed.end();
+      EXPECT_EQ(row.choice == app::AuditChoice::kSelected, wasListed) << path;
+      selected += row.choice == app::AuditChoice::kSelected;
+      excluded += row.choice == app::AuditChoice::kExcludedName;
+    }
+    // Ten files pass the dates; the box reads ticked for five of them, and
+    // seven are executables: at least two are left out by name.
+    EXPECT_EQ(selected + excluded, 10u);
+    EXPECT_GE(excluded, 2u);
+  }
 }
 
 TEST_F(AuditRunTest, AnAuditThatCannotBeWrittenIsAProblem) {

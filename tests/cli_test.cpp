@@ -50,7 +50,7 @@ TEST(CliOptions, ParsesEveryOption) {
   EXPECT_EQ(o.conditions.dates.access.since.day, 1);
   EXPECT_FALSE(o.conditions.dates.modified.checked);
   EXPECT_TRUE(o.conditions.dates.created.checked);
-  EXPECT_EQ(o.conditions.dates.combineIndex, 1);
+  EXPECT_EQ(o.conditions.dates.combine, engine::Combine::kOr);
   EXPECT_TRUE(o.conditions.skipExecutables && o.conditions.skipTemporaryNames && o.conditions.capacityCheck);
   EXPECT_FALSE(o.conditions.skipThumbnailCaches);
   EXPECT_EQ(o.conditions.langNum, 1);
@@ -92,12 +92,12 @@ TEST(CliOptions, FormsAndErrors) {
          EXPECT_EQ(o.listEnd, '\0');
        }},
       {{"--problems", "-", "S", "D"}, nullptr, [](const Options& o) { EXPECT_EQ(o.problemsPath, "-"); }},
-      {{"S", "D", "--any"}, nullptr, [](const Options& o) { EXPECT_EQ(o.conditions.dates.combineIndex, 1); }},
+      {{"S", "D", "--any"}, nullptr, [](const Options& o) { EXPECT_EQ(o.conditions.dates.combine, engine::Combine::kOr); }},
       {{"--", "--any", "-"}, nullptr,
        [](const Options& o) {
          EXPECT_EQ(o.source, "--any");
          EXPECT_EQ(o.destination, "-");
-         EXPECT_EQ(o.conditions.dates.combineIndex, 0);
+         EXPECT_EQ(o.conditions.dates.combine, engine::Combine::kAnd);
        }},
       {{"--modified-since", "today", "S", "D"}, nullptr,
        [](const Options& o) {

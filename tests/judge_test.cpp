@@ -30,7 +30,7 @@ DateConditions Conditions(bool access, bool modified, bool created, int combine)
   c.access = {access, LocalDay(2024, 5, 1)};
   c.modified = {modified, LocalDay(2024, 5, 1)};
   c.created = {created, LocalDay(2024, 5, 1)};
-  c.combineIndex = combine;
+  c.combine = CombineOfIndex(combine);  // the radio group's index
   return c;
 }
 

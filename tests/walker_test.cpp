@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "engine/abort_flag.h"
@@ -200,6 +201,56 @@ TEST_F(WalkerTest, ExclusionsDropFilesButNotTheirFolders) {
   Walk();
   EXPECT_EQ(sink.processed, (std::vector<std::string>{src + "/t/a.exe.bak"}));
   EXPECT_EQ(test::ListTree(dst), (std::vector<std::string>{"t/", "t/a.exe.bak"}));
+}
+
+// Records each file's verdict, by name.
+struct VerdictSink : engine::RelaySink {
+  using RelaySink::RelaySink;
+  void FileJudged(std::string_view folder, std::string_view name, const platform::FileAttributes& attributes,
+                  const engine::JudgeResult& judged, engine::Verdict verdict) override {
+    verdicts.emplace_back(std::string(name), verdict);
+    RelaySink::FileJudged(folder, name, attributes, judged, verdict);
+  }
+  std::vector<std::pair<std::string, engine::Verdict>> verdicts;
+};
+
+TEST_F(WalkerTest, EachFileJudgedOnceWithWhatDecidedIt) {
+  using engine::Verdict;
+  NewFile("new.txt");
+  OldFile("old.txt");
+  NewFile("setup.exe");
+  OldFile("old.exe");  // the dates decide first
+  const bool links = test::MakeLink("nowhere", src + "/dangling");
+  conditions.skipExecutables = true;
+  const struct {
+    engine::Combine combine;
+    bool capacityCheck;
+    std::map<std::string, Verdict> verdicts;
+  } cases[] = {
+      {engine::Combine::kAnd, false,
+       {{"new.txt", Verdict::kSelected}, {"old.txt", Verdict::kDate}, {"setup.exe", Verdict::kExcludedName},
+        {"old.exe", Verdict::kDate}}},
+      {engine::Combine::kNone, true,
+       {{"new.txt", Verdict::kDate}, {"old.txt", Verdict::kDate}, {"setup.exe", Verdict::kDate},
+        {"old.exe", Verdict::kDate}}},
+      // (the histogram's walk: every file whose times can be read passes the dates)
+      {engine::Combine::kEveryFile, true,
+       {{"new.txt", Verdict::kSelected}, {"old.txt", Verdict::kSelected}, {"setup.exe", Verdict::kExcludedName},
+        {"old.exe", Verdict::kExcludedName}}},
+  };
+  for (const auto& c : cases) {
+    conditions.dates.combine = c.combine;
+    conditions.capacityCheck = c.capacityCheck;
+    VerdictSink verdicts(sink);
+    engine::CopySubTree(src, dst, conditions, verdicts);
+    std::map<std::string, Verdict> expected = c.verdicts;
+    if (links) expected["dangling"] = Verdict::kUnreadable;
+    std::map<std::string, Verdict> seen;
+    for (const auto& [name, verdict] : verdicts.verdicts) {
+      EXPECT_TRUE(seen.emplace(name, verdict).second) << name << " judged twice";
+    }
+    EXPECT_EQ(seen, expected) << static_cast<int>(c.combine);
+  }
 }
 
 TEST_F(WalkerTest, JapaneseNamesAreConvertedOnlyOnTheDestination) {

@@ -679,7 +679,7 @@ engine::DateConditions TFrmTmbrl::Dates() const {
   c.access = {CheckBox1->isChecked(), DayOf(DateTimePicker1->date())};
   c.modified = {CheckBox2->isChecked(), DayOf(DateTimePicker2->date())};
   c.created = {CheckBox3->isChecked(), DayOf(DateTimePicker3->date())};
-  c.combineIndex = RadioItemIndex();
+  c.combine = engine::CombineOfIndex(RadioItemIndex());
   datesDirty_ = false;
   return c;
 }
