@@ -3,6 +3,7 @@
 # same run and on the same file system, and prints ratios (ours / peer).
 #
 # usage: bench/bench.sh [-r RUNS] [-d WORKDIR] [-f FILES] [-D FILES] [-E SIZE] [-L] [-m FILES] [-W FILES]
+#                       [-S FILES] [-l MS] [-o]
 #   -r RUNS     counted runs per case after one warm-up (default 5)
 #   -d WORKDIR  where trees and destinations go (default /tmp/tamberlo-bench)
 #   -f FILES    small files in the tree (default 20000, in 1000 folders)
@@ -21,6 +22,12 @@
 #               (targets: <= 1.2 x the headless front end, gap <= 100 ms)
 #   -j JOBS     files our copy writes at once, and the floor copier's threads
 #               (default: the processors, at least 2)
+#   -S FILES    also the network-like destination (bench/sshfs_case.sh): a
+#               tree of FILES small files copied onto sshfs on loopback by
+#               ours at 1, 2 and 8 jobs, cp -a and rsync -a; then a tenth of
+#               it with latency added (target: 8 jobs >= 3 x as fast as cp -a)
+#   -l MS       the latency added each way in that case (default 5; 0: none)
+#   -o          only the cases asked for by -D -L -m -W -S, not the small files
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt and
 # <= 1.1 x a bare getdents64 + statx walk (bench/floor_walk.cpp);
 # selected copy <= 0.7 x find|cpio -pdm; full copy <= 0.5 x cp -a and
@@ -39,13 +46,13 @@ cli=${TAMBERLO_CLI:-$root/build/cli/tamberlo-cli}  # TAMBERLO_CLI: another build
 floor=$root/build/bench/floor_copy
 walk=$root/build/bench/floor_walk
 
-RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 DOCFILES=0 EXT4=  LARGE=0 MEMFILES=0 WINFILES=0
+RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 DOCFILES=0 EXT4=  LARGE=0 MEMFILES=0 WINFILES=0 SSHFILES=0 DELAY=5 ONLY=0
 JOBS=$(( $(nproc) < 2 ? 2 : $(nproc) ))
-while getopts r:d:f:D:E:Lm:W:j:h opt; do
+while getopts r:d:f:D:E:Lm:W:j:S:l:oh opt; do
   case $opt in
     r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; D) DOCFILES=$OPTARG ;; E) EXT4=$OPTARG ;;
     L) LARGE=1 ;; m) MEMFILES=$OPTARG ;; W) WINFILES=$OPTARG ;;
-    j) JOBS=$OPTARG ;;
+    j) JOBS=$OPTARG ;; S) SSHFILES=$OPTARG ;; l) DELAY=$OPTARG ;; o) ONLY=1 ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
   esac
 done
@@ -91,15 +98,17 @@ print("%-34s ours %8.3f s   peer %8.3f s   ratio %.2f" % (sys.argv[2], o, p, o /
 PY
 }
 
-S=$(tree small --folders 1000 --files "$FILES" --depth 6)
 D=$WORK/small.dst
-echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $JOBS jobs; $(stat -f -c %T "$WORK")"
-pair "capacity check vs find -newermt" "" \
-  "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
-  "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
-pair "capacity check vs bare walk" "" \
-  "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
-  "$walk $S $(date -d "$DAY" +%s) >/dev/null"
+if [[ $ONLY == 0 ]]; then
+  S=$(tree small --folders 1000 --files "$FILES" --depth 6)
+  echo "tree: $FILES files in 1000 folders; cutoff $DAY; $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $JOBS jobs; $(stat -f -c %T "$WORK")"
+  pair "capacity check vs find -newermt" "" \
+    "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
+    "find $S -type f -newermt $DAY -printf '%s\n' | awk '{s+=\$1;n++} END{print n, s}'"
+  pair "capacity check vs bare walk" "" \
+    "$cli --check --modified-since $DAY $S $WORK/check.dst >/dev/null" "" \
+    "$walk $S $(date -d "$DAY" +%s) >/dev/null"
+fi
 # copies TREE LABEL: the copies of TREE against the peers.
 copies() {
   local S=$1 label=$2
@@ -122,7 +131,7 @@ copies() {
     "$cli --progress --no-count --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1"
   rm -rf "$D"
 }
-copies "$S" "copies, $FILES small files:"
+[[ $ONLY == 0 ]] && copies "$S" "copies, $FILES small files:"
 if [[ $DOCFILES -gt 0 ]]; then
   copies "$(tree docs --folders 400 --files "$DOCFILES" --depth 5 --min-size 1K --max-size 1M)" \
     "copies, a documents tree of $DOCFILES files:"
@@ -161,4 +170,11 @@ gap = max(r[1] for r in runs)
 print("window capacity check, %s files: window %.3f s, headless %.3f s, ratio %.2f; longest event-loop gap %d ms"
       % (sys.argv[3], win, cli, win / cli, gap))
 PY
+fi
+
+if [[ $SSHFILES -gt 0 ]]; then
+  # The tree with latency is a tenth as large: each call there waits.
+  N=$(tree net --folders $((SSHFILES / 50 + 1)) --files "$SSHFILES" --depth 4)
+  NL=$(tree netlag --folders $((SSHFILES / 500 + 1)) --files $((SSHFILES / 10)) --depth 3)
+  "$here/sshfs_case.sh" "$cli" "$N" "$WORK" "$RUNS" "$DELAY" "$NL"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tamberlo needs. Without arguments: what
 # building and running it needs. With --test: also what the test command
-# needs (GoogleTest, benchmark peers, fuzzing, packaging and checking tools).
+# needs (GoogleTest, benchmark peers and the sshfs case's server and mount,
+# fuzzing, packaging and checking tools).
 # With --windows: what the Windows build and its tests under wine need
 # (MinGW-w64, wine, the GoogleTest sources, the locale sources for a
 # Japanese wine).
@@ -18,7 +19,7 @@ TEST_PACKAGES=(
   libgtest-dev qt6-tools-dev qt6-l10n-tools xvfb xauth imagemagick
   e2fsprogs python3 hyperfine cpio rsync time clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream groff-base
-  exfat-fuse exfatprogs fusefat dosfstools fuse3 mount
+  exfat-fuse exfatprogs fusefat dosfstools fuse3 mount sshfs openssh-server
 )
 
 WINDOWS_PACKAGES=(
