@@ -780,8 +780,18 @@ void TFrmTmbrl::SinceLastItemClick() {
     dialogs_.ShowMessage(QString::fromStdString(app::LastRunRecordProblem(last, LastRunFile(), LangNum)));
     return;
   }
-  DateTimePicker2->setDate(QDate(last.day->year, last.day->month, last.day->day));
-  CheckBox2->setChecked(true);
+  // The rule of --since-last-run: modified or created since that day, in
+  // place of the other dates; a box left unticked keeps its picker's day.
+  const engine::DateConditions dates = app::SinceLastSuccessDates(*last.day, ToBytes(ComboBox1->currentText()));
+  const engine::DateCondition* conditions[] = {&dates.access, &dates.modified, &dates.created};
+  QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
+  QDateEdit* pickers[] = {DateTimePicker1, DateTimePicker2, DateTimePicker3};
+  for (int i = 0; i < 3; ++i) {
+    const engine::DateCondition& c = *conditions[i];
+    if (c.checked) pickers[i]->setDate(QDate(c.since.year, c.since.month, c.since.day));
+    if (boxes[i]->isChecked() != c.checked) boxes[i]->setChecked(c.checked);
+  }
+  SetRadioItemIndex(dates.combineIndex);
 }
 
 void TFrmTmbrl::ShowFit(const app::FitReport& report) {
