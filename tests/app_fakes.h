@@ -80,7 +80,9 @@ class RecordingView : public app::ITreeCopyView {
   engine::IWalkSink& WalkSink(bool) override { return *sink; }
   bool outputsFailed = false;
   bool OutputsFailed() const override { return outputsFailed; }
-  void ShowRecordFailure(const std::string&, int error) override { calls.push_back("record failed " + std::to_string(error)); }
+  void ShowRecordFailure(const std::string&, int error) override {
+    calls.push_back("record failed " + std::to_string(error));
+  }
 };
 
 }  // namespace tamberlo::test

@@ -13,9 +13,9 @@
 
 #include "app/chunked_list.h"
 #include "app/history.h"
-#include "app/last_run.h"
 #include "app/ini_file.h"
 #include "app/last_access.h"
+#include "app/last_run.h"
 #include "app/long_name_list.h"
 #include "app/results.h"
 #include "app/settings.h"
@@ -103,8 +103,7 @@ TEST_F(TreeCopyTest, AFailedFolderCheckShowsItsTextAndWalksNothing) {
   for (const Case& c : cases) {
     RecordingView v;
     ViewSink s(v);
-    EXPECT_EQ(RunCopy({c.source, c.destination}, v, s, conditions, ask, state),
-              app::TreeCopyResult::kCheckFailed);
+    EXPECT_EQ(RunCopy({c.source, c.destination}, v, s, conditions, ask, state), app::TreeCopyResult::kCheckFailed);
     EXPECT_EQ(v.calls, (std::vector<std::string>{"begin", "check failed"})) << c.text;
     EXPECT_EQ(v.shown, std::vector<std::string>{c.text});
     EXPECT_TRUE(s.processed.empty());

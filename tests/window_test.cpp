@@ -20,10 +20,10 @@
 #include <QtTest>
 
 #include "app/last_run.h"
-#include "platform/fs.h"
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
 #include "scripted_dialogs.h"
 #include "test_util.h"
 #include "version.h"
