@@ -133,11 +133,7 @@ SinceLastRunPlan PlanSinceLastRun(const std::string& recordFile, const std::stri
   const LastRunRecord record = FindLastRun(recordFile, source, destination, nowSeconds);
   using State = LastRunRecord::State;
   if (record.state == State::kUsable) {
-    plan.dates.modified = {true, *record.day};
-    // Created as well where the file system keeps birth times.
-    platform::FileAttributes folder;
-    plan.dates.created = {platform::ReadAttributesOfPath(source, folder) == 0 && folder.hasCreation, *record.day};
-    plan.dates.combine = engine::Combine::kOr;
+    plan.dates = SinceLastSuccessDates(*record.day, source);
     plan.mayRecord = true;
     return plan;
   }
@@ -166,6 +162,16 @@ int RecordSuccessfulRun(const std::string& recordFile, const std::string& source
   for (const auto& [key, seconds] : records) bytes += std::to_string(seconds) + '\t' + key + '\n';
   platform::MakeFolders(platform::ParentFolder(recordFile));
   return platform::WriteWholeFile(recordFile, bytes, 0600);
+}
+
+engine::DateConditions SinceLastSuccessDates(const platform::LocalDateTime& day, const std::string& source) {
+  engine::DateConditions dates;
+  dates.modified = {true, day};
+  // Created as well where the file system keeps birth times.
+  platform::FileAttributes folder;
+  dates.created = {platform::ReadAttributesOfPath(source, folder) == 0 && folder.hasCreation, day};
+  dates.combine = engine::Combine::kOr;
+  return dates;
 }
 
 std::optional<platform::LocalDateTime> DayOfRun(std::int64_t seconds) {

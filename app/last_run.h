@@ -67,14 +67,19 @@ struct SinceLastRunPlan {
   std::string message;           // to show before the run (UTF-8); empty when the record selects
 };
 
-// The record's day selects (modified, and created where the source's file
-// system keeps birth times), in place of |given|. With no usable record the
+// The record's day selects (SinceLastSuccessDates), in place of |given|. With no usable record the
 // date conditions |given| select, and a clean run becomes the record; with
 // none given the run is refused. A record that cannot be read is never
 // rewritten.
 SinceLastRunPlan PlanSinceLastRun(const std::string& recordFile, const std::string& source,
                                   const std::string& destination, const engine::DateConditions& given,
                                   std::int64_t nowSeconds, int langNum);
+
+// The one rule of "since the last success", for every front end: a file
+// modified or created on or after |day| is selected (created only where
+// the file system of |source| keeps birth times), in place of every other
+// date condition (the last-access date is not ticked).
+engine::DateConditions SinceLastSuccessDates(const platform::LocalDateTime& day, const std::string& source);
 
 // The local day of |seconds|, as the date conditions compare it (midnight).
 std::optional<platform::LocalDateTime> DayOfRun(std::int64_t seconds);

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "app/ask_user.h"
+#include "app/fit.h"
 #include "app/last_access.h"
+#include "app/run_request.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
 #include "engine/walker.h"
@@ -16,7 +18,8 @@
 namespace tamberlo::app {
 
 // What a front end shows of a run. The walk itself reports through the
-// engine's sink and reads the engine's conditions.
+// engine's sink (the view's, behind the recipe's own) and reads the
+// request's conditions.
 class ITreeCopyView {
  public:
   virtual ~ITreeCopyView() = default;
@@ -45,18 +48,37 @@ class ITreeCopyView {
   // Step 10: Tree Copy and the close control enabled, the abort control
   // hidden and disabled.
   virtual void FinishRun() = 0;
+
+  // Since the last success (RunRequest::sinceLastRun), before step 1: why
+  // the record does not select (UTF-8), and whether the run is refused.
+  virtual void ShowSinceLastNotice(std::string_view, bool /*refused*/) {}
+  // Before step 1: the dates the run selects by, once resolved.
+  virtual void DatesResolved(const engine::DateConditions&) {}
+  // After BeginWalk, for RunRequest::countFirst: the sink of the counting
+  // walk (a capacity check); null: none is made.
+  virtual engine::IWalkSink* CountingSink() { return nullptr; }
+  // After the counting walk (|counted|: it ran to its end): the sink the
+  // run reports to; the recipe's own sinks are put before it.
+  virtual engine::IWalkSink& WalkSink(bool counted) = 0;
+  // The destination's free space cannot be read (an errno value): true
+  // goes on without weighing it, false starts no walk.
+  virtual bool GoOnWithoutFreeSpace(int /*error*/) { return true; }
+  // After EndWalk, when the free space was weighed and the walk not
+  // stopped.
+  virtual void ShowFit(const FitReport&) {}
+  // Read before step 10: an output of the front end's own is not whole
+  // (the run is not recorded as a success).
+  virtual bool OutputsFailed() const { return false; }
+  // After step 10: the success could not be recorded (an errno value).
+  virtual void ShowRecordFailure(const std::string& /*recordFile*/, int /*error*/) {}
 };
 
-enum class TreeCopyResult { kCheckFailed, kNotStarted, kCompleted, kAborted };
+enum class TreeCopyResult { kRefused, kCheckFailed, kNotStarted, kCompleted, kAborted };
 
-struct TreeCopyRequest {
-  std::string source, destination;  // as typed
-};
-
-// Runs the command; the texts are in |conditions|' language at the moment
-// each is shown. |ask| asks the continue question; |state| restores the
-// last-access setting when the user does not go on.
-TreeCopyResult RunTreeCopy(const TreeCopyRequest& request, ITreeCopyView& view, engine::IWalkSink& sink,
-                           const engine::IRunConditions& conditions, IAskUser& ask, LastAccessState& state);
+// Runs the command the request describes; the texts are in the
+// conditions' language at the moment each is shown. |ask| asks the
+// continue question; |state| restores the last-access setting when the
+// user does not go on.
+TreeCopyResult RunTreeCopy(const RunRequest& request, ITreeCopyView& view, IAskUser& ask, LastAccessState& state);
 
 }  // namespace tamberlo::app

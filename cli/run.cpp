@@ -365,11 +365,9 @@ std::string CheckFailureLine(std::FILE* err, std::string_view text, const Option
 // What the command line shows of the Tree Copy command.
 class CliView : public app::ITreeCopyView {
  public:
-  // |restoreAfterRun|: a run by access date ends with the restore of the
-  // last-access setting (the record held a value to restore over).
-  CliView(const Options& options, std::FILE* out, std::FILE* err, MadeDestination& made, bool restoreAfterRun)
+  CliView(const Options& options, std::FILE* out, std::FILE* err, MadeDestination& made, app::LastAccessState& state)
       : options_(options),
-        restoreAfterRun_(restoreAfterRun),
+        state_(state),
         out_(out),
         err_(err),
         made_(made),
@@ -380,11 +378,27 @@ class CliView : public app::ITreeCopyView {
   }
 
   int status = kDone;
-  engine::IWalkSink& Sink() {
-    if (audit_) return *audit_;
-    return fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_;
-  }
+  bool ShowsProgress() const { return showProgress_; }
+  app::SelectionAudit auditRows;
 
+  void ShowSinceLastNotice(std::string_view text, bool refused) override {
+    // A refusal is always said; a notice only without --quiet.
+    if (refused || !options_.quiet) Diagnose(err_, ForStream(err_, text));
+    if (!refused) return;
+    made_.Undo();
+    status = kUsage;
+  }
+  // The last-access state matters only to a run by access date: the
+  // initial value the window keeps, the start value from the store.
+  void DatesResolved(const engine::DateConditions& dates) override {
+    if (!dates.access.checked) return;
+    state_.TakeStoredInitialValue(WindowInitialValue());
+    state_.ForgetStartValue();
+    const app::AccessClass found = state_.Refresh(false);
+    // Where the record is not available (or unreadable) there is nothing to
+    // restore, and no restart to announce.
+    restoreAfterRun_ = found == app::AccessClass::kBlocked || found == app::AccessClass::kReady;
+  }
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
     made_.Undo();
@@ -402,35 +416,27 @@ class CliView : public app::ITreeCopyView {
     }
     // With a list on standard output, the reports go to standard error.
     report_ = list_.get() == out_ || problems_.get() == out_ || options_.auditPath == kStandardOutput ? err_ : out_;
-    const bool check = options_.conditions.capacityCheck;
-    // The counting walk gives the progress line its totals; a capacity
-    // check is such a walk itself.
-    bool counted = false;
-    if (showProgress_ && options_.count && !check) {
-      engine::FixedConditions counting = options_.conditions;
-      counting.capacityCheck = true;
-      CountSink countSink(meter_);
-      engine::CopySubTree(options_.source, options_.destination, counting, countSink);
-      counted = !engine::AbortFlag.load();
-    }
-    meter_.Start(check, counted);
-    started_ = platform::TickCountMs();
-    sink_.emplace(list_, options_.listEnd, problems_, meter_, Lang(), options_.reasons ? err_ : nullptr, err_, check);
-    if (options_.fit) {
-      platform::SpaceInfo space;
-      if (int reason = platform::ReadFreeSpace(options_.destination, space)) {
-        Diagnose(err_, Fill(texts::kCannotReadFreeSpace.For(Lang()),
-                            {ForStream(err_, options_.destination), std::strerror(reason)}));
-        status = kDoneWithProblems;
-        return false;
-      }
-      fit_.emplace(*sink_, options_.conditions.dates, space);
-    }
-    if (!options_.auditPath.empty()) {
-      audit_.emplace(fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_, options_.conditions, auditRows_);
-    }
     return true;
   }
+  // The counting walk gives the progress line its totals.
+  engine::IWalkSink* CountingSink() override {
+    if (!showProgress_) return nullptr;
+    return &countSink_.emplace(meter_);
+  }
+  engine::IWalkSink& WalkSink(bool counted) override {
+    const bool check = options_.conditions.capacityCheck;
+    meter_.Start(check, counted);
+    started_ = platform::TickCountMs();
+    return sink_.emplace(list_, options_.listEnd, problems_, meter_, Lang(), options_.reasons ? err_ : nullptr, err_,
+                         check);
+  }
+  bool GoOnWithoutFreeSpace(int reason) override {
+    Diagnose(err_, Fill(texts::kCannotReadFreeSpace.For(Lang()),
+                        {ForStream(err_, options_.destination), std::strerror(reason)}));
+    status = kDoneWithProblems;
+    return false;
+  }
+  void ShowFit(const app::FitReport& report) override { fit_ = report; }
   void EndWalk() override {
     sink_->SayReason(0);
     meter_.Finish();
@@ -444,10 +450,9 @@ class CliView : public app::ITreeCopyView {
     bool written = list_.Finish(err_, Lang());
     sink_->WriteProblems();
     written = problems_.Finish(err_, Lang()) && written;
-    if (audit_) written = WriteAudit() && written;
+    if (!options_.auditPath.empty()) written = WriteAudit() && written;
     const bool aborted = engine::AbortFlag.load();
-    std::optional<app::FitReport> fit;
-    if (fit_ && !aborted) fit = fit_->Result();
+    const std::optional<app::FitReport>& fit = fit_;
     // A selection that does not fit fails the check, so a script can test it.
     const bool fits = !fit || fit->fits;
     status = aborted ? kAborted : sink_->LongNames() > 0 || !written || !fits ? kDoneWithProblems : kDone;
@@ -484,16 +489,21 @@ class CliView : public app::ITreeCopyView {
   }
   void SetIdleCaption(std::string_view) override {}
   void FinishRun() override {}
+  bool OutputsFailed() const override { return status != kDone; }
+  void ShowRecordFailure(const std::string& file, int reason) override {
+    Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()), {ForStream(err_, file), std::strerror(reason)}));
+    status = kDoneWithProblems;
+  }
 
  private:
   // The selection's record, also of a run that was stopped.
   bool WriteAudit() {
     int reason = 0;
     if (options_.auditPath == kStandardOutput) {
-      const std::string csv = auditRows_.ToCsv();
+      const std::string csv = auditRows.ToCsv();
       if (std::fwrite(csv.data(), 1, csv.size(), out_) != csv.size() || std::fflush(out_) != 0) reason = errno;
     } else {
-      reason = auditRows_.Save(options_.auditPath);
+      reason = auditRows.Save(options_.auditPath);
     }
     if (reason) {
       Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()),
@@ -519,7 +529,8 @@ class CliView : public app::ITreeCopyView {
   }
 
   const Options& options_;
-  bool restoreAfterRun_;
+  app::LastAccessState& state_;
+  bool restoreAfterRun_ = false;
   std::FILE* out_;
   std::FILE* err_;
   MadeDestination& made_;
@@ -527,25 +538,11 @@ class CliView : public app::ITreeCopyView {
   ProgressMeter meter_;
   Output list_, problems_;
   std::FILE* report_ = nullptr;
+  std::optional<CountSink> countSink_;
   std::optional<CliSink> sink_;
-  std::optional<app::FitSink> fit_;
-  app::SelectionAudit auditRows_;
-  std::optional<app::AuditSink> audit_;
+  std::optional<app::FitReport> fit_;
   std::uint64_t started_ = 0;
   double seconds_ = 0;
-};
-
-// The walk reports to the view's sink, which exists once the outputs are
-// open.
-class ViewSink : public engine::RelaySink {
- public:
-  explicit ViewSink(CliView& view) : view_(view) {}
-
- protected:
-  engine::IWalkSink& Inner() override { return view_.Sink(); }
-
- private:
-  CliView& view_;
 };
 
 // --histogram: the source's table on |out| instead of a run. Exit status 1
@@ -607,55 +604,31 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     }
   }
 
-  // --since-last-run: the pair's record decides the dates (app::PlanSinceLastRun);
-  // the run that completes with no problem is recorded where the plan allows.
-  std::string recordFile;
-  const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
+  // --since-last-run: the pair's record in the settings folder decides the
+  // dates, and a run that completes with no problem is recorded.
+  app::RunRequest request;
   if (options.sinceLastRun) {
     const std::string folder = app::DefaultCandidates(std::string()).perUser;
     if (folder.empty()) {
       Diagnose(err, texts::kNoSettingsFolder.For(lang));
       return kUsage;
     }
-    const std::string file = platform::JoinPath(folder, app::kLastRunFile);
-    const app::SinceLastRunPlan plan = app::PlanSinceLastRun(
-        file, options.source, options.destination, options.conditions.dates, started, options.conditions.langNum);
-    // A refusal is always said; a notice only without --quiet.
-    if (!plan.message.empty() && (plan.refused || !options.quiet)) Diagnose(err, ForStream(err, plan.message));
-    if (plan.refused) {
-      made.Undo();
-      return kUsage;
-    }
-    options.conditions.dates = plan.dates;
-    if (plan.mayRecord) recordFile = file;
+    request.recordFile = platform::JoinPath(folder, app::kLastRunFile);
+    request.sinceLastRun = true;
   }
 
-  // The last-access state matters only to a run by access date: the
-  // initial value the window keeps, the start value from the store.
   const std::unique_ptr<lastaccess::ILastAccessStore> store = lastaccess::MakeMachineStore();
   CliAsk ask(err);
   app::LastAccessState state(*store, ask);
-  bool restore = false;
-  if (options.conditions.dates.access.checked) {
-    state.TakeStoredInitialValue(WindowInitialValue());
-    state.ForgetStartValue();
-    const app::AccessClass found = state.Refresh(false);
-    // Where the record is not available (or unreadable) there is nothing to
-    // restore, and no restart to announce.
-    restore = found == app::AccessClass::kBlocked || found == app::AccessClass::kReady;
-  }
-
-  CliView view(options, out, err, made, restore);
-  ViewSink sink(view);
-  const app::TreeCopyResult result =
-      app::RunTreeCopy({options.source, options.destination}, view, sink, options.conditions, ask, state);
-  if (!recordFile.empty() && result == app::TreeCopyResult::kCompleted && view.status == kDone &&
-      !options.conditions.capacityCheck) {
-    if (int reason = app::RecordSuccessfulRun(recordFile, options.source, options.destination, started)) {
-      Diagnose(err, Fill(texts::kCannotWrite.For(lang), {ForStream(err, recordFile), std::strerror(reason)}));
-      return kDoneWithProblems;
-    }
-  }
+  CliView view(options, out, err, made, state);
+  request.source = options.source;
+  request.destination = options.destination;
+  request.conditions = &options.conditions;
+  request.options = options.conditions;
+  request.weighFreeSpace = options.fit;
+  if (!options.auditPath.empty()) request.audit = &view.auditRows;
+  request.countFirst = view.ShowsProgress() && options.count;
+  app::RunTreeCopy(request, view, ask, state);
   return view.status;
 }
 

@@ -45,6 +45,25 @@ struct DateConditions {
 // junction): follows it to its file or folder, or leaves it out.
 enum class SourceLinks { kFollow, kSkip };
 
+// What a run is asked once, when it starts: one value a front end fills.
+// A new option of a run is a member here (and the walk's read of it).
+struct RunOptions {
+  // Files copied at once: 1 copies each file in turn on the walk's own
+  // thread.
+  unsigned jobs = 1;
+  // A selected file whose destination already holds a file of its size and
+  // last-write time is left as it is ("already there").
+  bool skipSame = false;
+  // Each copy is read back from the destination and compared with its
+  // source before it takes its name.
+  bool verify = false;
+  SourceLinks links = SourceLinks::kFollow;
+  // A link whose target cannot be read gets its unreadable line by its
+  // source path (the one that exists, with its legacy length) rather than
+  // by the destination path it would have had.
+  bool danglingLinkBySource = false;
+};
+
 class IRunConditions {
  public:
   virtual ~IRunConditions() = default;
@@ -54,37 +73,23 @@ class IRunConditions {
   virtual bool SkipThumbnailCaches() const = 0;  // CheckBox6
   virtual int LangNum() const = 0;
   virtual DateConditions Dates() const = 0;
-  // Files copied at once, read when a run starts: 1 copies each file in
-  // turn on the walk's own thread.
-  virtual unsigned Jobs() const { return 1; }
-  // Read when a run starts. A selected file whose destination already holds
-  // a file of its size and last-write time is left as it is ("already
-  // there").
-  virtual bool SkipSame() const { return false; }
-  // Read when a run starts. Each copy is read back from the destination and
-  // compared with its source before it takes its name.
-  virtual bool Verify() const { return false; }
   // Read when a run starts.
-  virtual SourceLinks Links() const { return SourceLinks::kFollow; }
-  // Read when a run starts. A link whose target cannot be read gets its
-  // unreadable line by its source path (the one that exists, with its
-  // legacy length) rather than by the destination path it would have had.
-  virtual bool DanglingLinkBySource() const { return false; }
+  virtual RunOptions Options() const { return {}; }
+  unsigned Jobs() const { return Options().jobs; }
+  bool SkipSame() const { return Options().skipSame; }
+  bool Verify() const { return Options().verify; }
+  SourceLinks Links() const { return Options().links; }
+  bool DanglingLinkBySource() const { return Options().danglingLinkBySource; }
 };
 
 // Conditions fixed for the whole run (headless front end, tests).
-struct FixedConditions : IRunConditions {
+struct FixedConditions : IRunConditions, RunOptions {
   bool capacityCheck = false;
   bool skipExecutables = false;
   bool skipTemporaryNames = false;
   bool skipThumbnailCaches = true;
   int langNum = 0;
   DateConditions dates;
-  unsigned jobs = 1;
-  bool skipSame = false;
-  bool verify = false;
-  SourceLinks links = SourceLinks::kFollow;
-  bool danglingLinkBySource = false;
 
   bool CapacityCheck() const override { return capacityCheck; }
   bool SkipExecutables() const override { return skipExecutables; }
@@ -92,11 +97,7 @@ struct FixedConditions : IRunConditions {
   bool SkipThumbnailCaches() const override { return skipThumbnailCaches; }
   int LangNum() const override { return langNum; }
   DateConditions Dates() const override { return dates; }
-  unsigned Jobs() const override { return jobs; }
-  bool SkipSame() const override { return skipSame; }
-  bool Verify() const override { return verify; }
-  SourceLinks Links() const override { return links; }
-  bool DanglingLinkBySource() const override { return danglingLinkBySource; }
+  RunOptions Options() const override { return *this; }
 };
 
 }  // namespace tamberlo::engine

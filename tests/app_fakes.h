@@ -76,6 +76,13 @@ class RecordingView : public app::ITreeCopyView {
   }
   void SetIdleCaption(std::string_view caption) override { calls.push_back("caption " + std::string(caption)); }
   void FinishRun() override { calls.push_back("finish"); }
+  engine::IWalkSink* sink = nullptr;  // the test's
+  engine::IWalkSink& WalkSink(bool) override { return *sink; }
+  bool outputsFailed = false;
+  bool OutputsFailed() const override { return outputsFailed; }
+  void ShowRecordFailure(const std::string&, int error) override {
+    calls.push_back("record failed " + std::to_string(error));
+  }
 };
 
 }  // namespace tamberlo::test

@@ -15,6 +15,7 @@
 #include "app/history.h"
 #include "app/ini_file.h"
 #include "app/last_access.h"
+#include "app/last_run.h"
 #include "app/long_name_list.h"
 #include "app/results.h"
 #include "app/settings.h"
@@ -49,6 +50,23 @@ class ViewSink : public test::RecordingSink {
   RecordingView& view_;
 };
 
+struct Folders {
+  std::string source, destination;
+};
+// A run of the folders with |conditions| (and their options), reported to |sink|.
+app::TreeCopyResult RunCopy(const Folders& folders, RecordingView& view, engine::IWalkSink& sink,
+                            const engine::FixedConditions& conditions, app::IAskUser& ask, app::LastAccessState& state,
+                            const std::string& recordFile = std::string()) {
+  app::RunRequest request;
+  request.source = folders.source;
+  request.destination = folders.destination;
+  request.conditions = &conditions;
+  request.options = conditions;
+  request.recordFile = recordFile;
+  view.sink = &sink;
+  return app::RunTreeCopy(request, view, ask, state);
+}
+
 class TreeCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +78,7 @@ class TreeCopyTest : public ::testing::Test {
     test::WriteFile(src + "/a.txt", "a");
     conditions.dates.modified = {true, platform::LocalDay(2000, 1, 1)};
   }
-  app::TreeCopyResult Run() { return app::RunTreeCopy({src, dst}, view, sink, conditions, ask, state); }
+  app::TreeCopyResult Run() { return RunCopy({src, dst}, view, sink, conditions, ask, state); }
 
   test::TempDir dir;
   std::string src, dst;
@@ -85,8 +103,7 @@ TEST_F(TreeCopyTest, AFailedFolderCheckShowsItsTextAndWalksNothing) {
   for (const Case& c : cases) {
     RecordingView v;
     ViewSink s(v);
-    EXPECT_EQ(app::RunTreeCopy({c.source, c.destination}, v, s, conditions, ask, state),
-              app::TreeCopyResult::kCheckFailed);
+    EXPECT_EQ(RunCopy({c.source, c.destination}, v, s, conditions, ask, state), app::TreeCopyResult::kCheckFailed);
     EXPECT_EQ(v.calls, (std::vector<std::string>{"begin", "check failed"})) << c.text;
     EXPECT_EQ(v.shown, std::vector<std::string>{c.text});
     EXPECT_TRUE(s.processed.empty());
@@ -110,7 +127,7 @@ TEST_F(TreeCopyTest, StepsInOrderWithTheEndReportOfModeAbortAndList) {
     if (c.listed && !test::MakeLink("/nonexistent/target", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
     if (c.abort) s.onProcessed = [](std::string_view) { engine::AbortFlag.store(true); };
     engine::AbortFlag.store(true);  // a flag left by an earlier run is cleared
-    const app::TreeCopyResult result = app::RunTreeCopy({src, dst}, v, s, conditions, ask, state);
+    const app::TreeCopyResult result = RunCopy({src, dst}, v, s, conditions, ask, state);
     EXPECT_EQ(result, c.abort ? app::TreeCopyResult::kAborted : app::TreeCopyResult::kCompleted);
     EXPECT_EQ(v.calls, (std::vector<std::string>{"begin", "walk", "walked", "report", "caption Tamberlo", "finish"}));
     EXPECT_EQ(v.shown, std::vector<std::string>{c.report});
@@ -118,6 +135,37 @@ TEST_F(TreeCopyTest, StepsInOrderWithTheEndReportOfModeAbortAndList) {
     fs::remove(src + "/dangling");
   }
   EXPECT_EQ(test::ReadFile(dst + "/a.txt"), "a");  // the copy run wrote, the checks did not
+}
+
+// One rule for every front end: a copy that completes with no problem
+// line, and with the front end's outputs whole, is the pair's last
+// success; a capacity check, a stopped run or a problem is not.
+TEST_F(TreeCopyTest, RecordsOnlyACleanCompletedCopy) {
+  struct Case {
+    const char* name;
+    bool capacity, abort, problem, outputsFailed, recorded;
+  } cases[] = {
+      {"clean copy", false, false, false, false, true},
+      {"capacity check", true, false, false, false, false},
+      {"stopped", false, true, false, false, false},
+      {"a problem line", false, false, true, false, false},
+      {"an output not whole", false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir settings;
+    const std::string record = settings / "LastRuns.txt";
+    RecordingView v;
+    ViewSink s(v);
+    v.capacityCheck = conditions.capacityCheck = c.capacity;
+    v.outputsFailed = c.outputsFailed;
+    if (c.problem && !test::MakeLink("/nonexistent/target", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
+    if (c.abort) s.onProcessed = [](std::string_view) { engine::AbortFlag.store(true); };
+    RunCopy({src, dst}, v, s, conditions, ask, state, record);
+    EXPECT_EQ(app::LastSuccessfulRun(record, src, dst).has_value(), c.recorded);
+    EXPECT_EQ(v.calls.back(), "finish");
+    fs::remove(src + "/dangling");
+  }
 }
 
 TEST_F(TreeCopyTest, ContinueQuestionRestoresTheInitialValueWhenTheUserIsDone) {
@@ -143,7 +191,7 @@ TEST_F(TreeCopyTest, ContinueQuestionRestoresTheInitialValueWhenTheUserIsDone) {
     la.OrgNDisLAUpd = c.initial;
     la.CrntNDisLAUpd = 0x80000001u;
     a.answers = {c.answer};
-    app::RunTreeCopy({src, dst}, v, s, conditions, a, la);
+    RunCopy({src, dst}, v, s, conditions, a, la);
     ASSERT_EQ(a.confirmations.size(), 1u);
     EXPECT_EQ(a.confirmations[0], c.capacity ? "引き続きコピー処理を\r\n実行しますか?"
                                                : "引き続きコピー処理あるいは\r\nチェックを実行しますか?");
@@ -195,7 +243,7 @@ TEST_F(TreeCopyTest, RestoreAnnouncesARestartOnlyWhenItChangedTheStore) {
     la.OrgNDisLAUpd = c.initial;
     la.CrntNDisLAUpd = c.start;
     a.answers = {false};  // not going on
-    app::RunTreeCopy({src, dst}, v, s, conditions, a, la);
+    RunCopy({src, dst}, v, s, conditions, a, la);
     EXPECT_EQ(a.confirmations.size(), 1u);
     EXPECT_EQ(a.messages, c.announced ? std::vector<std::string>{"プログラムを終了後\r\nPCを再起動します"}
                                       : std::vector<std::string>{});

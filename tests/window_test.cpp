@@ -1,6 +1,7 @@
 // The main window, offscreen, with scripted dialogs and small real trees.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <set>
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
 #include "scripted_dialogs.h"
 #include "test_util.h"
 #include "version.h"
@@ -789,6 +791,55 @@ class WindowTest : public QObject {
     QCOMPARE(dialogs->messages.size(), shown + 1);
     QVERIFY(dialogs->messages.last().contains(U("未来の日時で、使えません")));
     QCOMPARE(w->DateTimePicker2->date(), QDate(2000, 1, 1));
+  }
+
+  // "Since last success" sets the dates --since-last-run selects by (one
+  // rule in app/): modified or created since the pair's last success, in
+  // place of whatever was ticked, whatever the boxes held before.
+  void sinceLastSuccessSelectsAsTheCommandLine() {
+    struct Case {
+      const char* name;
+      bool access, modified, created;
+      int combine;
+    };
+    const Case cases[] = {
+        {"modified only, and", false, true, false, 0},
+        {"access and created, and", true, false, true, 0},
+        {"nothing ticked, or", false, false, false, 1},
+    };
+    // Written today; two of them last modified long ago.
+    test::SetTimes(*dir / "src/sub/b.bin", 946684800, 946684800);
+    test::SetTimes(*dir / "src/sub/c.bin", 946684800, 946684800);
+    platform::FileAttributes folder;
+    QCOMPARE(platform::ReadAttributesOfPath(src.toStdString(), folder), 0);
+    w->MyAppDataPath = QString::fromStdString(*dir / "settings");
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    QCOMPARE(app::RecordSuccessfulRun(w->LastRunFile(), src.toStdString(), dst.toStdString(), now), 0);
+    const engine::DateConditions cli =
+        app::PlanSinceLastRun(w->LastRunFile(), src.toStdString(), dst.toStdString(), {}, now, 0).dates;
+    for (const Case& c : cases) {
+      w->CheckBox1->setChecked(c.access);
+      w->CheckBox2->setChecked(c.modified);
+      w->CheckBox3->setChecked(c.created);
+      w->DateTimePicker3->setDate(QDate(2099, 1, 1));
+      w->SetRadioItemIndex(c.combine);
+      w->ComboBox1->setEditText(src);
+      w->ComboBox2->setEditText(dst);
+      w->SinceLastItem->trigger();
+      QCheckBox* boxes[] = {w->CheckBox1, w->CheckBox2, w->CheckBox3};
+      QDateEdit* pickers[] = {w->DateTimePicker1, w->DateTimePicker2, w->DateTimePicker3};
+      const engine::DateCondition* wanted[] = {&cli.access, &cli.modified, &cli.created};
+      for (int i = 0; i < 3; ++i) {
+        QVERIFY2(boxes[i]->isChecked() == wanted[i]->checked, c.name);
+        const platform::LocalDateTime& day = wanted[i]->since;
+        if (wanted[i]->checked) QVERIFY2(pickers[i]->date() == QDate(day.year, day.month, day.day), c.name);
+      }
+      QVERIFY2(w->RadioItemIndex() == engine::IndexOfCombine(cli.combine), c.name);
+      std::filesystem::remove_all(*dir / "dst");
+      std::filesystem::create_directories(*dir / "dst");
+      Run();
+      QVERIFY2(w->JvListBox1->model()->rowCount() == (folder.hasCreation ? 3 : 1), c.name);
+    }
   }
 
   // Extras: with "skip files already there", a second run writes nothing

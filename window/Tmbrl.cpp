@@ -153,9 +153,6 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
   bool SkipThumbnailCaches() const override { return w_.CheckBox6->isChecked(); }
   int LangNum() const override { return w_.LangNum; }
   engine::DateConditions Dates() const override { return w_.Dates(); }
-  unsigned Jobs() const override { return w_.copyJobs_ ? w_.copyJobs_ : engine::DefaultCopyJobs(); }
-  bool SkipSame() const override { return w_.SkipSameAction && w_.SkipSameAction->isChecked(); }
-  bool Verify() const override { return w_.VerifyAction && w_.VerifyAction->isChecked(); }
   void AlreadyThere(std::string_view) override { w_.MarkAlreadyThere(); }
 
  private:
@@ -165,7 +162,7 @@ class WalkBridge : public engine::IWalkSink, public engine::IRunConditions {
 // What the Tree Copy command shows, on this window's controls.
 class TreeCopyView : public app::ITreeCopyView {
  public:
-  explicit TreeCopyView(TFrmTmbrl& w) : w_(w) {}
+  TreeCopyView(TFrmTmbrl& w, engine::IWalkSink& sink) : w_(w), sink_(sink) {}
   void BeginCommand() override {
     w_.Button6->setEnabled(true);
     w_.Button6->show();
@@ -195,9 +192,18 @@ class TreeCopyView : public app::ITreeCopyView {
   void ShowEndReport(std::string_view text) override { w_.dialogs_.ShowMessage(Tr(text)); }
   void SetIdleCaption(std::string_view caption) override { w_.setWindowTitle(Tr(caption)); }
   void FinishRun() override { w_.FinishRun(); }
+  engine::IWalkSink& WalkSink(bool) override { return sink_; }
+  // Shown once the run's steps are done.
+  void ShowFit(const app::FitReport& report) override { fit = report; }
+  void ShowRecordFailure(const std::string& file, int error) override {
+    w_.dialogs_.ShowError(QString::fromStdString(file) + ": " + QString::fromLocal8Bit(std::strerror(error)));
+  }
+
+  std::optional<app::FitReport> fit;
 
  private:
   TFrmTmbrl& w_;
+  engine::IWalkSink& sink_;
 };
 
 TFrmTmbrl::TFrmTmbrl(IDialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore, QWidget* parent)
@@ -721,31 +727,25 @@ void TFrmTmbrl::PickDay(app::DateKind kind, const app::CalendarDay& day) {
 
 void TFrmTmbrl::Button1Click() {
   WalkBridge bridge(*this);
-  TreeCopyView view(*this);
-  const std::string source = ToBytes(ComboBox1->currentText()), destination = ToBytes(ComboBox2->currentText());
+  TreeCopyView view(*this, bridge);
+  app::RunRequest request;
+  request.source = ToBytes(ComboBox1->currentText());
+  request.destination = ToBytes(ComboBox2->currentText());
+  request.conditions = &bridge;
+  request.options.jobs = copyJobs_ ? copyJobs_ : engine::DefaultCopyJobs();
+  request.options.skipSame = SkipSameAction && SkipSameAction->isChecked();
+  request.options.verify = VerifyAction && VerifyAction->isChecked();
   // Extras: a capacity check that also weighs the destination's free space.
-  platform::SpaceInfo space;
-  std::optional<app::FitSink> fit;
-  if (FreeSpaceItem->isChecked() && JvCheckBox1->isChecked() && !running_ &&
-      platform::ReadFreeSpace(destination, space) == 0) {
-    fit.emplace(bridge, Dates(), space);
-  }
+  request.weighFreeSpace = FreeSpaceItem->isChecked() && !running_;
   // Every run's selection is kept for the audit (a run that never walked
   // leaves the last one's).
   app::SelectionAudit audit;
-  app::AuditSink auditSink(fit ? static_cast<engine::IWalkSink&>(*fit) : bridge, bridge, audit);
-  engine::IWalkSink& sink = auditSink;
-  const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
-  const app::TreeCopyResult result = app::RunTreeCopy({source, destination}, view, sink, bridge, ask_, LastAccess);
-  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) audit_ = std::move(audit);
-  if (fit && result == app::TreeCopyResult::kCompleted) ShowFit(fit->Result());
+  request.audit = &audit;
   // Extras: a copy that completed with no problem line is recorded.
-  if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty() && result == app::TreeCopyResult::kCompleted &&
-      !JvCheckBox1->isChecked() && Memo1->document()->isEmpty() && !closeRequested_) {
-    if (int reason = app::RecordSuccessfulRun(LastRunFile(), source, destination, started)) {
-      dialogs_.ShowError(QString::fromStdString(LastRunFile()) + ": " + QString::fromLocal8Bit(std::strerror(reason)));
-    }
-  }
+  if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty()) request.recordFile = LastRunFile();
+  const app::TreeCopyResult result = app::RunTreeCopy(request, view, ask_, LastAccess);
+  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) audit_ = std::move(audit);
+  if (view.fit) ShowFit(*view.fit);
 }
 
 void TFrmTmbrl::AuditItemClick() {
@@ -775,8 +775,18 @@ void TFrmTmbrl::SinceLastItemClick() {
     dialogs_.ShowMessage(QString::fromStdString(app::LastRunRecordProblem(last, LastRunFile(), LangNum)));
     return;
   }
-  DateTimePicker2->setDate(QDate(last.day->year, last.day->month, last.day->day));
-  CheckBox2->setChecked(true);
+  // The rule of --since-last-run: modified or created since that day, in
+  // place of the other dates; a box left unticked keeps its picker's day.
+  const engine::DateConditions dates = app::SinceLastSuccessDates(*last.day, ToBytes(ComboBox1->currentText()));
+  const engine::DateCondition* conditions[] = {&dates.access, &dates.modified, &dates.created};
+  QCheckBox* boxes[] = {CheckBox1, CheckBox2, CheckBox3};
+  QDateEdit* pickers[] = {DateTimePicker1, DateTimePicker2, DateTimePicker3};
+  for (int i = 0; i < 3; ++i) {
+    const engine::DateCondition& c = *conditions[i];
+    if (c.checked) pickers[i]->setDate(QDate(c.since.year, c.since.month, c.since.day));
+    if (boxes[i]->isChecked() != c.checked) boxes[i]->setChecked(c.checked);
+  }
+  SetRadioItemIndex(engine::IndexOfCombine(dates.combine));
 }
 
 void TFrmTmbrl::ShowFit(const app::FitReport& report) {

@@ -194,7 +194,7 @@ class TFrmTmbrl : public QWidget {
   QMenu* Extras;
   QAction* HistogramItem;
   QAction* FreeSpaceItem;  // checkable: a capacity check also weighs the free space
-  QAction* SinceLastItem;  // sets the modified date to the pair's last successful copy
+  QAction* SinceLastItem;  // selects by the pair's last successful copy (app::SinceLastSuccessDates)
   QAction* RecordRunsItem;  // checkable: a copy with no problem is recorded for its pair
   QAction* AuditItem;       // saves the last run's selection audit (enabled after a run)
   QAction* SkipSameAction = nullptr;  // Extras: IRunConditions::SkipSame
