@@ -427,7 +427,8 @@ class CliView : public app::ITreeCopyView {
       fit_.emplace(*sink_, options_.conditions.dates, space);
     }
     if (!options_.auditPath.empty()) {
-      audit_.emplace(fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_, options_.conditions, auditRows_);
+      OpenAudit();
+      audit_.emplace(fit_ ? static_cast<engine::IWalkSink&>(*fit_) : *sink_, options_.conditions, *auditRows_);
     }
     return true;
   }
@@ -486,20 +487,53 @@ class CliView : public app::ITreeCopyView {
   void FinishRun() override {}
 
  private:
-  // The selection's record, also of a run that was stopped.
-  bool WriteAudit() {
-    int reason = 0;
-    if (options_.auditPath == kStandardOutput) {
-      const std::string csv = auditRows_.ToCsv();
-      if (std::fwrite(csv.data(), 1, csv.size(), out_) != csv.size() || std::fflush(out_) != 0) reason = errno;
+  // The selection's record is written as the walk goes: into the file's
+  // temporary file (it takes the name at the end), straight into a device
+  // or pipe, or onto standard output. Where standard output also takes a
+  // list, it goes to a scratch file first and follows the lists at the
+  // end. A file that cannot be opened is said at the end (a problem; the
+  // run goes on).
+  void OpenAudit() {
+    std::FILE* out = nullptr;
+    const bool shared = list_.get() == out_ || problems_.get() == out_;
+    if (options_.auditPath != kStandardOutput) {
+      auditOpenError_ = auditStream_.Open(options_.auditPath);
+      out = auditOpenError_ ? nullptr : auditStream_.File();
+    } else if (shared) {
+      auditScratch_.reset(platform::OpenScratchFile(auditOpenError_));
+      out = auditScratch_.get();
     } else {
-      reason = auditRows_.Save(options_.auditPath);
+      out = out_;
     }
+    auditRows_.emplace(out);
+  }
+
+  // Ends the selection's record, also of a run that was stopped.
+  bool WriteAudit() {
+    int reason = auditRows_->Finish();
+    if (auditOpenError_) reason = auditOpenError_;
+    if (!reason && auditScratch_) reason = CopyScratch(auditScratch_.get(), out_);
+    if (!reason && options_.auditPath != kStandardOutput) reason = auditStream_.Finish();
     if (reason) {
       Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()),
                           {ShownPath(err_, options_.auditPath, Lang()), std::strerror(reason)}));
     }
     return reason == 0;
+  }
+
+  // Copies the whole of |scratch| to |out|. Returns 0 or an errno value.
+  static int CopyScratch(std::FILE* scratch, std::FILE* out) {
+    if (std::fseek(scratch, 0, SEEK_SET) != 0) return errno;
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, scratch)) > 0) {
+      errno = 0;
+      if (std::fwrite(chunk, 1, got, out) != got) return errno ? errno : EIO;
+    }
+    if (std::ferror(scratch)) return EIO;
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out)) return errno ? errno : EIO;
+    return 0;
   }
 
   int Lang() const { return options_.conditions.langNum; }
@@ -529,7 +563,10 @@ class CliView : public app::ITreeCopyView {
   std::FILE* report_ = nullptr;
   std::optional<CliSink> sink_;
   std::optional<app::FitSink> fit_;
-  app::SelectionAudit auditRows_;
+  platform::OutputStream auditStream_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> auditScratch_{nullptr, std::fclose};
+  int auditOpenError_ = 0;
+  std::optional<app::SelectionAudit> auditRows_;
   std::optional<app::AuditSink> audit_;
   std::uint64_t started_ = 0;
   double seconds_ = 0;

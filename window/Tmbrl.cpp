@@ -511,7 +511,7 @@ void TFrmTmbrl::BindHandlers() {
   // No walk of the Extras while a run walks; the audit once a run has judged files.
   connect(Extras, &QMenu::aboutToShow, this, [this] {
     HistogramItem->setEnabled(!running_);
-    AuditItem->setEnabled(!running_ && !audit_.rows.empty());
+    AuditItem->setEnabled(!running_ && !audit_.Empty());
   });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -735,14 +735,19 @@ void TFrmTmbrl::Button1Click() {
       platform::ReadFreeSpace(destination, space) == 0) {
     fit.emplace(bridge, Dates(), space);
   }
-  // Every run's selection is kept for the audit (a run that never walked
-  // leaves the last one's).
-  app::SelectionAudit audit;
+  // Every run's selection is kept for the audit, on disk (a run that never
+  // walked leaves the last one's).
+  app::KeptAudit kept;
+  kept.Open();
+  app::SelectionAudit audit(kept.File());
   app::AuditSink auditSink(fit ? static_cast<engine::IWalkSink&>(*fit) : bridge, bridge, audit);
   engine::IWalkSink& sink = auditSink;
   const std::int64_t started = static_cast<std::int64_t>(std::time(nullptr));
   const app::TreeCopyResult result = app::RunTreeCopy({source, destination}, view, sink, bridge, ask_, LastAccess);
-  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) audit_ = std::move(audit);
+  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) {
+    kept.Finish(audit);
+    audit_ = std::move(kept);
+  }
   if (fit && result == app::TreeCopyResult::kCompleted) ShowFit(fit->Result());
   // Extras: a copy that completed with no problem line is recorded.
   if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty() && result == app::TreeCopyResult::kCompleted &&
@@ -754,7 +759,7 @@ void TFrmTmbrl::Button1Click() {
 }
 
 void TFrmTmbrl::AuditItemClick() {
-  if (running_ || audit_.rows.empty()) return;
+  if (running_ || audit_.Empty()) return;
   SaveRequest request;
   request.startFolder = ComboBox2->currentText().isEmpty() ? MyAppDataPath + QStringLiteral("/")
                                                            : ComboBox2->currentText();

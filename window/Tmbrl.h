@@ -287,8 +287,8 @@ class TFrmTmbrl : public QWidget {
     std::string line;
   };
   std::vector<ProblemLine> problems_;
-  // Every file the last run judged, for AuditItem.
-  app::SelectionAudit audit_;
+  // Every file the last run judged, for AuditItem (kept on disk).
+  app::KeptAudit audit_;
 };
 
 }  // namespace tamberlo::window
