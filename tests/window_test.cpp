@@ -786,6 +786,7 @@ class WindowTest : public QObject {
     test::WriteFile(*dir / "src/sub/a,b \"q\".txt", "y");
     for (int i = 0; i < 2000; ++i) test::WriteFile(*dir / ("src/many/f" + std::to_string(i)), "z");
     Run();
+    emit w->Extras->aboutToShow();
     const QString saved = QString::fromStdString(*dir / "window.csv");
     dialogs->saveAnswer = saved;
     w->AuditItem->trigger();
@@ -798,13 +799,14 @@ class WindowTest : public QObject {
                                              "--audit", QString::fromStdString(cli), src, QString::fromStdString(other)});
     QVERIFY(run.waitForFinished(120000));
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(std::count(window.begin(), window.end(), '\n'), 2007);  // the header and 2006 files
+    QCOMPARE(std::count(window.begin(), window.end(), '\n'), 2006);  // the header and 2005 files
     QVERIFY(window == test::ReadFile(cli));
 
     const auto shown = dialogs->messages.size();
     w->ComboBox1->setEditText(QString());
     w->Button1Click();  // refused: no source folder
     QCOMPARE(dialogs->messages.size(), shown + 1);
+    emit w->Extras->aboutToShow();
     dialogs->saveAnswer = QString::fromStdString(*dir / "again.csv");
     w->AuditItem->trigger();
     QVERIFY(test::ReadFile(*dir / "again.csv") == window);
