@@ -427,8 +427,8 @@ TEST_F(AuditFileTest, TakesItsNameOnlyWhenComplete) {
     // The list goes into the pipe nobody reads: the walk waits in the
     // middle of the tree, with rows of the audit written meanwhile.
     const pid_t pid = Start({"--list", fifo.c_str(), "--audit", csv.c_str()});
-    ASSERT_TRUE(WaitUntil(pid, [&] { return TempBytes() > 0; }))
-        << "the run ended before any row of its audit was written";
+    ASSERT_TRUE(WaitUntil(pid, [&] { return Waiting() >= 65536; })) << "the run ended with its list unread";
+    EXPECT_GT(TempBytes(), 0u) << "no row of the audit written while the walk waits";
     EXPECT_LT(Copied(), 3000u);
     EXPECT_EQ(test::ReadFile(csv), old);
     ::kill(pid, c.end == End::kKilled ? SIGKILL : SIGINT);
