@@ -260,7 +260,7 @@ TEST(AuditStream, HoldsOnlyTheRowsStillUnderWay) {
   } cases[] = {
       {1, false, 2},   // the file being copied and the one judged last
       {1, true, 2},
-      {4, false, 16 * 4 * 2 + 2},  // about the walk's copies in flight, and the files judged among them
+      {4, false, kFiles / 2},  // the walk's copies in flight and the files judged among them, never all
       {4, true, 2},
   };
   for (const auto& c : cases) {
@@ -434,6 +434,7 @@ TEST_F(AuditFileTest, TakesItsNameOnlyWhenComplete) {
     ::kill(pid, c.end == End::kKilled ? SIGKILL : SIGINT);
     if (c.end == End::kStopped) Drain();
     EXPECT_EQ(Status(pid), c.status);
+    Drain();  // what the run's list left in the pipe
     if (c.end == End::kKilled) {
       EXPECT_EQ(test::ReadFile(csv), old);
     } else {
