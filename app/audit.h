@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/chunked_list.h"
-#include "app/text_blocks.h"
 #include "engine/conditions.h"
 #include "engine/sink.h"
 #include "platform/localtime.h"
@@ -36,37 +36,109 @@ enum class AuditOutcome : std::uint8_t {
 
 struct AuditRow {
   // The source file, as the walk names it: PathOf(row) (the paths of the
-  // rows share large blocks, so a row costs no allocation of its own).
-  TextBlocks::Ref path;
+  // rows held share one buffer, so a row costs no allocation of its own).
+  std::uint64_t pathAt = 0;
+  std::uint32_t pathLength = 0;
   std::uint64_t size = 0;
   // The file's times in seconds since 1970, as the audit shows them (to
-  // the second): a large tree has hundreds of thousands of rows.
+  // the second).
   std::int64_t access = 0, modified = 0, created = 0;
   bool timesRead = false;  // false for a file whose attributes could not be read
   bool hasCreation = false;
+  bool waiting = false;  // selected in a copy run: what becomes of its copy is still to come
   std::uint8_t checked = 0, held = 0;  // engine::ConditionBit masks
   AuditChoice choice = AuditChoice::kStopped;
   AuditOutcome outcome = AuditOutcome::kNone;
   int error = 0;  // why it could not be read or copied
 };
 
-struct SelectionAudit {
-  // Chunks and blocks that are never moved: a large tree's rows grow
-  // without copying what is there.
-  ChunkedList<AuditRow> rows;
-  TextBlocks paths;
+// The rows of a walk's selection, written as CSV as the walk goes: each row
+// in the order its file was judged, as soon as nothing can change it any
+// more, and then forgotten. What is held is the rows from the oldest file
+// whose copy is still under way to the one judged last: a few rows in a
+// walk of one file at a time, about the walk's files in flight with
+// several.
+class SelectionAudit {
+ public:
+  // Writes the byte-order mark and the header line to |out| at once. |out|
+  // stays the caller's; without it the rows are counted only.
+  explicit SelectionAudit(std::FILE* out) { Start(out); }
+  // An audit whose output is known only later: Start gives it, before the
+  // first row.
+  SelectionAudit() = default;
+  void Start(std::FILE* out);
+  SelectionAudit(const SelectionAudit&) = delete;
+  SelectionAudit& operator=(const SelectionAudit&) = delete;
 
-  // A new row for the file |path|.
+  // A new row for the file |path|; the rows before it that nothing can
+  // change any more are written first.
   AuditRow& Add(std::string_view path);
   // The same for the file |name| in |folder| (a path ending in a separator).
   AuditRow& Add(std::string_view folder, std::string_view name);
-  std::string PathOf(const AuditRow& row) const { return paths.Text(row.path); }
+  std::string PathOf(const AuditRow& row) const { return std::string(PathView(row)); }
+  bool PathIs(const AuditRow& row, std::string_view path) const { return PathView(row) == path; }
 
-  // The CSV file's bytes.
-  std::string ToCsv() const;
+  // Row |number| (rows are numbered from 0 in the order they were added)
+  // while it is held: one that is waiting, or any after it.
+  AuditRow& Row(std::size_t number) { return rows_[number - first_]; }
+  AuditRow& Last() { return rows_.back(); }
+  std::size_t Added() const { return first_ + rows_.size(); }
+  // The rows not written yet.
+  std::size_t Held() const { return rows_.size() - front_; }
+
+  // Writes the rows at the front that nothing can change any more (not
+  // waiting, and not the last one, which its selection may still mark).
+  void WriteDone() { Write(false); }
+  // The walk is over: writes every row left and flushes |out|. Returns 0
+  // or the errno value of the first write that failed.
+  int Finish();
+
+ private:
+  std::string_view PathView(const AuditRow& row) const {
+    return std::string_view(paths_).substr(row.pathAt - pathsBase_, row.pathLength);
+  }
+  AuditRow& Append(std::string_view folder, std::string_view name);
+  void Write(bool all);
+  void Put(std::string_view bytes);
+  void Drain();
+
+  std::FILE* out_ = nullptr;
+  std::vector<AuditRow> rows_;  // rows_[i] is row first_ + i
+  std::size_t first_ = 0;
+  std::size_t front_ = 0;  // rows_ before it are written
+  std::string paths_;      // the paths of rows_, paths_[0] at pathsBase_
+  std::uint64_t pathsBase_ = 0;
+  std::string text_;  // CSV text not passed to |out| yet
+  int error_ = 0;
+};
+
+// A run's audit kept for saving later (the window's "Save selection
+// audit"): its CSV in a scratch file (platform::OpenScratchFile), on disk
+// rather than in memory, gone when this is destroyed or replaced.
+class KeptAudit {
+ public:
+  KeptAudit() = default;
+  KeptAudit(KeptAudit&& other) noexcept;
+  KeptAudit& operator=(KeptAudit&& other) noexcept;
+  ~KeptAudit();
+
+  // Opens a new scratch file. Returns 0 or an errno value (kept: Save
+  // returns it).
+  int Open();
+  // Where SelectionAudit writes; nullptr when Open failed.
+  std::FILE* File() const { return file_; }
+  // Takes the end of |audit|, which wrote to File().
+  void Finish(SelectionAudit& audit);
+  // No row is kept (no run, or one that judged no file).
+  bool Empty() const { return rows_ == 0; }
   // Writes the CSV as the whole new content of |path| (a complete file or
   // none). Returns 0 or an errno value.
   int Save(const std::string& path) const;
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::size_t rows_ = 0;
+  int error_ = 0;
 };
 
 // One field of a CSV row: quoted when it holds a comma, a quote or a line

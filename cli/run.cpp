@@ -416,6 +416,7 @@ class CliView : public app::ITreeCopyView {
     }
     // With a list on standard output, the reports go to standard error.
     report_ = list_.get() == out_ || problems_.get() == out_ || options_.auditPath == kStandardOutput ? err_ : out_;
+    if (!options_.auditPath.empty()) OpenAudit();
     return true;
   }
   // The counting walk gives the progress line its totals.
@@ -496,20 +497,53 @@ class CliView : public app::ITreeCopyView {
   }
 
  private:
-  // The selection's record, also of a run that was stopped.
-  bool WriteAudit() {
-    int reason = 0;
-    if (options_.auditPath == kStandardOutput) {
-      const std::string csv = auditRows.ToCsv();
-      if (std::fwrite(csv.data(), 1, csv.size(), out_) != csv.size() || std::fflush(out_) != 0) reason = errno;
+  // The selection's record is written as the walk goes: into the file's
+  // temporary file (it takes the name at the end), straight into a device
+  // or pipe, or onto standard output. Where standard output also takes a
+  // list, it goes to a scratch file first and follows the lists at the
+  // end. A file that cannot be opened is said at the end (a problem; the
+  // run goes on).
+  void OpenAudit() {
+    std::FILE* out = nullptr;
+    const bool shared = list_.get() == out_ || problems_.get() == out_;
+    if (options_.auditPath != kStandardOutput) {
+      auditOpenError_ = auditStream_.Open(options_.auditPath);
+      out = auditOpenError_ ? nullptr : auditStream_.File();
+    } else if (shared) {
+      auditScratch_.reset(platform::OpenScratchFile(auditOpenError_));
+      out = auditScratch_.get();
     } else {
-      reason = auditRows.Save(options_.auditPath);
+      out = out_;
     }
+    auditRows.Start(out);
+  }
+
+  // Ends the selection's record, also of a run that was stopped.
+  bool WriteAudit() {
+    int reason = auditRows.Finish();
+    if (auditOpenError_) reason = auditOpenError_;
+    if (!reason && auditScratch_) reason = CopyScratch(auditScratch_.get(), out_);
+    if (!reason && options_.auditPath != kStandardOutput) reason = auditStream_.Finish();
     if (reason) {
       Diagnose(err_, Fill(texts::kCannotWrite.For(Lang()),
                           {ShownPath(err_, options_.auditPath, Lang()), std::strerror(reason)}));
     }
     return reason == 0;
+  }
+
+  // Copies the whole of |scratch| to |out|. Returns 0 or an errno value.
+  static int CopyScratch(std::FILE* scratch, std::FILE* out) {
+    if (std::fseek(scratch, 0, SEEK_SET) != 0) return errno;
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, scratch)) > 0) {
+      errno = 0;
+      if (std::fwrite(chunk, 1, got, out) != got) return errno ? errno : EIO;
+    }
+    if (std::ferror(scratch)) return EIO;
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out)) return errno ? errno : EIO;
+    return 0;
   }
 
   int Lang() const { return options_.conditions.langNum; }
@@ -541,6 +575,9 @@ class CliView : public app::ITreeCopyView {
   std::optional<CountSink> countSink_;
   std::optional<CliSink> sink_;
   std::optional<app::FitReport> fit_;
+  platform::OutputStream auditStream_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> auditScratch_{nullptr, std::fclose};
+  int auditOpenError_ = 0;
   std::uint64_t started_ = 0;
   double seconds_ = 0;
 };

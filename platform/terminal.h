@@ -38,6 +38,15 @@ class OutputStream {
   std::FILE* stream_ = nullptr;
 };
 
+// A file with no name, for what a program keeps on disk rather than in
+// memory while it runs: open for reading and writing, in the system's
+// folder of temporary files, made exclusively, readable by no other user,
+// reached by no name (another process cannot open it, a link cannot be put
+// in its way), and gone when it is closed or the process ends, however it
+// ends. Returns the stream (the caller's to close), or nullptr with the
+// reason in |error|.
+std::FILE* OpenScratchFile(int& error);
+
 // Writes UTF-8 |text| to |file|: as characters to a console (which then
 // shows any script whatever its code page), as bytes to anything else.
 void WriteText(std::FILE* file, std::string_view text);

@@ -1,9 +1,18 @@
 // The audit of a selection: one CSV row per file judged, with its times,
 // the conditions they met, selected or left out and why, and what became of
 // its copy.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,8 +20,10 @@
 
 #include "app/audit.h"
 #include "cli_capture.h"
+#include "engine/abort_flag.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
+#include "platform/terminal.h"
 #include "test_util.h"
 
 namespace tamberlo {
@@ -257,6 +268,268 @@ TEST_F(AuditRunTest, AnAuditThatCannotBeWrittenIsAProblem) {
   EXPECT_NE(run.err.find("cannot write " + missing + ": No such file or directory"), std::string::npos) << run.err;
   // --audit goes with a run, not with the histogram's table.
   EXPECT_EQ(test::RunCli({"--histogram", "day", "--audit", csv.c_str(), src.c_str()}).status, 2);
+}
+
+// The audit is written as the walk goes and forgets each row once it is
+// written: what it holds is the rows whose copies are still under way, not
+// the tree. A real walk, one file at a time and by workers, copied and
+// checked, over a tree where left-out files come between the selected ones.
+TEST(AuditStream, HoldsOnlyTheRowsStillUnderWay) {
+  test::TempDir dir;
+  const std::string src = dir / "src", dst = dir / "dst";
+  constexpr int kFiles = 800;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = src + "/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt";
+    test::WriteFile(path, "x");
+    const std::int64_t time = i % 2 ? 1685577600 : 1706778000;  // every other one left out by its date
+    test::SetTimes(path, time, time);
+  }
+  // A sink under the audit's that looks at how many rows it holds each time the walk reports.
+  struct Watch : test::RecordingSink {
+    const app::SelectionAudit* audit = nullptr;
+    std::size_t most = 0;
+    void Look() { most = std::max(most, audit->Held()); }
+    void AddProcessed(std::string_view path, std::uint64_t size) override {
+      Look();
+      RecordingSink::AddProcessed(path, size);
+    }
+    void FileCopied(std::string_view, int) override { Look(); }
+    void ProcessMessages() override { Look(); }
+  };
+  const struct {
+    unsigned jobs;
+    bool check;
+    std::size_t most;  // rows held at most
+  } cases[] = {
+      {1, false, 2},   // the file being copied and the one judged last
+      {1, true, 2},
+      {4, false, kFiles / 2},  // the walk's copies in flight and the files judged among them, never all
+      {4, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("jobs " + std::to_string(c.jobs) + (c.check ? ", check" : ", copy"));
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    engine::FixedConditions conditions;
+    conditions.dates.modified = {true, platform::LocalDay(2024, 1, 1)};
+    conditions.jobs = c.jobs;
+    conditions.capacityCheck = c.check;
+    int error = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(platform::OpenScratchFile(error), std::fclose);
+    ASSERT_TRUE(out) << std::strerror(error);
+    app::SelectionAudit audit(out.get());
+    Watch watch;
+    watch.audit = &audit;
+    app::AuditSink sink(watch, conditions, audit);
+    engine::AbortFlag.store(false);
+    engine::CopySubTree(src, dst, conditions, sink);
+    EXPECT_EQ(watch.processed.size(), kFiles / 2u);
+    EXPECT_LE(watch.most, c.most);
+    EXPECT_EQ(audit.Finish(), 0);
+    EXPECT_EQ(audit.Held(), 0u);
+    EXPECT_EQ(audit.Added(), std::size_t{kFiles});
+    // Every row written, whole, in the order the files were judged.
+    std::string csv(static_cast<std::size_t>(std::ftell(out.get())), '\0');
+    std::rewind(out.get());
+    ASSERT_EQ(std::fread(csv.data(), 1, csv.size(), out.get()), csv.size());
+    const auto records = ParseCsv(csv.substr(3));
+    ASSERT_EQ(records.size(), kFiles + 1u);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [&](const auto& r) { return r[6] == "selected" && r[8] == (c.check ? "" : "copied"); }),
+              kFiles / 2);
+  }
+}
+
+// A tree of |count| files with long names, and a FIFO of |fifo|'s name
+// that the test holds open for reading (the command line's open does not
+// fail), read by nobody until the test does: a run writing to it stops
+// when the pipe is full.
+class AuditFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3000; ++i) {
+      test::WriteFile(src + "/d" + std::to_string(i % 30) + "/a-file-with-a-name-of-some-length-" +
+                          std::to_string(i) + ".txt",
+                      "x");
+    }
+    fs::create_directories(dst);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+  }
+  void TearDown() override { ::close(reader); }
+
+  // Starts the command line with |args| and the folders; |limit|: the
+  // largest file it may write (RLIMIT_FSIZE), 0 for none.
+  pid_t Start(std::vector<const char*> args, rlim_t limit = 0) {
+    args.insert(args.begin(), {"tamberlo-cli", "--lang", "en", "--no-progress", "--jobs", "1",
+                               "--modified-since", "2000-01-01"});
+    args.push_back(src.c_str());
+    args.push_back(dst.c_str());
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (limit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+      }
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execv(TAMBERLO_CLI, const_cast<char* const*>(args.data()));
+      ::_exit(99);
+    }
+    return pid;
+  }
+  // Waits until |ready| or the process |pid| has ended (false then).
+  static bool WaitUntil(pid_t pid, const std::function<bool()>& ready) {
+    int status = 0;
+    while (!ready()) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+      ::usleep(1000);
+    }
+    return true;
+  }
+  // Bytes waiting in the pipe.
+  int Waiting() const {
+    int n = 0;
+    ::ioctl(reader, FIONREAD, &n);
+    return n;
+  }
+  // Reads the pipe until its writer ends.
+  std::string Drain() {
+    ::fcntl(reader, F_SETFL, 0);
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(reader, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+  static int Status(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // The temporary files the writer left beside the audit (a run killed leaves its own).
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("audit.csv.", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+  std::uint64_t TempBytes() const {
+    std::uint64_t bytes = 0;
+    for (const std::string& name : TempFiles()) bytes += fs::file_size(dir / name);
+    return bytes;
+  }
+  std::size_t Copied() const {
+    std::size_t n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dst)) n += entry.is_regular_file();
+    return n;
+  }
+
+  test::TempDir dir;
+  const std::string src = dir / "src", dst = dir / "dst", csv = dir / "audit.csv", fifo = dir / "fifo";
+  int reader = -1;
+};
+
+// The audit file takes its name only when it is complete: a run killed
+// while its rows are being written (they are, into the temporary file
+// beside it) or one whose writes fail leaves the old file; a run stopped by
+// the user ends its record and writes it whole.
+TEST_F(AuditFileTest, TakesItsNameOnlyWhenComplete) {
+  const std::string old = "the last run's audit\r\n";
+  enum class End { kKilled, kWriteFails, kStopped };
+  const struct {
+    const char* name;
+    End end;
+    int status;
+  } cases[] = {
+      {"killed", End::kKilled, 128 + SIGKILL},
+      {"a write fails", End::kWriteFails, 1},
+      {"stopped", End::kStopped, 130},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(csv, old);
+    for (const std::string& name : TempFiles()) fs::remove(dir / name);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    if (c.end == End::kWriteFails) {
+      // No file of more than 64 KiB: the copies are written, the audit is not.
+      const pid_t pid = Start({"--audit", csv.c_str()}, 65536);
+      EXPECT_EQ(Status(pid), c.status);
+      EXPECT_EQ(Copied(), 3000u);
+      EXPECT_EQ(test::ReadFile(csv), old);
+      EXPECT_TRUE(TempFiles().empty());
+      continue;
+    }
+    // The list goes into the pipe nobody reads: the walk waits in the
+    // middle of the tree, with rows of the audit written meanwhile.
+    const pid_t pid = Start({"--list", fifo.c_str(), "--audit", csv.c_str()});
+    ASSERT_TRUE(WaitUntil(pid, [&] { return Waiting() >= 65536; })) << "the run ended with its list unread";
+    EXPECT_GT(TempBytes(), 0u) << "no row of the audit written while the walk waits";
+    EXPECT_LT(Copied(), 3000u);
+    EXPECT_EQ(test::ReadFile(csv), old);
+    ::kill(pid, c.end == End::kKilled ? SIGKILL : SIGINT);
+    if (c.end == End::kStopped) Drain();
+    EXPECT_EQ(Status(pid), c.status);
+    Drain();  // what the run's list left in the pipe
+    if (c.end == End::kKilled) {
+      EXPECT_EQ(test::ReadFile(csv), old);
+    } else {
+      // Whole: every row judged, each of ten fields and ended.
+      const std::string text = test::ReadFile(csv);
+      ASSERT_EQ(text.rfind("\xEF\xBB\xBFpath,size,", 0), 0u);
+      ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+      const auto records = ParseCsv(text.substr(3));
+      EXPECT_GT(records.size(), 100u);
+      for (const auto& record : records) EXPECT_EQ(record.size(), 10u);
+      EXPECT_TRUE(TempFiles().empty());
+    }
+  }
+}
+
+// A pipe named as the audit is written in place as the walk goes (the run
+// waits for its reader in the middle of the tree), and it gets the bytes a
+// file would; so does standard output, also where a list goes there first.
+TEST_F(AuditFileTest, APipeIsWrittenInPlaceAsTheWalkGoes) {
+  const pid_t pid = Start({"--audit", fifo.c_str()});
+  ASSERT_TRUE(WaitUntil(pid, [&] { return Waiting() >= 65536; })) << "the run ended with its audit unread";
+  EXPECT_LT(Copied(), 3000u);
+  const std::string piped = Drain();
+  EXPECT_EQ(Status(pid), 0);
+  struct stat st{};
+  EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+  fs::remove_all(dst);
+  fs::create_directories(dst);
+  const test::Captured file = test::RunCli({"--lang", "en", "--no-progress", "--jobs", "1", "--modified-since",
+                                           "2000-01-01", "--audit", csv.c_str(), src.c_str(), dst.c_str()});
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(piped, test::ReadFile(csv));
+  EXPECT_EQ(std::count(piped.begin(), piped.end(), '\n'), 3001);
+
+  for (const bool withList : {false, true}) {
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    std::vector<const char*> args{"--lang", "en", "--no-progress", "--jobs", "1", "--modified-since", "2000-01-01",
+                                  "--audit", "-"};
+    if (withList) args.insert(args.end(), {"--list", "-"});
+    args.insert(args.end(), {src.c_str(), dst.c_str()});
+    const test::Captured out = test::RunCli(args);
+    EXPECT_EQ(out.status, 0) << out.err;
+    // The list first, whole, then the audit.
+    const std::size_t at = out.out.find("\xEF\xBB\xBF");
+    EXPECT_EQ(at, withList ? out.out.size() - piped.size() : 0u);
+    EXPECT_EQ(out.out.substr(at), piped);
+    if (withList) {
+      EXPECT_EQ(std::count(out.out.begin(), out.out.begin() + static_cast<std::ptrdiff_t>(at), '\n'), 3000);
+    }
+  }
 }
 
 }  // namespace

@@ -899,6 +899,42 @@ class WindowTest : public QObject {
     QVERIFY(dialogs->errors[0].contains("no-such-folder/a.csv"));
   }
 
+  // The audit the window saves is, byte for byte, the one the command line
+  // writes for the same run. The window keeps it on disk until a later run
+  // that walks: a run the folder checks refuse leaves it as it was.
+  void savedAuditIsTheCommandLines() {
+    test::WriteFile(*dir / "src/old.txt", "x");
+    std::filesystem::last_write_time(*dir / "src/old.txt", std::filesystem::file_time_type::clock::now() -
+                                                               std::chrono::hours(24 * 365 * 30));
+    test::WriteFile(*dir / "src/sub/a,b \"q\".txt", "y");
+    for (int i = 0; i < 2000; ++i) test::WriteFile(*dir / ("src/many/f" + std::to_string(i)), "z");
+    Run();
+    emit w->Extras->aboutToShow();
+    const QString saved = QString::fromStdString(*dir / "window.csv");
+    dialogs->saveAnswer = saved;
+    w->AuditItem->trigger();
+    const std::string window = test::ReadFile(saved.toStdString());
+
+    const std::string cli = *dir / "cli.csv", other = *dir / "other";
+    std::filesystem::create_directories(other);
+    QProcess run;
+    run.start(QStringLiteral(TAMBERLO_CLI), {"--lang", "en", "--no-progress", "--modified-since", "2000-01-01",
+                                             "--audit", QString::fromStdString(cli), src, QString::fromStdString(other)});
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(std::count(window.begin(), window.end(), '\n'), 2006);  // the header and 2005 files
+    QVERIFY(window == test::ReadFile(cli));
+
+    const auto shown = dialogs->messages.size();
+    w->ComboBox1->setEditText(QString());
+    w->Button1Click();  // refused: no source folder
+    QCOMPARE(dialogs->messages.size(), shown + 1);
+    emit w->Extras->aboutToShow();
+    dialogs->saveAnswer = QString::fromStdString(*dir / "again.csv");
+    w->AuditItem->trigger();
+    QVERIFY(test::ReadFile(*dir / "again.csv") == window);
+  }
+
   // The reason of the problem line the cursor stands on, in the second
   // status panel.
   void problemReasonOfTheSelectedLine() {

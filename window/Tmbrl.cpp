@@ -512,7 +512,7 @@ void TFrmTmbrl::BindHandlers() {
   // No walk of the Extras while a run walks; the audit once a run has judged files.
   connect(Extras, &QMenu::aboutToShow, this, [this] {
     HistogramItem->setEnabled(!running_);
-    AuditItem->setEnabled(!running_ && !audit_.rows.empty());
+    AuditItem->setEnabled(!running_ && !audit_.Empty());
   });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -737,19 +737,24 @@ void TFrmTmbrl::Button1Click() {
   request.options.verify = VerifyAction && VerifyAction->isChecked();
   // Extras: a capacity check that also weighs the destination's free space.
   request.weighFreeSpace = FreeSpaceItem->isChecked() && !running_;
-  // Every run's selection is kept for the audit (a run that never walked
-  // leaves the last one's).
-  app::SelectionAudit audit;
+  // Every run's selection is kept for the audit, on disk (a run that never
+  // walked leaves the last one's).
+  app::KeptAudit kept;
+  kept.Open();
+  app::SelectionAudit audit(kept.File());
   request.audit = &audit;
   // Extras: a copy that completed with no problem line is recorded.
   if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty()) request.recordFile = LastRunFile();
   const app::TreeCopyResult result = app::RunTreeCopy(request, view, ask_, LastAccess);
-  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) audit_ = std::move(audit);
+  if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) {
+    kept.Finish(audit);
+    audit_ = std::move(kept);
+  }
   if (view.fit) ShowFit(*view.fit);
 }
 
 void TFrmTmbrl::AuditItemClick() {
-  if (running_ || audit_.rows.empty()) return;
+  if (running_ || audit_.Empty()) return;
   SaveRequest request;
   request.startFolder = ComboBox2->currentText().isEmpty() ? MyAppDataPath + QStringLiteral("/")
                                                            : ComboBox2->currentText();

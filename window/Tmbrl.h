@@ -282,8 +282,8 @@ class TFrmTmbrl : public QWidget {
   std::optional<bool> recordRunsStored_;
   // The long-name lines of the run, by their first block in Memo1.
   app::ProblemLines problems_;
-  // Every file the last run judged, for AuditItem.
-  app::SelectionAudit audit_;
+  // Every file the last run judged, for AuditItem (kept on disk).
+  app::KeptAudit audit_;
 };
 
 }  // namespace tamberlo::window

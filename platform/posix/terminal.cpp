@@ -1,9 +1,11 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/whole_file.h"
 
@@ -31,6 +33,29 @@ int OutputStream::Open(const std::string& path) {
     return err;
   }
   return 0;
+}
+
+std::FILE* OpenScratchFile(int& error) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  // A file that never has a name; where the file system cannot make one,
+  // a name of its own made exclusively (mode 0600) and removed at once.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string name = folder + "/.tmbrl-scratch-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "w+b");
+  if (!file) {
+    error = errno;
+    ::close(fd);
+  }
+  return file;
 }
 
 void WriteText(std::FILE* file, std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); }

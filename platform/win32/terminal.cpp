@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "platform/whole_file.h"
 #include "platform/win32/wide.h"
@@ -43,6 +45,43 @@ int OutputStream::Open(const std::string& path) {
     return err;
   }
   return 0;
+}
+
+std::FILE* OpenScratchFile(int& error) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    error = ENOENT;
+    return nullptr;
+  }
+  // A name of its own made exclusively, shared with no other opener, and
+  // removed by the system when the last handle closes (also when the
+  // process ends).
+  static std::atomic<unsigned> counter{0};
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    const std::wstring name = std::wstring(folder) + L".tmbrl-scratch-" + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(++counter);
+    h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    error = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return nullptr;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    error = errno;
+    ::CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* file = ::_fdopen(fd, "w+b");
+  if (!file) {
+    error = errno;
+    ::_close(fd);
+  }
+  return file;
 }
 
 void WriteText(std::FILE* file, std::string_view text) {
