@@ -236,22 +236,32 @@ TEST_F(AuditRunTest, EachRowHasTheVerdictTheWalkActedOn) {
     conditions.capacityCheck = check;
     conditions.dates.modified = {true, platform::LocalDay(2024, 1, 1)};
     test::RecordingSink listed;
-    app::SelectionAudit audit;
+    int error = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(platform::OpenScratchFile(error), std::fclose);
+    ASSERT_TRUE(out) << std::strerror(error);
+    app::SelectionAudit audit(out.get());
     app::AuditSink sink(listed, conditions, audit);
     fs::create_directories(dst + "-copy");
     engine::CopySubTree(src, dst + (check ? "" : "-copy"), conditions, sink);
+    ASSERT_EQ(audit.Finish(), 0);
+    std::string csv(static_cast<std::size_t>(std::ftell(out.get())), '\0');
+    std::rewind(out.get());
+    ASSERT_EQ(std::fread(csv.data(), 1, csv.size(), out.get()), csv.size());
+    auto records = ParseCsv(csv.substr(3));
+    ASSERT_FALSE(records.empty());
+    records.erase(records.begin());  // the header
     // Every row of a walk that ran to its end is selected or left out by
     // what the walk saw: selected exactly where the file was listed.
     std::size_t selected = 0, excluded = 0;
-    for (std::size_t i = 0; i < audit.rows.size(); ++i) {
-      const app::AuditRow& row = audit.rows[i];
-      const std::string path = test::Slashed(audit.PathOf(row));
-      EXPECT_NE(row.choice, app::AuditChoice::kStopped) << path;
+    for (const auto& row : records) {
+      ASSERT_EQ(row.size(), 10u);
+      const std::string path = test::Slashed(row[0]);
+      EXPECT_NE(row[6], "stopped") << path;
       const bool wasListed =
           std::find(listed.processed.begin(), listed.processed.end(), path) != listed.processed.end();
-      EXPECT_EQ(row.choice == app::AuditChoice::kSelected, wasListed) << path;
-      selected += row.choice == app::AuditChoice::kSelected;
-      excluded += row.choice == app::AuditChoice::kExcludedName;
+      EXPECT_EQ(row[6] == "selected", wasListed) << path;
+      selected += row[6] == "selected";
+      excluded += row[7] == "excluded name";
     }
     // Ten files pass the dates; the box reads ticked for five of them, and
     // seven are executables: at least two are left out by name.
