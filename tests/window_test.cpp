@@ -293,7 +293,10 @@ class WindowTest : public QObject {
       }
     }
     const std::string longName = std::string(200, 'n') + ".txt";
-    w->SetWalkPumpInterval(10);
+    // The window pumps at every entry (a walk over a warm cache can end
+    // within one 10 ms pump interval, before any refresh); each pump then
+    // flushes what came since the last.
+    w->SetWalkPumpInterval(0);
     w->JvCheckBox1->setChecked(true);
     QAbstractItemModel* model = w->JvListBox1->model();
     std::vector<std::pair<int, int>> announced;
