@@ -200,7 +200,7 @@ int DefaultLangNum() {
 std::optional<std::string> ParseOptions(int argc, const char* const* argv, Options& out) {
   int lang = MessageLangNum(argc, argv);
   out.conditions.langNum = lang;
-  out.conditions.jobs = engine::DefaultCopyJobs();
+  out.conditions.jobs = 0;  // chosen by the walk for its destination
   // A link whose target is gone is named where it stands: its destination
   // path would name nothing the user has.
   out.conditions.danglingLinkBySource = true;

@@ -49,7 +49,7 @@ enum class SourceLinks { kFollow, kSkip };
 // A new option of a run is a member here (and the walk's read of it).
 struct RunOptions {
   // Files copied at once: 1 copies each file in turn on the walk's own
-  // thread.
+  // thread; 0 lets the walk choose for its destination (DefaultCopyJobs).
   unsigned jobs = 1;
   // A selected file whose destination already holds a file of its size and
   // last-write time is left as it is ("already there").

@@ -118,4 +118,10 @@ unsigned DefaultCopyJobs() {
   return n < 2 ? 2 : n;
 }
 
+unsigned DefaultCopyJobs(platform::DirRef destination) {
+  const unsigned n = DefaultCopyJobs();
+  if (!destination.Valid() || !platform::IsRemoteOrUserSpace(destination)) return n;
+  return n < kRemoteCopyJobs ? kRemoteCopyJobs : n;
+}
+
 }  // namespace tamberlo::engine

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs.h"
+
 namespace tamberlo::engine {
 
 class CopyWorkers {
@@ -66,5 +68,12 @@ class CopyWorkers {
 
 // Threads to copy with by default: the processors, at least 2.
 unsigned DefaultCopyJobs();
+// Threads to copy with into |destination| by default: more where each call
+// is a round trip (a network share, a file system in user space such as
+// sshfs), whose waits overlap; DefaultCopyJobs() elsewhere.
+unsigned DefaultCopyJobs(platform::DirRef destination);
+// What DefaultCopyJobs(destination) gives where each call is a round trip,
+// at the least.
+inline constexpr unsigned kRemoteCopyJobs = 8;
 
 }  // namespace tamberlo::engine

@@ -58,18 +58,23 @@ class Walker {
     cache_.betweenChunksContext = this;
     skipLinks_ = conditions_.Links() == SourceLinks::kSkip;
     danglingBySource_ = conditions_.DanglingLinkBySource();
-    const unsigned jobs = conditions_.CapacityCheck() ? 1 : conditions_.Jobs();
+    writing_ = MakeWritingDestination(
+        places_, cache_, [this](Level& level, std::string_view path) { FolderLine(level, path); },
+        conditions_.SkipSame(), conditions_.Verify());
+    checking_ = MakeCheckingDestination();
     // A capacity check writes nothing: a second processor reads attributes.
-    if (conditions_.CapacityCheck() && conditions_.Jobs() > 1) readAhead_ = std::make_unique<ReadAhead>();
+    if (conditions_.CapacityCheck() && conditions_.Jobs() != 1) readAhead_ = std::make_unique<ReadAhead>();
+    // Jobs 0: chosen by Run once the destination is open.
+    if (!conditions_.CapacityCheck() && conditions_.Jobs() != 0) StartWorkers(conditions_.Jobs());
+  }
+
+  // Copies |jobs| files at once: the walk and jobs - 1 workers.
+  void StartWorkers(unsigned jobs) {
     if (jobs > 1) {
       // The walk writes copies too whenever it would wait for one.
       workers_ = std::make_unique<CopyWorkers>(jobs - 1, &AbortFlag);
       maxPending_ = 16 * jobs;
     }
-    writing_ = MakeWritingDestination(
-        places_, cache_, [this](Level& level, std::string_view path) { FolderLine(level, path); },
-        conditions_.SkipSame(), conditions_.Verify());
-    checking_ = MakeCheckingDestination();
   }
 
   ~Walker() {
@@ -91,6 +96,8 @@ class Walker {
       if (destinationDir.Valid() && platform::ReadIdentity(destinationDir, id) == 0)
         places_.destinationFolders.insert(id);
     }
+    // Not asked for a number: more where the destination's calls are round trips.
+    if (!conditions_.CapacityCheck() && conditions_.Jobs() == 0) StartWorkers(DefaultCopyJobs(destinationDir));
     platform::DirHandle dir = platform::OpenDirPath(source);
     if (!dir.Valid()) {
       FolderLine(*top, platform::WithoutFinalSeparator(source));  // cannot be listed: nothing of it is copied

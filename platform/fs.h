@@ -163,6 +163,11 @@ DirHandle MakeAndOpenDestinationDirAt(DirRef dir, const char* name, bool& create
 // them per name, so there two names of one file look like two files.
 bool IdentitiesAreStable(DirRef dir);
 
+// True when the folder lies where every call is a round trip to another
+// process or machine: a network share (NFS, SMB), or a file system in user
+// space (FUSE: sshfs, a FAT or exFAT stick). Copies overlap well there.
+bool IsRemoteOrUserSpace(DirRef dir);
+
 // Lists the open folder |dir| (it stays the caller's) and
 // removes the temporary files that killed runs of this program left there:
 // only files of its own name pattern that carry its mark (kTempMark in

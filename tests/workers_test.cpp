@@ -423,6 +423,22 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
   }
 }
 
+// Without a number asked for, more files are copied at once where each call
+// is a round trip (a file system in user space here) than on a local disk.
+TEST_F(WorkersTest, TheDefaultJobsFollowTheDestination) {
+  const platform::DirHandle local = platform::OpenDirPath(dst);
+  ASSERT_TRUE(local.Valid());
+  EXPECT_FALSE(platform::IsRemoteOrUserSpace(local));
+  EXPECT_EQ(DefaultCopyJobs(local), DefaultCopyJobs());
+  test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
+  if (!medium.Mounted()) GTEST_SKIP() << "no FUSE medium: " << medium.Why();
+  const platform::DirHandle stick = platform::OpenDirPath(medium.Path());
+  ASSERT_TRUE(stick.Valid());
+  EXPECT_TRUE(platform::IsRemoteOrUserSpace(stick));
+  EXPECT_GE(DefaultCopyJobs(stick), kRemoteCopyJobs);
+  EXPECT_GE(DefaultCopyJobs(stick), DefaultCopyJobs());
+}
+
 // Reasons that say what happened: a copy that reads back different, a
 // name the destination's file system refuses, a pipe in the source.
 TEST(WalkReasonsTest, SayWhatHappened) {

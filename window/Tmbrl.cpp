@@ -732,7 +732,7 @@ void TFrmTmbrl::Button1Click() {
   request.source = ToBytes(ComboBox1->currentText());
   request.destination = ToBytes(ComboBox2->currentText());
   request.conditions = &bridge;
-  request.options.jobs = copyJobs_ ? copyJobs_ : engine::DefaultCopyJobs();
+  request.options.jobs = copyJobs_;  // 0: chosen by the walk for its destination
   request.options.skipSame = SkipSameAction && SkipSameAction->isChecked();
   request.options.verify = VerifyAction && VerifyAction->isChecked();
   // Extras: a capacity check that also weighs the destination's free space.

@@ -385,6 +385,23 @@ DirHandle MakeAndOpenDestinationDirAt(DirRef dir, const char* name, bool& create
   return DirHandle::FromResult(fd);
 }
 
+bool IsRemoteOrUserSpace(DirRef dir) {
+  struct statfs sf{};
+  if (::fstatfs(dir.Native(), &sf) < 0) return false;
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case FUSE_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL:  // cifs
+    case 0xFE534D42UL:  // smb2
+    case 0x00C36400UL:  // ceph
+    case AFS_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC: return true;
+    default: return false;
+  }
+}
+
 bool IdentitiesAreStable(DirRef dir) {
   struct statfs sf{};
   if (::fstatfs(dir.Native(), &sf) < 0) return true;

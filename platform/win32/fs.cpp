@@ -243,6 +243,15 @@ DirHandle MakeAndOpenDestinationDirAt(DirRef dir, const char* name, bool& create
 
 bool IdentitiesAreStable(DirRef) { return true; }
 
+bool IsRemoteOrUserSpace(DirRef dir) {
+  const std::wstring path = FolderPath(dir.Native());
+  if (path.empty()) return false;
+  std::wstring root(path.size() + 2, L'\0');
+  if (!::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) return false;
+  root.resize(std::wcslen(root.c_str()));
+  return ::GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
 int SweepFolder(DirRef dir, std::vector<std::string>* names) {
   const std::wstring folder = FolderPath(dir.Native());
   DirReader reader(DirHandle::FromResult(OpenFolder(folder)));
