@@ -266,7 +266,11 @@ int MakeFolderPath(const std::string& path, std::string& outermost) {
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (::CreateDirectoryW(win32::LongPath(*it).c_str(), nullptr)) continue;
     const DWORD error = ::GetLastError();
-    if (error != ERROR_ALREADY_EXISTS || !IsExistingFolder(*it)) return win32::ErrnoOf(error);
+    if (error == ERROR_ALREADY_EXISTS && IsExistingFolder(*it)) continue;
+    // Something other than a folder in the way, as on Linux.
+    PathKind parent = PathKind::kNothing;
+    if (error == ERROR_PATH_NOT_FOUND) ProbePath(ParentFolder(*it), true, parent);
+    return parent == PathKind::kOther ? ENOTDIR : win32::ErrnoOf(error);
   }
   return 0;
 }
