@@ -7,12 +7,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "app/texts.h"
 #include "engine/copy_workers.h"
 #include "platform/codepage.h"
+#include "platform/fs.h"
 #include "platform/paths.h"
 #include "version.h"
 
@@ -116,8 +116,9 @@ std::string LongOptionProblem(const char* arg, int lang) {
 // An argument taken for an option that names something on disk: a folder
 // whose name begins with '-'. Says how to give it.
 std::string NameHint(const char* word, int lang) {
-  std::error_code ec;
-  if (!word || !std::filesystem::exists(std::filesystem::symlink_status(word, ec))) return {};
+  platform::PathKind kind = platform::PathKind::kNothing;
+  if (word) platform::ProbePath(word, false, kind);
+  if (kind == platform::PathKind::kNothing) return {};
   return Fill(texts::kNameHint.For(lang), {word});
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +31,7 @@
 #include "platform/fs.h"
 #include "platform/localtime.h"
 #include "platform/paths.h"
+#include "platform/settings_folders.h"
 #include "platform/space.h"
 #include "platform/terminal.h"
 #include "platform/whole_file.h"
@@ -40,7 +40,6 @@
 namespace tamberlo::cli {
 namespace {
 
-namespace fs = std::filesystem;
 namespace texts = app::texts::cli;
 using app::Fill;
 
@@ -282,31 +281,22 @@ void CliSink::AddLongName(std::string_view line) {
 // the folders it made (when the folder checks refuse the run).
 class MadeDestination {
  public:
-  // The reason when the folder cannot be made.
-  std::optional<std::string> Make(std::string path) {
+  // The reason (an errno value) when the folder cannot be made, else 0.
+  int Make(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator)) path.pop_back();
-    path_ = platform::PathOfUtf8(path);
-    std::error_code ec;
-    for (fs::path p = path_; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
-      top_ = p;
-      if (p == p.parent_path()) break;
-    }
-    if (top_.empty()) return std::nullopt;  // it is there already
-    fs::create_directories(path_, ec);
-    if (ec) return ec.message();
-    return std::nullopt;
+    path_ = std::move(path);
+    return platform::MakeFolderPath(path_, top_);
   }
   // Removes the folders Make created, deepest first, while they are empty.
   void Undo() {
     if (top_.empty()) return;
-    std::error_code ec;
-    for (fs::path p = path_; !p.empty(); p = p.parent_path()) {
-      if (!fs::remove(p, ec) || p == top_) break;
+    for (std::string p = path_; !p.empty(); p = platform::ParentFolder(p)) {
+      if (platform::RemoveEmptyFolder(p) != 0 || p == top_) break;
     }
   }
 
  private:
-  fs::path path_, top_;
+  std::string path_, top_;
 };
 
 // Nobody can answer on a command line (a script, a scheduled job): the
@@ -337,16 +327,16 @@ std::optional<std::uint32_t> WindowInitialValue() {
 // A folder check's failure as a diagnostic: its text, with the folder it
 // is about after its first line ('' for one left empty, "is not a folder"
 // where something else stands at the name).
-std::string CheckFailureLine(std::FILE* err, std::string_view text, const Options& options) {
+std::string CheckFailureLine(std::FILE* err, std::string_view text, const std::string& source,
+                             const std::string& destination, int lang) {
   using engine::Message;
-  const int lang = options.conditions.langNum;
   const std::string* folder = nullptr;
-  for (auto [message, named] : {std::pair{Message::kSetSourceFolder, &options.source},
-                                std::pair{Message::kSetDestinationFolder, &options.destination},
-                                std::pair{Message::kSameFolder, &options.source},
-                                std::pair{Message::kNoDestinationFolder, &options.destination},
-                                std::pair{Message::kNoSourceFolder, &options.source},
-                                std::pair{Message::kDestinationInsideSource, &options.destination}}) {
+  for (auto [message, named] : {std::pair{Message::kSetSourceFolder, &source},
+                                std::pair{Message::kSetDestinationFolder, &destination},
+                                std::pair{Message::kSameFolder, &source},
+                                std::pair{Message::kNoDestinationFolder, &destination},
+                                std::pair{Message::kNoSourceFolder, &source},
+                                std::pair{Message::kDestinationInsideSource, &destination}}) {
     if (engine::MessageText(message, lang) == text) folder = named;
   }
   const std::size_t lineEnd = std::min(text.find("\r\n"), text.size());
@@ -354,9 +344,9 @@ std::string CheckFailureLine(std::FILE* err, std::string_view text, const Option
   if (folder && folder->empty()) {
     line += texts::kEmptyFolderName.For(lang);
   } else if (folder) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(platform::PathOfUtf8(*folder), ec);
-    const bool other = fs::exists(status) && !fs::is_directory(status);
+    platform::PathKind kind;
+    platform::ProbePath(*folder, true, kind);  // a name that cannot be looked at is named as it is
+    const bool other = kind == platform::PathKind::kOther;
     line += Fill((other ? texts::kNotAFolder : texts::kFolderNamed).For(lang), {ForStream(err, *folder)});
   }
   return line + Lines(text.substr(lineEnd));
@@ -365,8 +355,10 @@ std::string CheckFailureLine(std::FILE* err, std::string_view text, const Option
 // What the command line shows of the Tree Copy command.
 class CliView : public app::ITreeCopyView {
  public:
-  CliView(const Options& options, std::FILE* out, std::FILE* err, MadeDestination& made, app::LastAccessState& state)
+  CliView(const Options& options, const app::RunRequest& request, std::FILE* out, std::FILE* err,
+          MadeDestination& made, app::LastAccessState& state)
       : options_(options),
+        request_(request),
         state_(state),
         out_(out),
         err_(err),
@@ -402,7 +394,7 @@ class CliView : public app::ITreeCopyView {
   void BeginCommand() override {}
   void ShowCheckFailure(std::string_view text) override {
     made_.Undo();
-    Diagnose(err_, CheckFailureLine(err_, text, options_));
+    Diagnose(err_, CheckFailureLine(err_, text, request_.source, request_.destination, Lang()));
     status = kUsage;
   }
   bool BeginWalk() override {
@@ -433,7 +425,7 @@ class CliView : public app::ITreeCopyView {
   }
   bool GoOnWithoutFreeSpace(int reason) override {
     Diagnose(err_, Fill(texts::kCannotReadFreeSpace.For(Lang()),
-                        {ForStream(err_, options_.destination), std::strerror(reason)}));
+                        {ForStream(err_, request_.destination), std::strerror(reason)}));
     status = kDoneWithProblems;
     return false;
   }
@@ -563,6 +555,7 @@ class CliView : public app::ITreeCopyView {
   }
 
   const Options& options_;
+  const app::RunRequest& request_;  // the folders
   app::LastAccessState& state_;
   bool restoreAfterRun_ = false;
   std::FILE* out_;
@@ -588,7 +581,8 @@ class CliView : public app::ITreeCopyView {
 int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
   const int lang = options.conditions.langNum;
   if (!platform::IsExistingFolder(options.source)) {
-    Diagnose(err, CheckFailureLine(err, engine::MessageText(engine::Message::kNoSourceFolder, lang), options));
+    Diagnose(err, CheckFailureLine(err, engine::MessageText(engine::Message::kNoSourceFolder, lang), options.source,
+                                   options.destination, lang));
     return kUsage;
   }
   const app::Histogram histogram =
@@ -633,17 +627,21 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   engine::AbortFlag.store(false);
   engine::StopCopyFlag.store(false);
   if (options.histogram) return RunHistogram(options, out, err);
+  // The folders as typed: --mkdir, the folder checks, their failure lines,
+  // the free-space message and the run all use these.
+  app::RunRequest request;
+  request.source = options.source;
+  request.destination = options.destination;
   MadeDestination made;
   if (options.makeDestination) {
-    if (auto reason = made.Make(options.destination)) {
-      Diagnose(err, Fill(texts::kCannotCreate.For(lang), {ForStream(err, options.destination), *reason}));
+    if (const int reason = made.Make(request.destination)) {
+      Diagnose(err, Fill(texts::kCannotCreate.For(lang), {ForStream(err, request.destination), std::strerror(reason)}));
       return kUsage;
     }
   }
 
   // --since-last-run: the pair's record in the settings folder decides the
   // dates, and a run that completes with no problem is recorded.
-  app::RunRequest request;
   if (options.sinceLastRun) {
     const std::string folder = app::DefaultCandidates(std::string()).perUser;
     if (folder.empty()) {
@@ -657,9 +655,7 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   const std::unique_ptr<lastaccess::ILastAccessStore> store = lastaccess::MakeMachineStore();
   CliAsk ask(err);
   app::LastAccessState state(*store, ask);
-  CliView view(options, out, err, made, state);
-  request.source = options.source;
-  request.destination = options.destination;
+  CliView view(options, request, out, err, made, state);
   request.conditions = &options.conditions;
   request.options = options.conditions;
   request.weighFreeSpace = options.fit;

@@ -149,6 +149,24 @@ DirHandle OpenDirPath(const std::string& path);
 // The identity of an open folder. Returns 0 or an errno value.
 int ReadIdentity(DirRef dir, FileIdentity& out);
 
+// What stands at a path.
+enum class PathKind { kNothing, kFolder, kOther };
+
+// Looks at |path|, following links when |followLinks| (a link whose target
+// is gone is then nothing; not followed, it is kOther). Returns 0 (also
+// when nothing is there, |out| is then kNothing) or an errno value, with
+// |out| kNothing.
+int ProbePath(const std::string& path, bool followLinks, PathKind& out);
+
+// Creates the folder |path| and its missing parents: every name from
+// |path| up at which nothing stands (links not followed). |outermost|
+// receives the outermost folder it had to create, empty when something
+// stood at |path| already. Returns 0 or an errno value.
+int MakeFolderPath(const std::string& path, std::string& outermost);
+
+// Removes the empty folder |path|. Returns 0 or an errno value.
+int RemoveEmptyFolder(const std::string& path);
+
 // True when |path| names a folder (links followed); works for paths of any
 // length. An empty path is not a folder.
 bool IsExistingFolder(const std::string& path);

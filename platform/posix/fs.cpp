@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/settings_folders.h"
 #include "platform/temp_names.h"
 
 #include <dirent.h>
@@ -367,6 +368,40 @@ int ReadIdentity(DirRef dir, FileIdentity& out) {
   out = FileIdentity{st.st_dev, st.st_ino};
   return 0;
 }
+
+int ProbePath(const std::string& path, bool followLinks, PathKind& out) {
+  out = PathKind::kNothing;
+  struct stat st{};
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  }
+  out = S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kOther;
+  return 0;
+}
+
+int MakeFolderPath(const std::string& path, std::string& outermost) {
+  outermost.clear();
+  std::vector<std::string> missing;  // deepest first
+  for (std::string p = path; !p.empty();) {
+    PathKind kind;
+    ProbePath(p, false, kind);  // a name that cannot be looked at counts as missing
+    if (kind != PathKind::kNothing) break;
+    missing.push_back(p);
+    std::string parent = ParentFolder(p);
+    if (parent == p) break;
+    p = std::move(parent);
+  }
+  if (missing.empty()) return 0;
+  outermost = missing.back();
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) == 0) continue;
+    const int reason = errno;
+    if (reason != EEXIST || !IsExistingFolder(*it)) return reason;
+  }
+  return 0;
+}
+
+int RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
 
 bool IsExistingFolder(const std::string& path) {
   if (path.empty()) return false;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/fs.h"
+#include "platform/settings_folders.h"
 #include "platform/temp_names.h"
 #include "platform/win32/wide.h"
 
@@ -226,6 +227,56 @@ int ReadIdentity(DirRef dir, FileIdentity& out) {
   if (!::GetFileInformationByHandle(NativeHandle(dir.Native()), &info)) return win32::LastErrno();
   out = IdentityOf(info);
   return 0;
+}
+
+int ProbePath(const std::string& path, bool followLinks, PathKind& out) {
+  out = PathKind::kNothing;
+  if (followLinks) {
+    FileAttributes attributes;
+    if (const int reason = ReadAttributesOfPath(path, attributes)) {
+      return reason == ENOENT || reason == ENOTDIR ? 0 : reason;
+    }
+    out = attributes.isDirectory ? PathKind::kFolder : PathKind::kOther;
+    return 0;
+  }
+  const DWORD attributes = ::GetFileAttributesW(win32::LongPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const int reason = win32::LastErrno();
+    return reason == ENOENT || reason == ENOTDIR ? 0 : reason;
+  }
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  out = folder ? PathKind::kFolder : PathKind::kOther;
+  return 0;
+}
+
+int MakeFolderPath(const std::string& path, std::string& outermost) {
+  outermost.clear();
+  std::vector<std::string> missing;  // deepest first
+  for (std::string p = path; !p.empty();) {
+    PathKind kind;
+    ProbePath(p, false, kind);  // a name that cannot be looked at counts as missing
+    if (kind != PathKind::kNothing) break;
+    missing.push_back(p);
+    std::string parent = ParentFolder(p);
+    if (parent == p) break;
+    p = std::move(parent);
+  }
+  if (missing.empty()) return 0;
+  outermost = missing.back();
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::CreateDirectoryW(win32::LongPath(*it).c_str(), nullptr)) continue;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS && IsExistingFolder(*it)) continue;
+    // Something other than a folder in the way, as on Linux.
+    PathKind parent = PathKind::kNothing;
+    if (error == ERROR_PATH_NOT_FOUND) ProbePath(ParentFolder(*it), true, parent);
+    return parent == PathKind::kOther ? ENOTDIR : win32::ErrnoOf(error);
+  }
+  return 0;
+}
+
+int RemoveEmptyFolder(const std::string& path) {
+  return ::RemoveDirectoryW(win32::LongPath(path).c_str()) ? 0 : win32::LastErrno();
 }
 
 bool IsExistingFolder(const std::string& path) {
