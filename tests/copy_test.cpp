@@ -45,6 +45,59 @@ class TinyFileSystem {
   bool mounted_ = false;
 };
 
+// Making a destination with its parents, and taking back what was made.
+TEST(FolderPath, MakesWhatIsMissingAndTellsTheOutermost) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // folders, or files ending in ".f"
+    std::string path;
+    int error;
+    std::string outermost;  // after a success
+    PathKind kind;          // at the path afterwards
+  };
+  const std::vector<Case> cases{
+      {"all there", {"a/b"}, "a/b", 0, "", PathKind::kFolder},
+      {"one level", {"a"}, "a/b", 0, "a/b", PathKind::kFolder},
+      {"three levels", {}, "a/b/c", 0, "a", PathKind::kFolder},
+      {"trailing separator", {"a"}, "a/b/c/", 0, "a/b", PathKind::kFolder},
+      // Something at the path is the caller's to judge (its checks say "not a folder").
+      {"a file at the path", {"a/x.f"}, "a/x.f", 0, "", PathKind::kOther},
+      {"a file in the way", {"a/x.f"}, "a/x.f/b", ENOTDIR, "", PathKind::kNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    for (const std::string& p : c.before) {
+      if (p.size() > 2 && p.substr(p.size() - 2) == ".f") {
+        fs::create_directories(fs::path(dir / p).parent_path());
+        WriteFile(dir / p, "x");
+      } else {
+        fs::create_directories(dir / p);
+      }
+    }
+    std::string outermost = "stale";
+    const int error = MakeFolderPath(dir / c.path, outermost);
+    EXPECT_EQ(error, c.error) << std::strerror(error);
+    const std::string want = c.outermost.empty() ? "" : dir / c.outermost;
+    if (c.error == 0) {
+      EXPECT_EQ(outermost, want);
+    }
+    PathKind kind = PathKind::kNothing;
+    EXPECT_EQ(ProbePath(dir / c.path, true, kind), 0);
+    EXPECT_EQ(kind, c.kind);
+    // Taken back from the deepest up to the outermost made, the tree is as
+    // it was.
+    if (!want.empty()) {
+      for (std::string p = dir / c.path; !p.empty() && p.size() >= want.size(); p = p.substr(0, p.rfind('/'))) {
+        if (p.back() == '/') continue;
+        EXPECT_EQ(RemoveEmptyFolder(p), 0) << p;
+      }
+      EXPECT_EQ(ProbePath(want, false, kind), 0);
+      EXPECT_EQ(kind, PathKind::kNothing);
+    }
+  }
+}
+
 TEST(CopyFileAt, FullDiskKeepsTheOldFileAndLeavesNoPartialFile) {
   test::TempDir dir;
   TinyFileSystem tiny(dir / "tiny");
