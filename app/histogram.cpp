@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/abort_flag.h"
 #include "engine/walker.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
@@ -166,15 +165,15 @@ Histogram HistogramSink::Result() const {
 }
 
 Histogram BuildHistogram(const std::string& source, const std::string& destination,
-                         const engine::IRunConditions& conditions, HistogramStep step, std::function<void()> tick) {
-  const bool before = engine::AbortFlag.exchange(false);
+                         const engine::IRunConditions& conditions, HistogramStep step, engine::RunStop& stop,
+                         std::function<void()> tick) {
   WalkConditions walk(conditions);
   platform::SpaceInfo space;
   const std::uint64_t cluster = platform::ReadFreeSpace(destination, space) == 0 ? space.cluster : 1;
   HistogramSink sink(step, std::move(tick), cluster);
-  engine::CopySubTree(source, destination, walk, sink);
+  if (!stop.Raised()) engine::CopySubTree(source, destination, walk, sink, stop);
   Histogram result = sink.Result();
-  result.aborted = engine::AbortFlag.exchange(before);
+  result.aborted = stop.Raised();
   return result;
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/conditions.h"
 #include "engine/names.h"
+#include "engine/run_stop.h"
 #include "engine/sink.h"
 
 namespace tamberlo::app {
@@ -90,10 +91,12 @@ class HistogramSink : public engine::IWalkSink {
 // Walks |source| without writing (|destination|, when it lies inside the
 // source, is passed over as a run passes it over; its cluster size rounds
 // the needs) and returns the histogram. The exclusion boxes and the language come from |conditions|;
-// its date boxes and capacity check are not read. Stops when AbortFlag is
-// set (|aborted| then tells); the flag keeps the value it had before.
+// its date boxes and capacity check are not read. Stops when |stop| is
+// raised (|aborted| then tells); a stop raised before the walk walks
+// nothing.
 Histogram BuildHistogram(const std::string& source, const std::string& destination,
-                         const engine::IRunConditions& conditions, HistogramStep step, std::function<void()> tick = {});
+                         const engine::IRunConditions& conditions, HistogramStep step, engine::RunStop& stop,
+                         std::function<void()> tick = {});
 
 // The same counts in coarser buckets (a histogram by day regrouped by
 // week or month, as a walk by that step would count them).

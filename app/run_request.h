@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/conditions.h"
+#include "engine/run_stop.h"
 
 namespace tamberlo::app {
 
@@ -32,6 +33,9 @@ struct RunRequest {
   // The record's day selects (app/last_run.h), in place of the dates of
   // |conditions|; needs |recordFile|.
   bool sinceLastRun = false;
+  // The run's own stop, cleared when the run starts and read by its walks;
+  // none: the run cannot be stopped.
+  engine::RunStop* stop = nullptr;
 };
 
 }  // namespace tamberlo::app

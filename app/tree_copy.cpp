@@ -5,7 +5,6 @@
 
 #include "app/audit.h"
 #include "app/last_run.h"
-#include "engine/abort_flag.h"
 #include "engine/copy_run.h"
 #include "platform/space.h"
 
@@ -54,7 +53,9 @@ TreeCopyResult RunTreeCopy(const RunRequest& request, ITreeCopyView& view, IAskU
 
   // The language is read where each text is shown: a change during the
   // run (before a relaunch) applies to the report.
-  engine::AbortFlag.store(false);
+  engine::RunStop unstoppable;
+  engine::RunStop& stop = request.stop ? *request.stop : unstoppable;
+  stop.Clear();
   view.BeginCommand();
 
   if (auto failed = engine::CheckFolderFields(request.source, request.destination)) {
@@ -72,9 +73,9 @@ TreeCopyResult RunTreeCopy(const RunRequest& request, ITreeCopyView& view, IAskU
   engine::IWalkSink* countingSink = request.countFirst && !conditions.CapacityCheck() ? view.CountingSink() : nullptr;
   if (countingSink) {
     conditions.counting = true;
-    engine::CopySubTree(request.source, request.destination, conditions, *countingSink);
+    engine::CopySubTree(request.source, request.destination, conditions, *countingSink, stop);
     conditions.counting = false;
-    counted = !engine::AbortFlag.load();
+    counted = !stop.Raised();
   }
   // The sinks of the recipe stand before the view's: the audit sees what
   // the free-space weighing passes on.
@@ -95,9 +96,9 @@ TreeCopyResult RunTreeCopy(const RunRequest& request, ITreeCopyView& view, IAskU
   if (request.audit) sink = &audit.emplace(*sink, conditions, *request.audit);
 
   // A stop raised before the walk (during the counting walk) walks nothing.
-  if (!engine::AbortFlag.load()) engine::CopySubTree(request.source, request.destination, conditions, *sink);
+  if (!stop.Raised()) engine::CopySubTree(request.source, request.destination, conditions, *sink, stop);
   view.EndWalk();
-  const bool aborted = engine::AbortFlag.load();
+  const bool aborted = stop.Raised();
   if (fit && !aborted) view.ShowFit(fit->Result());
 
   const bool closing = view.CloseRequested();

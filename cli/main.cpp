@@ -3,15 +3,17 @@
 #include <cstdio>
 
 #include "cli/run.h"
-#include "engine/abort_flag.h"
+#include "engine/run_stop.h"
 #include "platform/stdio_guard.h"
 
 namespace {
+tamberlo::engine::RunStop runStop;
+
 // The first Ctrl-C (or SIGTERM, or SIGHUP when the terminal goes away)
 // stops the walk after its current entry; a second one also stops the file
 // being copied (its partial copy is removed).
 void RaiseAbort(int) {
-  if (tamberlo::engine::AbortFlag.exchange(true)) tamberlo::engine::StopCopyFlag.store(true);
+  runStop.RaiseAgain();
 }
 }  // namespace
 
@@ -29,5 +31,5 @@ int main(int argc, char** argv) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
-  return tamberlo::cli::Run(argc - 1, argv + 1, stdout, stderr);
+  return tamberlo::cli::Run(argc - 1, argv + 1, stdout, stderr, runStop);
 }

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "engine/abort_flag.h"
+#include "engine/run_stop.h"
 #include "platform/codepage.h"
 #include "platform/stdio_guard.h"
 
 namespace {
+tamberlo::engine::RunStop runStop;
+
 // Ctrl-C and Ctrl-Break stop the walk after its current entry; a second
 // one also stops the file being copied (its partial copy is removed), as
 // SIGINT does on Linux. Closing the console window or logging off stops
@@ -23,13 +25,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (tamberlo::engine::AbortFlag.exchange(true)) tamberlo::engine::StopCopyFlag.store(true);
+      runStop.RaiseAgain();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      tamberlo::engine::AbortFlag.store(true);
-      tamberlo::engine::StopCopyFlag.store(true);
+      runStop.RaiseAll();
       // Windows ends the process when this returns: the run gets the few
       // seconds it is given to remove its partial copy and end itself.
       ::Sleep(4000);
@@ -55,5 +56,5 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
-  return tamberlo::cli::Run(static_cast<int>(args.size()), pointers.data(), stdout, stderr);
+  return tamberlo::cli::Run(static_cast<int>(args.size()), pointers.data(), stdout, stderr, runStop);
 }

@@ -22,7 +22,7 @@
 #include "app/tree_copy.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "engine/abort_flag.h"
+#include "engine/run_stop.h"
 #include "engine/copy_run.h"
 #include "engine/messages.h"
 #include "engine/walker.h"
@@ -372,6 +372,8 @@ class CliView : public app::ITreeCopyView {
   int status = kDone;
   bool ShowsProgress() const { return showProgress_; }
   app::SelectionAudit auditRows;
+  // The run's stop, raised by the signal handler.
+  const engine::RunStop* stop = nullptr;
 
   void ShowSinceLastNotice(std::string_view text, bool refused) override {
     // A refusal is always said; a notice only without --quiet.
@@ -444,7 +446,7 @@ class CliView : public app::ITreeCopyView {
     sink_->WriteProblems();
     written = problems_.Finish(err_, Lang()) && written;
     if (!options_.auditPath.empty()) written = WriteAudit() && written;
-    const bool aborted = engine::AbortFlag.load();
+    const bool aborted = stop->Raised();
     const std::optional<app::FitReport>& fit = fit_;
     // A selection that does not fit fails the check, so a script can test it.
     const bool fits = !fit || fit->fits;
@@ -578,7 +580,7 @@ class CliView : public app::ITreeCopyView {
 // --histogram: the source's table on |out| instead of a run. Exit status 1
 // when files could not be read (the table leaves them out), 130 when
 // stopped.
-int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
+int RunHistogram(const Options& options, std::FILE* out, std::FILE* err, engine::RunStop& stop) {
   const int lang = options.conditions.langNum;
   if (!platform::IsExistingFolder(options.source)) {
     Diagnose(err, CheckFailureLine(err, engine::MessageText(engine::Message::kNoSourceFolder, lang), options.source,
@@ -586,7 +588,7 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
     return kUsage;
   }
   const app::Histogram histogram =
-      app::BuildHistogram(options.source, options.destination, options.conditions, *options.histogram);
+      app::BuildHistogram(options.source, options.destination, options.conditions, *options.histogram, stop);
   const std::string table = app::HistogramTable(histogram);
   platform::WriteText(out, table);
   if (std::fflush(out) != 0 || std::ferror(out)) {
@@ -603,7 +605,7 @@ int RunHistogram(const Options& options, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, engine::RunStop& stop) {
   Options options;
   std::optional<std::string> problem = ParseOptions(argc, argv, options);
   if (!problem) problem = MissingSelection(options);
@@ -624,9 +626,8 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (options.codePage) platform::SetLegacyCodePage(options.codePage);
   platform::RaiseOpenFileLimit();
 
-  engine::AbortFlag.store(false);
-  engine::StopCopyFlag.store(false);
-  if (options.histogram) return RunHistogram(options, out, err);
+  stop.Clear();
+  if (options.histogram) return RunHistogram(options, out, err, stop);
   // The folders as typed: --mkdir, the folder checks, their failure lines,
   // the free-space message and the run all use these.
   app::RunRequest request;
@@ -656,13 +657,20 @@ int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   CliAsk ask(err);
   app::LastAccessState state(*store, ask);
   CliView view(options, request, out, err, made, state);
+  view.stop = &stop;
   request.conditions = &options.conditions;
   request.options = options.conditions;
   request.weighFreeSpace = options.fit;
   if (!options.auditPath.empty()) request.audit = &view.auditRows;
   request.countFirst = view.ShowsProgress() && options.count;
+  request.stop = &stop;
   app::RunTreeCopy(request, view, ask, state);
   return view.status;
+}
+
+int Run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  engine::RunStop stop;
+  return Run(argc, argv, out, err, stop);
 }
 
 }  // namespace tamberlo::cli

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/abort_flag.h"
+#include "engine/run_stop.h"
 #include "engine/copy_workers.h"
 #include "engine/destination.h"
 #include "engine/judge.h"
@@ -49,10 +49,10 @@ struct Step {
 
 class Walker {
  public:
-  Walker(const IRunConditions& conditions, IWalkSink& sink)
-      : conditions_(conditions), selection_(conditions), sink_(sink) {
+  Walker(const IRunConditions& conditions, IWalkSink& sink, RunStop& stop)
+      : conditions_(conditions), selection_(conditions), sink_(sink), stop_(stop) {
     cache_.isRoot = platform::RunningAsAdministrator();
-    cache_.cancel = &StopCopyFlag;
+    cache_.cancel = &stop_.copiesInFlight;
     workerCache_ = cache_;  // no waiting work between chunks on a worker's thread
     cache_.betweenChunks = [](void* context) { static_cast<Walker*>(context)->BetweenChunks(); };
     cache_.betweenChunksContext = this;
@@ -72,7 +72,7 @@ class Walker {
   void StartWorkers(unsigned jobs) {
     if (jobs > 1) {
       // The walk writes copies too whenever it would wait for one.
-      workers_ = std::make_unique<CopyWorkers>(jobs - 1, &AbortFlag);
+      workers_ = std::make_unique<CopyWorkers>(jobs - 1, &stop_.afterEntry);
       maxPending_ = 16 * jobs;
     }
   }
@@ -116,7 +116,7 @@ class Walker {
     }
     // Stop hands out no more work: what has not started is dropped, what
     // is in hand finishes (or, stopped inside its data, is removed).
-    if (AbortFlag.load(std::memory_order_relaxed) && workers_) workers_->DropQueued();
+    if (stop_.Raised() && workers_) workers_->DropQueued();
     ReleaseAll();
     workers_.reset();
     writing_->Flush(sink_);  // (nothing when the run wrote nothing)
@@ -172,7 +172,7 @@ class Walker {
         if (step.copy) {
           const int state = step.copy->state.load();
           if (state == CopyWorkers::Task::kQueued || state == CopyWorkers::Task::kDropped) return;
-        } else if (AbortFlag.load(std::memory_order_relaxed)) {
+        } else if (stop_.Raised()) {
           return;  // (one that is not copied: after a Stop it is not listed)
         }
         step.announced = true;
@@ -214,7 +214,7 @@ class Walker {
       }
       Announce();
       sink_.ProcessMessages();
-      if (AbortFlag.load(std::memory_order_relaxed)) workers_->DropQueued();
+      if (stop_.Raised()) workers_->DropQueued();
     }
   }
 
@@ -238,7 +238,7 @@ class Walker {
     // A file whose copy a worker wrote has started; any other starts now,
     // on this thread, and after a Stop it never does.
     const bool handedOut = step.copy && workers_ && !step.alreadyThere;
-    if (!step.announced && !handedOut && AbortFlag.load(std::memory_order_relaxed)) return;
+    if (!step.announced && !handedOut && stop_.Raised()) return;
     // Looked at before its line is shown: the line and its mark come
     // together (the read-back may let the lines of other copies through).
     const bool there = step.alreadyThere && step.destination->StillThere(*step.level, *step.copy, step.target);
@@ -319,7 +319,7 @@ class Walker {
     // (withdrawn from the read-ahead when it goes, before the folder closes)
     std::unique_ptr<ReadAhead::Batch> batch = readAhead_ ? std::make_unique<ReadAhead::Batch>(*readAhead_) : nullptr;
 
-    while (!AbortFlag.load(std::memory_order_relaxed)) {
+    while (!stop_.Raised()) {
       const ReadAhead::Entry* next = &entry;
       if (batch) {
         next = readAhead_->Next(reader, *batch);
@@ -373,7 +373,7 @@ class Walker {
   // |throughLink|: the entry is a link (or of a type not told), not a plain
   // folder.
   void HandleFolder(const LevelPtr& level, platform::DirRef srcDir, const char* name, bool throughLink) {
-    if (AbortFlag.load(std::memory_order_relaxed)) return;  // neither walked nor created
+    if (stop_.Raised()) return;  // neither walked nor created
 
     auto child = std::make_shared<Level>();
     child->parent = level;
@@ -445,7 +445,7 @@ class Walker {
       Target().MakeFolder(level);
       destinationChecked = true;
     }
-    const Verdict verdict = selection_.Decide(nameView, judged, AbortFlag.load(std::memory_order_relaxed));
+    const Verdict verdict = selection_.Decide(nameView, judged, stop_.Raised());
     sink_.FileJudged(level.S, nameView, attributes, judged, verdict);
     if (verdict != Verdict::kSelected) return;
 
@@ -485,7 +485,7 @@ class Walker {
     if (step.copy && workers_ && !step.alreadyThere) {
       MakeRoom();
       FileCopy* copy = step.copy.get();
-      if (AbortFlag.load(std::memory_order_relaxed)) return;  // Stop came while waiting for room: not started
+      if (stop_.Raised()) return;  // Stop came while waiting for room: not started
       copy->run = [copy, this] { RunCopy(*copy, WorkerCache()); };
       workers_->Submit(*copy);
       pending_.push_back(std::move(step));
@@ -497,6 +497,7 @@ class Walker {
   const IRunConditions& conditions_;
   Selection selection_;
   IWalkSink& sink_;
+  RunStop& stop_;
   platform::CopyCache cache_;
   platform::CopyCache workerCache_;  // what each worker's cache starts from
   WalkPlaces places_;
@@ -516,8 +517,8 @@ class Walker {
 }  // namespace
 
 void CopySubTree(const std::string& source, const std::string& destination, const IRunConditions& conditions,
-                 IWalkSink& sink) {
-  Walker(conditions, sink).Run(source, destination);
+                 IWalkSink& sink, RunStop& stop) {
+  Walker(conditions, sink, stop).Run(source, destination);
 }
 
 }  // namespace tamberlo::engine

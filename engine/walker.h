@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/conditions.h"
+#include "engine/run_stop.h"
 #include "engine/sink.h"
 
 namespace tamberlo::engine {
@@ -25,9 +26,9 @@ inline constexpr int kReasonNameRefused = 0x10002;     // the destination does n
 inline constexpr int kReasonNotRegularFile = 0x10003;  // a pipe, socket or device: never opened
 
 // Walks |source| depth first and mirrors it under |destination| (an
-// existing folder). Returns when the tree is done or AbortFlag was seen.
+// existing folder). Returns when the tree is done or |stop| was raised.
 // Problems never stop the walk: they become long-name lines.
 void CopySubTree(const std::string& source, const std::string& destination, const IRunConditions& conditions,
-                 IWalkSink& sink);
+                 IWalkSink& sink, RunStop& stop);
 
 }  // namespace tamberlo::engine

@@ -22,7 +22,6 @@
 #include "app/text_blocks.h"
 #include "app/tree_copy.h"
 #include "app_fakes.h"
-#include "engine/abort_flag.h"
 #include "platform/codepage.h"
 #include "platform/text_file.h"
 #include "test_util.h"
@@ -53,8 +52,9 @@ class ViewSink : public test::RecordingSink {
 struct Folders {
   std::string source, destination;
 };
-// A run of the folders with |conditions| (and their options), reported to |sink|.
-app::TreeCopyResult RunCopy(const Folders& folders, RecordingView& view, engine::IWalkSink& sink,
+// A run of the folders with |conditions| (and their options), reported to
+// |sink| and stopped by the sink's stop.
+app::TreeCopyResult RunCopy(const Folders& folders, RecordingView& view, test::RecordingSink& sink,
                             const engine::FixedConditions& conditions, app::IAskUser& ask, app::LastAccessState& state,
                             const std::string& recordFile = std::string()) {
   app::RunRequest request;
@@ -63,6 +63,7 @@ app::TreeCopyResult RunCopy(const Folders& folders, RecordingView& view, engine:
   request.conditions = &conditions;
   request.options = conditions;
   request.recordFile = recordFile;
+  request.stop = &sink.stop;
   view.sink = &sink;
   return app::RunTreeCopy(request, view, ask, state);
 }
@@ -125,8 +126,8 @@ TEST_F(TreeCopyTest, StepsInOrderWithTheEndReportOfModeAbortAndList) {
     ViewSink s(v);
     v.capacityCheck = conditions.capacityCheck = c.capacity;
     if (c.listed && !test::MakeLink("/nonexistent/target", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
-    if (c.abort) s.onProcessed = [](std::string_view) { engine::AbortFlag.store(true); };
-    engine::AbortFlag.store(true);  // a flag left by an earlier run is cleared
+    if (c.abort) s.onProcessed = [&s](std::string_view) { s.stop.Raise(); };
+    s.stop.Raise();  // a stop left by an earlier run is cleared
     const app::TreeCopyResult result = RunCopy({src, dst}, v, s, conditions, ask, state);
     EXPECT_EQ(result, c.abort ? app::TreeCopyResult::kAborted : app::TreeCopyResult::kCompleted);
     EXPECT_EQ(v.calls, (std::vector<std::string>{"begin", "walk", "walked", "report", "caption Tamberlo", "finish"}));
@@ -160,7 +161,7 @@ TEST_F(TreeCopyTest, RecordsOnlyACleanCompletedCopy) {
     v.capacityCheck = conditions.capacityCheck = c.capacity;
     v.outputsFailed = c.outputsFailed;
     if (c.problem && !test::MakeLink("/nonexistent/target", src + "/dangling")) GTEST_SKIP() << test::kNoLinks;
-    if (c.abort) s.onProcessed = [](std::string_view) { engine::AbortFlag.store(true); };
+    if (c.abort) s.onProcessed = [&s](std::string_view) { s.stop.Raise(); };
     RunCopy({src, dst}, v, s, conditions, ask, state, record);
     EXPECT_EQ(app::LastSuccessfulRun(record, src, dst).has_value(), c.recorded);
     EXPECT_EQ(v.calls.back(), "finish");

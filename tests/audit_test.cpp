@@ -20,7 +20,6 @@
 
 #include "app/audit.h"
 #include "cli_capture.h"
-#include "engine/abort_flag.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
 #include "platform/terminal.h"
@@ -242,7 +241,7 @@ TEST_F(AuditRunTest, EachRowHasTheVerdictTheWalkActedOn) {
     app::SelectionAudit audit(out.get());
     app::AuditSink sink(listed, conditions, audit);
     fs::create_directories(dst + "-copy");
-    engine::CopySubTree(src, dst + (check ? "" : "-copy"), conditions, sink);
+    engine::CopySubTree(src, dst + (check ? "" : "-copy"), conditions, sink, listed.stop);
     ASSERT_EQ(audit.Finish(), 0);
     std::string csv(static_cast<std::size_t>(std::ftell(out.get())), '\0');
     std::rewind(out.get());
@@ -331,8 +330,7 @@ TEST(AuditStream, HoldsOnlyTheRowsStillUnderWay) {
     Watch watch;
     watch.audit = &audit;
     app::AuditSink sink(watch, conditions, audit);
-    engine::AbortFlag.store(false);
-    engine::CopySubTree(src, dst, conditions, sink);
+    engine::CopySubTree(src, dst, conditions, sink, watch.stop);
     EXPECT_EQ(watch.processed.size(), kFiles / 2u);
     EXPECT_LE(watch.most, c.most);
     EXPECT_EQ(audit.Finish(), 0);

@@ -118,7 +118,7 @@ TEST(CopyFileAt, FullDiskKeepsTheOldFileAndLeavesNoPartialFile) {
   engine::FixedConditions conditions;
   conditions.dates.modified = {true, LocalDay(2000, 1, 1)};
   test::RecordingSink sink;
-  engine::CopySubTree(dir / "src", dir / "tiny", conditions, sink);
+  engine::CopySubTree(dir / "src", dir / "tiny", conditions, sink, sink.stop);
   EXPECT_EQ(sink.longNames, (std::vector<std::string>{"【S】" + (dir / "src") + "/a-big.bin"}));
   EXPECT_EQ(ReadFile(dir / "tiny/small.txt"), "fits");
   EXPECT_EQ(test::ListTree(dir / "tiny"), (std::vector<std::string>{"old.bin", "small.txt"}));

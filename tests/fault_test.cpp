@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "engine/abort_flag.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"

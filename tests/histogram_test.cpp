@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "app/histogram.h"
 #include "cli/run.h"
 #include "cli_capture.h"
-#include "engine/abort_flag.h"
+#include "engine/walker.h"
 #include "platform/codepage.h"
 #include "test_util.h"
 
@@ -41,7 +42,6 @@ class HistogramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetLegacyCodePage(932);
-    engine::AbortFlag.store(false);
     src = dir / "src";
     const struct {
       const char* name;
@@ -58,10 +58,10 @@ class HistogramTest : public ::testing::Test {
       test::SetTimes(src + "/" + f.name, 1714564800, f.mtime);  // read 2024-05-01 12:00 UTC
     }
   }
-  void TearDown() override { engine::AbortFlag.store(false); }
 
   app::Histogram Build(HistogramStep step, const std::string& destination = "") {
-    return app::BuildHistogram(src, destination, conditions, step);
+    engine::RunStop stop;
+    return app::BuildHistogram(src, destination, conditions, step, stop);
   }
 
   test::TempDir dir;
@@ -120,17 +120,41 @@ TEST_F(HistogramTest, ExclusionsUnreadableFilesAndTheDestinationAsARunHasThem) {
   }
 }
 
-TEST_F(HistogramTest, StopEndsTheWalkAndLeavesTheFlagAsItWas) {
+// Each walk has its own stop. A copy runs whole on a thread of its own
+// while the histogram's walk is in hand: stopping either one leaves the
+// other to finish.
+TEST_F(HistogramTest, StopEndsItsOwnWalkOnlyNotACopyBesideIt) {
   for (int i = 0; i < 50; ++i) test::WriteFile(dir / ("src/many/f" + std::to_string(i)), "y");
-  for (bool before : {false, true}) {
-    engine::AbortFlag.store(before);
+  engine::FixedConditions copyConditions;
+  copyConditions.dates.modified = {true, platform::LocalDay(2000, 1, 1)};
+  const std::string dst = dir / "dst";
+  const std::uint64_t allCounted = Build(HistogramStep::kDay).files;
+  test::RecordingSink whole;
+  test::fs::create_directories(dst);
+  engine::CopySubTree(src, dst, copyConditions, whole, whole.stop);
+  ASSERT_GT(whole.processed.size(), 10u);
+  for (bool stopHistogram : {true, false}) {
+    SCOPED_TRACE(stopHistogram ? "the histogram stopped" : "the copy stopped");
+    test::fs::remove_all(dst);
+    test::fs::create_directories(dst);
+    test::RecordingSink copy;
+    if (!stopHistogram) copy.onProcessed = [&copy](std::string_view) { copy.stop.Raise(); };
+    engine::RunStop histogramStop;
     int ticks = 0;
-    const app::Histogram h = app::BuildHistogram(src, "", conditions, HistogramStep::kDay, [&] {
-      if (++ticks == 3) engine::AbortFlag.store(true);
+    const app::Histogram h = app::BuildHistogram(src, "", conditions, HistogramStep::kDay, histogramStop, [&] {
+      if (++ticks != 3) return;
+      if (stopHistogram) histogramStop.Raise();
+      std::thread([&] { engine::CopySubTree(src, dst, copyConditions, copy, copy.stop); }).join();
     });
-    EXPECT_TRUE(h.aborted);
-    EXPECT_LT(h.files, 54u);
-    EXPECT_EQ(engine::AbortFlag.load(), before);
+    EXPECT_EQ(h.aborted, stopHistogram);
+    EXPECT_EQ(copy.stop.Raised(), !stopHistogram);
+    if (stopHistogram) {
+      EXPECT_LT(h.files, allCounted);
+      EXPECT_EQ(copy.processed, whole.processed);
+    } else {
+      EXPECT_EQ(h.files, allCounted);
+      EXPECT_EQ(copy.processed.size(), 1u);
+    }
   }
 }
 

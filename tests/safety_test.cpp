@@ -387,7 +387,7 @@ TEST_F(SafetyTest, BindMountsNeverLetTheCopyWriteIntoItsSourceOrCopyItself) {
       std::string report;
       for (int run = 1; run <= 2; ++run) {
         sink = test::RecordingSink{};
-        engine::CopySubTree(c.source, dst, conditions, sink);
+        engine::CopySubTree(c.source, dst, conditions, sink, sink.stop);
         for (const std::string& line : sink.longNames) report += line + "\n";
       }
       for (const auto& [path, content] : c.after) {
@@ -469,7 +469,7 @@ TEST_F(SafetyTest, AKilledRunLeavesNoPartialFileUnderARealName) {
         }
       } killing;
       killing.killAt = point.chunk;
-      engine::CopySubTree(src, dst, conditions, killing);
+      engine::CopySubTree(src, dst, conditions, killing, killing.stop);
       ::_exit(0);
     }
     int status = 0;
@@ -548,7 +548,7 @@ TEST_F(SafetyTest, OnlyTemporaryFilesProvablyOursAreSwept) {
       struct KillingSink : test::RecordingSink {
         void BetweenChunks() override { ::raise(SIGKILL); }
       } killing;
-      engine::CopySubTree(src, dst, conditions, killing);
+      engine::CopySubTree(src, dst, conditions, killing, killing.stop);
       ::_exit(0);
     }
     int status = 0;
@@ -647,7 +647,7 @@ TEST_F(SafetyTest, ASourceChangingDuringItsCopy) {
     } appending;
     appending.path = path;
     appending.left = c.changes;
-    engine::CopySubTree(src, dst, conditions, appending);
+    engine::CopySubTree(src, dst, conditions, appending, appending.stop);
     if (c.copied) {
       EXPECT_TRUE(appending.longNames.empty());
       EXPECT_EQ(ReadFile(dst + "/log.txt"), ReadFile(path));

@@ -71,7 +71,7 @@ class SkipVerifyTest : public test::TreeFixture {
   }
   void Run() {
     marks = MarkingSink();
-    engine::CopySubTree(src, dst, conditions, marks);
+    engine::CopySubTree(src, dst, conditions, marks, marks.stop);
   }
   static constexpr std::int64_t kModified = 1706778000;  // 2024-02-01, selected
   MarkingSink marks;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/abort_flag.h"
+#include "engine/run_stop.h"
 #include "engine/sink.h"
 #include "platform/fs.h"
 #include "platform/localtime.h"
@@ -208,7 +208,19 @@ inline bool NoTemporaryFiles(const std::string& root) {
   return true;
 }
 
-// Records what a walk reports; can raise AbortFlag after N processed entries.
+// A run's stop that a test's sink carries: a sink assigned afresh holds a
+// stop not raised.
+struct SinkStop : engine::RunStop {
+  SinkStop() = default;
+  SinkStop(const SinkStop&) : RunStop() {}
+  SinkStop& operator=(const SinkStop&) {
+    Clear();
+    return *this;
+  }
+};
+
+// Records what a walk reports; can raise |stop|, the stop a test hands to
+// the walk with it, after N passes of waiting work.
 class RecordingSink : public engine::IWalkSink {
  public:
   void AddProcessed(std::string_view path, std::uint64_t size) override {
@@ -220,7 +232,7 @@ class RecordingSink : public engine::IWalkSink {
   void SetCaption(std::string_view caption) override { captions.push_back(Slashed(caption)); }
   void ProcessMessages() override {
     ++messagePasses;
-    if (abortAfterPasses && messagePasses == abortAfterPasses) engine::AbortFlag.store(true);
+    if (abortAfterPasses && messagePasses == abortAfterPasses) stop.Raise();
     if (onMessages) onMessages();
   }
 
@@ -228,6 +240,7 @@ class RecordingSink : public engine::IWalkSink {
   std::uint64_t total = 0;
   int messagePasses = 0;
   int abortAfterPasses = 0;
+  SinkStop stop;
   std::function<void()> onMessages;
   std::function<void(std::string_view)> onProcessed;  // runs before the file's copy
 };

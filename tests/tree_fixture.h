@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "engine/abort_flag.h"
 #include "engine/conditions.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
@@ -35,14 +34,12 @@ class TreeFixture : public ::testing::Test {
 
   void SetUp() override {
     platform::SetLegacyCodePage(932);
-    engine::AbortFlag.store(false);
     src = dir / "src";
     dst = dir / "dst";
     fs::create_directories(src);
     fs::create_directories(dst);
   }
-  void TearDown() override { engine::AbortFlag.store(false); }
-  void Walk() { engine::CopySubTree(src, dst, conditions, sink); }
+  void Walk() { engine::CopySubTree(src, dst, conditions, sink, sink.stop); }
 
   TempDir dir;
   std::string src, dst;

@@ -6,7 +6,6 @@
 #include <map>
 #include <thread>
 
-#include "engine/abort_flag.h"
 #include "engine/copy_workers.h"
 #include "engine/walker.h"
 #include "platform/codepage.h"
@@ -242,7 +241,7 @@ TEST_F(WalkerTest, EachFileJudgedOnceWithWhatDecidedIt) {
     conditions.dates.combine = c.combine;
     conditions.capacityCheck = c.capacityCheck;
     VerdictSink verdicts(sink);
-    engine::CopySubTree(src, dst, conditions, verdicts);
+    engine::CopySubTree(src, dst, conditions, verdicts, sink.stop);
     std::map<std::string, Verdict> expected = c.verdicts;
     if (links) expected["dangling"] = Verdict::kUnreadable;
     std::map<std::string, Verdict> seen;
@@ -483,7 +482,6 @@ TEST_F(WalkerTest, CapacityCheckWithSeveralJobsReportsAsOneReader) {
     conditions.jobs = jobs;
     sink = test::RecordingSink{};
     sink.abortAfterPasses = abortAfter;
-    AbortFlag.store(false);
     Walk();
     return Outcome{sink.processed, sink.longNames, sink.captions, sink.total, sink.messagePasses};
   };

@@ -21,7 +21,6 @@
 #include <QtTest>
 
 #include "app/last_run.h"
-#include "engine/abort_flag.h"
 #include "lastaccess/last_access_setting.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"

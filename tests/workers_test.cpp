@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "app/problem_reason.h"
-#include "engine/abort_flag.h"
 #include "engine/copy_workers.h"
 #include "test_media.h"
 #include "test_util.h"
@@ -118,14 +117,13 @@ TEST_F(WorkersTest, StopStartsNoQueuedCopy) {
     fs::remove_all(dst);
     fs::create_directories(dst);
     const auto names = MakeFiles(static_cast<int>(3 * jobs + 2), 1 << 20);
-    AbortFlag.store(false);
     SharedSink shared;
-    shared.onProcessed = [](std::string_view) { AbortFlag.store(true); };
-    test::BeforeReadBack = [&shared](int) { shared.WaitUntil([] { return AbortFlag.load(); }); };
+    shared.onProcessed = [&shared](std::string_view) { shared.stop.Raise(); };
+    test::BeforeReadBack = [&shared](int) { shared.WaitUntil([&shared] { return shared.stop.Raised(); }); };
     conditions.jobs = jobs;
-    CopySubTree(src, dst, conditions, shared);
+    CopySubTree(src, dst, conditions, shared, shared.stop);
     test::BeforeReadBack = nullptr;
-    EXPECT_TRUE(AbortFlag.load());
+    EXPECT_TRUE(shared.stop.Raised());
     const std::set<std::string> copied = DestinationFiles();
     std::set<std::string> listed;
     for (const std::string& path : shared.processed) listed.insert(path.substr(src.size() + 1));
@@ -165,7 +163,7 @@ TEST_F(WorkersTest, LineShowsAsTheCopyStarts) {
       if (!shared.WaitUntil([&] { return shared.lines >= mine; })) ++late;
     };
     conditions.jobs = jobs;
-    CopySubTree(src, dst, conditions, shared);
+    CopySubTree(src, dst, conditions, shared, shared.stop);
     test::BeforeReadBack = nullptr;
     EXPECT_EQ(late.load(), 0) << "a line came only after its copy";
     EXPECT_EQ(shared.processed.size(), names.size());
@@ -213,7 +211,7 @@ TEST_F(WorkersTest, SkipSameCopiesWhatChangedBeforeItsTurn) {
     };
     conditions.jobs = jobs;
     conditions.skipSame = true;
-    CopySubTree(src, dst, conditions, shared);
+    CopySubTree(src, dst, conditions, shared, shared.stop);
     test::BeforeReadBack = nullptr;
     EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
     for (const std::string& name : names) {
@@ -245,7 +243,7 @@ TEST_F(WorkersTest, VerifyReadsBackFilesLeftInPlace) {
       conditions.jobs = jobs;
       conditions.skipSame = true;
       conditions.verify = verify;
-      CopySubTree(src, dst, conditions, shared);
+      CopySubTree(src, dst, conditions, shared, shared.stop);
       EXPECT_TRUE(shared.longNames.empty());
       EXPECT_EQ(ReadFile(dst + "/f2") == ReadFile(src + "/f2"), verify);
       std::set<std::string> there(shared.alreadyThere.begin(), shared.alreadyThere.end());
@@ -277,7 +275,7 @@ TEST_F(WorkersTest, WriteProtectedFileIsNeverReplaced) {
       SharedSink shared;
       conditions.jobs = jobs;
       if (asRoot) {
-        CopySubTree(src, dst, conditions, shared);
+        CopySubTree(src, dst, conditions, shared, shared.stop);
         EXPECT_EQ(shared.longNames, std::vector<std::string>{"【S】" + src + "/locked.txt"});
       } else {
         // The whole run as another user, who owns the destination.
@@ -286,7 +284,7 @@ TEST_F(WorkersTest, WriteProtectedFileIsNeverReplaced) {
           ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
         }
         ASSERT_TRUE(test::AsAnotherUser([&] {
-          CopySubTree(src, dst, conditions, shared);
+          CopySubTree(src, dst, conditions, shared, shared.stop);
           const std::vector<std::string> want{"【S】" + src + "/locked.txt"};
           if (shared.longNames != want) ::_exit(1);
         }));
@@ -390,7 +388,7 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
     };
     conditions.verify = true;
     SharedSink spoilt;
-    CopySubTree(src, dst, conditions, spoilt);
+    CopySubTree(src, dst, conditions, spoilt, spoilt.stop);
     test::BeforeReadBack = nullptr;
     conditions.verify = false;
     EXPECT_EQ(spoilt.longNames, std::vector<std::string>{"【S】" + src + "/f0"});
@@ -401,7 +399,7 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
     ASSERT_TRUE(test::MakeFifo(src + "/pipe"));
     test::SetTimes(src + "/pipe", kModified, kModified);
     SharedSink pipe;
-    CopySubTree(src, dst, conditions, pipe);
+    CopySubTree(src, dst, conditions, pipe, pipe.stop);
     EXPECT_EQ(pipe.reasons, std::vector<int>{kReasonNotRegularFile});
 
     fs::remove_all(src);
@@ -412,7 +410,7 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
       const std::string stick = stickMedium->Path() + "/j" + std::to_string(jobs);
       fs::create_directories(stick);
       SharedSink refused;
-      CopySubTree(src, stick, conditions, refused);
+      CopySubTree(src, stick, conditions, refused, refused.stop);
       EXPECT_EQ(refused.longNames, std::vector<std::string>{"【S】" + src + "/a:b"}) << stickMedium->Path();
       EXPECT_EQ(refused.reasons, std::vector<int>{kReasonNameRefused}) << stickMedium->Path();
       EXPECT_TRUE(test::NoTemporaryFiles(stick));

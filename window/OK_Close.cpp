@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "engine/abort_flag.h"
-
 namespace tamberlo::window {
 
 TOKRightDlg::TOKRightDlg(QWidget* parent)
@@ -83,7 +81,6 @@ void TOKRightDlg::SetLangNum(int langNum) {
 }
 
 void TOKRightDlg::OKBtnClick() {
-  engine::AbortFlag.store(true);
   if (onAbortConfirmed) onAbortConfirmed();
   hide();
 }

@@ -14,8 +14,8 @@ class TOKRightDlg : public QDialog {
  public:
   explicit TOKRightDlg(QWidget* parent = nullptr);
 
-  // Raises AbortFlag, then calls |onAbortConfirmed| (the main window enables
-  // its close button there), then closes.
+  // Calls |onAbortConfirmed| (the main window raises its run's stop and
+  // enables its close button there), then closes.
   void OKBtnClick();
   // Closes; the run goes on.
   void CancelBtnClick();

@@ -40,7 +40,6 @@
 #include "app/problem_reason.h"
 #include "app/results.h"
 #include "app/tree_copy.h"
-#include "engine/abort_flag.h"
 #include "engine/copy_workers.h"
 #include "engine/messages.h"
 #include "engine/sink.h"
@@ -588,7 +587,10 @@ void TFrmTmbrl::FitCaptions() {
 
 void TFrmTmbrl::SetAbortDialog(TOKRightDlg* dialog) {
   abortDialog_ = dialog;
-  if (abortDialog_) abortDialog_->onAbortConfirmed = [this] { BitBtn1->setEnabled(true); };
+  if (abortDialog_) abortDialog_->onAbortConfirmed = [this] {
+    AbortFlag.Raise();
+    BitBtn1->setEnabled(true);
+  };
 }
 
 QString StoredDateFormat() {
@@ -743,6 +745,7 @@ void TFrmTmbrl::Button1Click() {
   kept.Open();
   app::SelectionAudit audit(kept.File());
   request.audit = &audit;
+  request.stop = &AbortFlag;
   // Extras: a copy that completed with no problem line is recorded.
   if (RecordRunsItem->isChecked() && !MyAppDataPath.isEmpty()) request.recordFile = LastRunFile();
   const app::TreeCopyResult result = app::RunTreeCopy(request, view, ask_, LastAccess);
@@ -838,7 +841,7 @@ void TFrmTmbrl::FinishRun() {
 }
 
 void TFrmTmbrl::StopRunThen(std::function<void()> then) {
-  engine::AbortFlag.store(true);
+  AbortFlag.Raise();
   afterRun_ = std::move(then);
 }
 
@@ -1130,7 +1133,7 @@ void TFrmTmbrl::closeEvent(QCloseEvent* event) {
     // Closing during a run: the walk stops after its current entry, and the
     // window closes once the run's last step has run (after the end report
     // and the continue question when they were already up).
-    if (running_) engine::AbortFlag.store(true);
+    if (running_) AbortFlag.Raise();
     closeRequested_ = true;
     event->ignore();
     return;

@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "engine/conditions.h"
+#include "engine/run_stop.h"
 #include "window/dialogs.h"
 #include "window/processed_list.h"
 
@@ -144,6 +145,9 @@ class TFrmTmbrl : public QWidget {
   int StyleNum = 0;
   std::int64_t TotalSizeNum = 0;
   std::int32_t ClickCount = 0;
+  // The stop of the window's run: raised by the end-confirmation dialog's
+  // OK and by closing during the run.
+  engine::RunStop AbortFlag;
   // The last-access state (OrgNDisLAUpd, CrntNDisLAUpd, their flags,
   // PCShutDownFlg) and its decisions.
   app::LastAccessState LastAccess;

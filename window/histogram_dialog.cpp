@@ -20,7 +20,6 @@
 
 #include "app/fit.h"
 #include "app/texts.h"
-#include "engine/abort_flag.h"
 #include "platform/space.h"
 #include "window/captions.h"
 
@@ -423,7 +422,7 @@ HistogramDialog::HistogramDialog(std::string source, std::string destination, en
   }
   connect(ResetButton, &QPushButton::clicked, this, [this] { Chart->ResetZoom(); });
   Chart->zoomed = [this] { ResetButton->setEnabled(Chart->Zoomed()); };
-  connect(StopButton, &QPushButton::clicked, this, [] { engine::AbortFlag.store(true); });
+  connect(StopButton, &QPushButton::clicked, this, [this] { stop_.Raise(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { reject(); });
   Chart->clicked = [this](int index) {
     if (!pick_) return;
@@ -446,6 +445,7 @@ void HistogramDialog::showEvent(QShowEvent* event) {
 void HistogramDialog::Walk() {
   if (walking_) return;
   walking_ = true;
+  stop_.Clear();
   StopButton->setEnabled(true);
   const int lang = conditions_.langNum;
   std::uint64_t entries = 0;
@@ -453,7 +453,7 @@ void HistogramDialog::Walk() {
   pump.start();
   // The walk lets the dialog's waiting work run every few milliseconds, so
   // it paints, answers Stop and can be closed.
-  byDay_ = app::BuildHistogram(source_, destination_, conditions_, app::HistogramStep::kDay, [&] {
+  byDay_ = app::BuildHistogram(source_, destination_, conditions_, app::HistogramStep::kDay, stop_, [&] {
     ++entries;
     if (pump.elapsed() < 30) return;
     pump.restart();
@@ -499,7 +499,7 @@ void HistogramDialog::reject() {
   if (walking_) {
     // The walk ends after its current entry; the dialog closes then.
     closeAfterWalk_ = true;
-    engine::AbortFlag.store(true);
+    stop_.Raise();
     return;
   }
   QDialog::reject();

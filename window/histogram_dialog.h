@@ -144,6 +144,7 @@ class HistogramDialog : public QDialog {
   std::optional<app::CalendarDay> mark_;
   app::HistogramPicks picks_;  // the cut-off of each date kind
   bool walked_ = false, walking_ = false, closeAfterWalk_ = false;
+  engine::RunStop stop_;  // the dialog's own walk's: a run of the window beside it goes on
 };
 
 }  // namespace tamberlo::window
