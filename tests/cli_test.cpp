@@ -610,9 +610,11 @@ TEST(CliRun, ProgressWhenForcedAndSummary) {
   EXPECT_EQ(uncounted.err.find("counting"), std::string::npos);
   EXPECT_EQ(uncounted.err.find('%'), std::string::npos);  // no total, no share
   // The count of files done, which with several files in hand may still be
-  // 0 at the first line.
+  // 0 at the first line, or 1 ("1 file").
   const std::size_t digits = uncounted.err.find_first_not_of("0123456789", 1);
-  EXPECT_TRUE(uncounted.err.rfind('\r', 0) == 0 && digits > 1 && uncounted.err.compare(digits, 8, " files  ") == 0)
+  const bool one = digits == 2 && uncounted.err[1] == '1';
+  EXPECT_TRUE(uncounted.err.rfind('\r', 0) == 0 && digits > 1 &&
+              uncounted.err.compare(digits, one ? 7 : 8, one ? " file  " : " files  ") == 0)
       << uncounted.err;
 }
 
