@@ -11,7 +11,7 @@
 
 namespace tamberlo::app {
 
-struct SelectionAudit;
+class SelectionAudit;
 
 struct RunRequest {
   std::string source, destination;  // as typed
