@@ -27,12 +27,13 @@ MAY_INCLUDE = {
     "window": {"app", "engine", "lastaccess", "platform"},
     "shell": {"window", "app", "engine", "lastaccess", "platform"},
     "cli": {"app", "engine", "lastaccess", "platform"},
+    "winwindow": {"app", "engine", "lastaccess", "platform"},
 }
 # Folders whose files may include anything: the tests with their fakes, the
 # benchmarks and the fuzz targets.
 INCLUDE_ANYTHING = {"tests", "bench", "fuzz"}
 # Folders that include no Qt header, and the one file that may.
-NO_QT = {"platform", "engine", "lastaccess", "app", "cli"}
+NO_QT = {"platform", "engine", "lastaccess", "app", "cli", "winwindow"}
 QT_EXCEPTIONS = {"lastaccess/restart.cpp"}  # asks the login manager over Qt D-Bus
 # The system's implementation folders of platform/, included only from inside
 # platform/ (and by tests).
