@@ -435,7 +435,9 @@ TEST_F(ShellTest, ThemeItemRelaunchesWithTheNewTheme) {
   // The window's background as painted.
   ShowWindow(w.Form, SW_SHOWNORMAL);
   RedrawWindow(w.Form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  PumpUntil([] { return false; } /* let it paint */);
+  UpdateWindow(w.Form);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   RECT client;
   GetClientRect(w.Form, &client);
   EXPECT_EQ(GetPixel(dc, client.right - 3, 3), rgb(dark.window));
