@@ -274,6 +274,9 @@ class Program {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(folder_.Path() / "settings"); }
+  // A start applies its theme to the whole process: the next test starts
+  // from the system's look.
+  void TearDown() override { ApplyTheme(0); }
   fs::path Ini() const { return folder_.Path() / "settings" / "tamberlo.ini"; }
   // The settings file's value of |key| ("" when missing).
   std::string Stored(const std::string& key) const {
@@ -445,7 +448,6 @@ TEST_F(ShellTest, ThemeItemRelaunchesWithTheNewTheme) {
 
   second.Menu(kTheme0Item + 2);  // the theme in force relaunches as well
   EXPECT_EQ(second.steps, (std::vector<std::string>{"release", "start", "end"}));
-  ApplyTheme(0);
 }
 
 // ---- The access-control switch on a registry key of the test's own ----
@@ -463,8 +465,15 @@ class AccessSwitchTest : public ShellTest {
     store_ = std::make_unique<lastaccess::RegistryStore>(key_, false);
   }
   void TearDown() override {
+    ShellTest::TearDown();
+    // A key made read-only by a test is made writable again (its owner
+    // may change its access list), then removed with its parent.
+    std::wstring path = L"CURRENT_USER\\" + Wide(key_);
+    SetNamedSecurityInfoW(path.data(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, nullptr, nullptr);
     RegDeleteTreeW(HKEY_CURRENT_USER,
                    Wide("Software\\TamberloWinshellTest\\" + std::to_string(GetCurrentProcessId())).c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TamberloWinshellTest");  // when no other test's key is left
   }
   void SetValue(DWORD value) {
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, Wide(key_).c_str(), L"NtfsDisableLastAccessUpdate", REG_DWORD,

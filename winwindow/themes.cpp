@@ -259,6 +259,17 @@ std::optional<LRESULT> ThemeControlColour(UINT message, WPARAM wParam, LPARAM lP
   if (!c) return std::nullopt;
   const auto dc = reinterpret_cast<HDC>(wParam);
   const auto control = reinterpret_cast<HWND>(lParam);
+  if (message != WM_CTLCOLORDLG && IsClass(control, DATETIMEPICK_CLASSW)) {
+    // The date picker takes its background from here but writes its text
+    // in the system's colour: a dark theme leaves it the system's look, so
+    // that the date stays readable.
+    if (app::IsDarkTheme(*c)) {
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    return Paint(dc, c->fieldText, c->field);
+  }
   switch (message) {
     case WM_CTLCOLORDLG:
       return Paint(dc, c->text, c->window);
@@ -269,17 +280,6 @@ std::optional<LRESULT> ThemeControlColour(UINT message, WPARAM wParam, LPARAM lP
     case WM_CTLCOLORSTATIC:
       // Read-only and disabled edits come here too.
       if (IsMemo(control)) return Paint(dc, c->memoText, c->memo);
-      if (IsClass(control, DATETIMEPICK_CLASSW)) {
-        // The date picker takes its background from here but writes its
-        // text in the system's colour: a dark theme leaves it the system's
-        // look, so that the date stays readable.
-        if (app::IsDarkTheme(*c)) {
-          SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-          SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-          return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-        }
-        return Paint(dc, c->fieldText, c->field);
-      }
       if (IsClass(control, WC_EDITW)) {
         return Paint(dc, IsWindowEnabled(control) ? c->fieldText : c->disabledText, c->field);
       }
