@@ -13,17 +13,19 @@ namespace tamberlo::app {
 struct ThemeColours {
   const char* resource;  // the style's resource name (the style sheet's file name); nullptr for theme 0
   bool styled;           // false: the system's colours
-  std::uint32_t window, text, disabledText;                          // QWidget
-  std::uint32_t button, buttonText, buttonBorder;                    // QPushButton (a gradient: its middle)
-  std::uint32_t buttonDisabled, buttonDisabledText;                  // QPushButton:disabled
-  std::uint32_t field, fieldText, fieldBorder;                       // QLineEdit, QComboBox, ... QListView
-  std::uint32_t memo, memoText;                                      // QPlainTextEdit#Memo1
-  std::uint32_t selection, selectionText;                            // QListView::item:selected
-  std::uint32_t status, statusText, statusBorder;                    // QStatusBar QLabel
-  std::uint32_t groupBorder;                                         // QGroupBox
-  std::uint32_t capacity, capacityDisabled;                          // QCheckBox#JvCheckBox1
+  std::uint32_t window, text, disabledText;          // QWidget
+  std::uint32_t button, buttonText, buttonBorder;    // QPushButton (a gradient: its middle)
+  std::uint32_t buttonDisabled, buttonDisabledText;  // QPushButton:disabled
+  std::uint32_t field, fieldText, fieldBorder;       // QLineEdit, QComboBox, ... QListView
+  std::uint32_t memo, memoText;                      // QPlainTextEdit#Memo1
+  std::uint32_t selection, selectionText;            // QListView::item:selected
+  std::uint32_t status, statusText, statusBorder;    // QStatusBar QLabel
+  std::uint32_t groupBorder;                         // QGroupBox
+  std::uint32_t capacity, capacityDisabled;          // QCheckBox#JvCheckBox1
 };
 
+// One theme a row, in the order of the fields.
+// clang-format off
 inline constexpr std::array<ThemeColours, 6> kThemeColours{{
     // 0 "システム設定を使用する": the system's look; the capacity box red.
     {nullptr, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xd00000, 0xd00000},
@@ -48,6 +50,7 @@ inline constexpr std::array<ThemeColours, 6> kThemeColours{{
      0xffffff, 0x14263a, 0xaac3d8, 0xf4f9e9, 0x14263a, 0x2b7bbf, 0xffffff, 0xdce9f3, 0x14263a, 0xc3d5e4, 0xc3d5e4,
      0xc62828, 0xe2a0a0},
 }};
+// clang-format on
 
 // The colours of theme |styleNum|; nullptr for a number outside 0 to 5.
 inline const ThemeColours* ThemeColoursFor(int styleNum) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/folder_fields.h"
-#include "app/history.h"
 #include "app/histogram_pick.h"
+#include "app/history.h"
 #include "app/layout.h"
 #include "app/problem_reason.h"
 #include "app/switch_looks.h"
-#include "app/themes.h"
 #include "app/texts.h"
+#include "app/themes.h"
 #include "engine/walker.h"
 #include "platform/localtime.h"
 #include "test_util.h"
@@ -421,7 +421,6 @@ TEST(HistogramPicksTest, ChosenAndClicked) {
   }
   EXPECT_FALSE(picks.Chosen(app::DateKind::kAccess));
 }
-
 
 // The themes' colour table (painted by the Windows window) holds the colours
 // of the Qt window's style sheets, rule by rule, so the two cannot drift.

@@ -204,8 +204,8 @@ TEST_F(InstanceLockTest, SecondStartRestoresAndRaisesTheFirst) {
   EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form; })) << "the first window is not in front";
 
   // Behind another window: brought to the front.
-  const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                     nullptr, nullptr, nullptr, nullptr);
+  const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
   SetForegroundWindow(other);
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }));
   EXPECT_EQ(RunChild("InstanceLockChild.SecondStart", kLockChildVariable, L"running:" + Name()), 0);
@@ -235,7 +235,8 @@ class Program {
   Program(const fs::path& folder, lastaccess::ILastAccessStore& store, bool create = true)
       : window(dialogs, store),
         access(window, dialogs, restarter,
-               AccessControl::Hooks{[this](int ms) { paused += ms; }, [this](const std::string& line) {
+               AccessControl::Hooks{[this](int ms) { paused += ms; },
+                                    [this](const std::string& line) {
                                       lines.push_back(line);
                                       return true;
                                     }}) {
@@ -458,9 +459,9 @@ class AccessSwitchTest : public ShellTest {
     ShellTest::SetUp();
     key_ = "Software\\TamberloWinshellTest\\" + std::to_string(GetCurrentProcessId()) + "\\FileSystem";
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(key_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, Wide(key_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     store_ = std::make_unique<lastaccess::RegistryStore>(key_, false);
   }
@@ -469,15 +470,16 @@ class AccessSwitchTest : public ShellTest {
     // A key made read-only by a test is made writable again (its owner
     // may change its access list), then removed with its parent.
     std::wstring path = L"CURRENT_USER\\" + Wide(key_);
-    SetNamedSecurityInfoW(path.data(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                          nullptr, nullptr, nullptr, nullptr);
+    SetNamedSecurityInfoW(path.data(), SE_REGISTRY_KEY,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                          nullptr);
     RegDeleteTreeW(HKEY_CURRENT_USER,
                    Wide("Software\\TamberloWinshellTest\\" + std::to_string(GetCurrentProcessId())).c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TamberloWinshellTest");  // when no other test's key is left
   }
   void SetValue(DWORD value) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, Wide(key_).c_str(), L"NtfsDisableLastAccessUpdate", REG_DWORD,
-                              &value, sizeof value),
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, Wide(key_).c_str(), L"NtfsDisableLastAccessUpdate", REG_DWORD, &value,
+                              sizeof value),
               ERROR_SUCCESS);
   }
   DWORD Value() const {

@@ -38,8 +38,7 @@ std::wstring TextOf(HWND control) {
 
 }  // namespace
 
-AccessControl::AccessControl(TFrmTmbrl& window, app::IDialogs& dialogs, lastaccess::IRestarter& restarter,
-                             Hooks hooks)
+AccessControl::AccessControl(TFrmTmbrl& window, app::IDialogs& dialogs, lastaccess::IRestarter& restarter, Hooks hooks)
     : w_(window), dialogs_(dialogs), restarter_(restarter), hooks_(std::move(hooks)) {
   if (hooks_.pause) w_.LastAccess.pause = hooks_.pause;
   if (!hooks_.writeLine) hooks_.writeLine = WriteToStandardOutput;

@@ -47,8 +47,8 @@ bool WriteOut(const std::string& utf8) {
   if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_UNKNOWN) {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
     attached = true;
-    out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                      nullptr);
+    out =
+        CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
   }
   bool written = false;
@@ -82,8 +82,8 @@ int SelfTest(HINSTANCE instance) {
   winwindow::TFrmTmbrl window(dialogs, store);
   window.quitOnClose = false;
   const bool created = window.Create(instance);
-  const HWND controls[] = {window.Button1, window.Button5, window.ComboBox1, window.ComboBox2, window.CheckBox1,
-                           window.JvListBox1, window.JvStatusBar1, window.DateTimePicker1};
+  const HWND controls[] = {window.Button1,   window.Button5,    window.ComboBox1,    window.ComboBox2,
+                           window.CheckBox1, window.JvListBox1, window.JvStatusBar1, window.DateTimePicker1};
   bool ok = created && IsWindow(window.Handle());
   for (HWND control : controls) ok = ok && IsWindow(control) && GetParent(control) == window.Handle();
   if (window.Handle()) DestroyWindow(window.Handle());
@@ -122,8 +122,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       dialogs.ShowMessage("プログラムを起動できません。");
       return 1;
     }
-    case winwindow::InstanceLock::Result::kAcquired:
-      break;
+    case winwindow::InstanceLock::Result::kAcquired: break;
   }
 
   winwindow::Win32Dialogs dialogs;

@@ -236,9 +236,7 @@ class Shell::View : public app::IStartUpView, public app::ICloseView, public app
   }
 
  private:
-  HWND Box(app::FolderField field) const {
-    return field == app::FolderField::kSource ? w_.ComboBox1 : w_.ComboBox2;
-  }
+  HWND Box(app::FolderField field) const { return field == app::FolderField::kSource ? w_.ComboBox1 : w_.ComboBox2; }
 
   Shell& shell_;
   TFrmTmbrl& w_;

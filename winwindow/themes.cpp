@@ -188,15 +188,15 @@ LRESULT CALLBACK Themed(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         return result;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
 void Subclass(HWND window, DWORD_PTR kind) {
   if (GetPropW(window, kThemedProperty)) return;
-  if (SetWindowSubclass(window, Themed, kSubclassId, kind)) SetPropW(window, kThemedProperty, reinterpret_cast<HANDLE>(1));
+  if (SetWindowSubclass(window, Themed, kSubclassId, kind))
+    SetPropW(window, kThemedProperty, reinterpret_cast<HANDLE>(1));
 }
 
 // DWMWA_USE_IMMERSIVE_DARK_MODE: 20 since Windows 10 20H1, 19 before.
@@ -271,8 +271,7 @@ std::optional<LRESULT> ThemeControlColour(UINT message, WPARAM wParam, LPARAM lP
     return Paint(dc, c->fieldText, c->field);
   }
   switch (message) {
-    case WM_CTLCOLORDLG:
-      return Paint(dc, c->text, c->window);
+    case WM_CTLCOLORDLG: return Paint(dc, c->text, c->window);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
       if (IsMemo(control)) return Paint(dc, c->memoText, c->memo);
@@ -284,10 +283,8 @@ std::optional<LRESULT> ThemeControlColour(UINT message, WPARAM wParam, LPARAM lP
         return Paint(dc, IsWindowEnabled(control) ? c->fieldText : c->disabledText, c->field);
       }
       return Paint(dc, IsWindowEnabled(control) ? c->text : c->disabledText, c->window);
-    case WM_CTLCOLORBTN:
-      return Paint(dc, c->buttonText, c->window);
-    default:
-      return std::nullopt;
+    case WM_CTLCOLORBTN: return Paint(dc, c->buttonText, c->window);
+    default: return std::nullopt;
   }
 }
 
