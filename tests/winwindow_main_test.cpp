@@ -236,6 +236,19 @@ TEST_F(MainWindow, ResizeKeepsEveryControlAnchored) {
     EXPECT_EQ(item.left - group.left, app::layout::RadioItemPlace(1).left);
     EXPECT_EQ(item.top - group.top, app::layout::RadioItemPlace(1).top);
   }
+  // The status bar's font: the window's while both panels are empty, then
+  // StatusFontSize (11 points at 96 dpi) from the next resize on.
+  auto statusFontHeight = [&] {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.JvStatusBar1, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight;
+  };
+  EXPECT_EQ(statusFontHeight(), -13);
+  w.SetStatusPanelText(0, L"  files:1 / 1.00      (MB)");
+  w.SetOuterGeometry(30, 40, 700, 500);
+  Pump();
+  EXPECT_EQ(StatusFontSize, 11);
+  EXPECT_EQ(statusFontHeight(), -MulDiv(11, 96, 72));
   // Never below the outer minimum.
   w.SetOuterGeometry(30, 40, 200, 100);
   const RECT outer = w.OuterRect();
@@ -416,6 +429,35 @@ TEST_F(MainWindow, MenuItemsAndHooks) {
   EXPECT_EQ(s.recordRuns, std::optional<bool>(true));
   EXPECT_EQ(s.verify, std::optional<bool>(true));
   EXPECT_EQ(s.freeSpaceCheck, std::nullopt);
+}
+
+HMENU openedMenu = nullptr;
+
+// Notes the first menu that opens over the window, and closes it.
+LRESULT CALLBACK MenuWatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_INITMENUPOPUP && !openedMenu) {
+    openedMenu = reinterpret_cast<HMENU>(wParam);
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      EndMenu();
+    });
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST_F(MainWindow, RightClickOpensTheMenuOfWhatWasClicked) {
+  SetWindowSubclass(w.Form, MenuWatch, 1, 0);
+  // The control tells its parent (the system's default for a control
+  // without a menu of its own).
+  for (const auto& [control, menu] : {std::pair{w.CheckBox1, w.PopupMenu1}, std::pair{w.Label2, w.PopupMenu2},
+                                      std::pair{w.CheckBox2, w.PopupMenu2}, std::pair{w.JvStatusBar1, w.PopupMenu2}}) {
+    openedMenu = nullptr;
+    RECT r;
+    GetWindowRect(control, &r);
+    SendMessageW(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(r.left + 2, r.top + 2));
+    EXPECT_EQ(openedMenu, menu);
+  }
+  RemoveWindowSubclass(w.Form, MenuWatch, 1);
 }
 
 TEST_F(MainWindow, CapacityBoxIsRedAndTheListViewIsOwnerData) {
