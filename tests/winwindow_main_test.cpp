@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,9 +193,13 @@ TEST_F(MainWindow, TabOrderAsTheWindowHasIt) {
 }
 
 TEST_F(MainWindow, ResizeKeepsEveryControlAnchored) {
-  ASSERT_EQ(w.Dpi(), 96);  // wine's default: the layout's own units
-  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{640, 480}, std::pair{1000, 420}}) {
-    SCOPED_TRACE(width);
+  // The layout's units are pixels at 96 dpi (wine's default; a prefix set
+  // to 144 runs the same checks scaled; the sizes fit a 1280x800 screen).
+  const int dpi = w.Dpi();
+  auto scaled = [dpi](int units) { return MulDiv(units, dpi, 96); };
+  for (const auto& [outerWidth, outerHeight] : {std::pair{820, 520}, std::pair{640, 480}, std::pair{840, 420}}) {
+    SCOPED_TRACE(outerWidth);
+    const int width = scaled(outerWidth), height = scaled(outerHeight);
     w.SetOuterGeometry(30, 40, width, height);
     Pump();
     const RECT outer = w.OuterRect();
@@ -220,40 +228,62 @@ TEST_F(MainWindow, ResizeKeepsEveryControlAnchored) {
         return nullptr;
       }();
       ASSERT_NE(control, nullptr);
-      const app::layout::Rect want = app::layout::Anchored(place, client.right, client.bottom);
+      const app::layout::Rect want =
+          app::layout::Anchored(place, MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
       const RECT got = PlaceIn(w.Form, control);
-      EXPECT_EQ(got.left, want.left);
-      EXPECT_EQ(got.top, want.top);
-      EXPECT_EQ(got.right - got.left, want.width);
+      EXPECT_EQ(got.left, scaled(want.left));
+      EXPECT_EQ(got.top, scaled(want.top));
+      EXPECT_EQ(got.right, scaled(want.left + want.width));
       // A drop-down combo box's window holds its list as well.
       if (control != w.ComboBox1 && control != w.ComboBox2) {
-        EXPECT_EQ(got.bottom - got.top, want.height);
+        EXPECT_EQ(got.bottom, scaled(want.top + want.height));
       }
     }
     // The and/or items inside their group.
     const RECT group = PlaceIn(w.Form, w.JvRadioGroup1);
     const RECT item = PlaceIn(w.Form, w.RadioItems[1]);
-    EXPECT_EQ(item.left - group.left, app::layout::RadioItemPlace(1).left);
-    EXPECT_EQ(item.top - group.top, app::layout::RadioItemPlace(1).top);
+    EXPECT_EQ(item.left - group.left, scaled(app::layout::RadioItemPlace(1).left));
+    EXPECT_EQ(item.top - group.top, scaled(app::layout::RadioItemPlace(1).top));
   }
   // The status bar's font: the window's while both panels are empty, then
-  // StatusFontSize (11 points at 96 dpi) from the next resize on.
+  // StatusFontSize (11 points at 96 dpi, 8 at 144) from the next resize on.
   auto statusFontHeight = [&] {
     LOGFONTW font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.JvStatusBar1, WM_GETFONT, 0, 0)), sizeof font, &font);
     return font.lfHeight;
   };
-  EXPECT_EQ(statusFontHeight(), -13);
+  EXPECT_EQ(statusFontHeight(), -scaled(13));
   w.SetStatusPanelText(0, L"  files:1 / 1.00      (MB)");
-  w.SetOuterGeometry(30, 40, 700, 500);
+  w.SetOuterGeometry(30, 40, scaled(700), scaled(500));
   Pump();
-  EXPECT_EQ(StatusFontSize, 11);
-  EXPECT_EQ(statusFontHeight(), -MulDiv(11, 96, 72));
+  EXPECT_EQ(StatusFontSize, dpi > 120 ? 8 : 11);
+  EXPECT_EQ(statusFontHeight(), -MulDiv(StatusFontSize, dpi, 72));
   // Never below the outer minimum.
   w.SetOuterGeometry(30, 40, 200, 100);
   const RECT outer = w.OuterRect();
-  EXPECT_EQ(outer.right - outer.left, app::layout::kMinimumOuterWidth);
-  EXPECT_EQ(outer.bottom - outer.top, app::layout::kMinimumOuterHeight);
+  EXPECT_EQ(outer.right - outer.left, scaled(app::layout::kMinimumOuterWidth));
+  EXPECT_EQ(outer.bottom - outer.top, scaled(app::layout::kMinimumOuterHeight));
+}
+
+// A move to a monitor of another pixels per inch: places and fonts follow.
+TEST_F(MainWindow, DpiChangeScalesPlacesAndFonts) {
+  const int dpi = w.Dpi() == 144 ? 96 : 144;
+  RECT suggested{20, 30, 20 + MulDiv(700, dpi, 96), 30 + MulDiv(500, dpi, 96)};
+  SendMessageW(w.Form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  Pump();
+  EXPECT_EQ(w.Dpi(), dpi);
+  const RECT outer = w.OuterRect();
+  EXPECT_EQ(outer.right - outer.left, suggested.right - suggested.left);
+  RECT client;
+  GetClientRect(w.Form, &client);
+  const app::layout::Rect want = app::layout::Anchored(*app::layout::PlaceOf("CheckBox3"),
+                                                       MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  const RECT got = PlaceIn(w.Form, w.CheckBox3);
+  EXPECT_EQ(got.left, MulDiv(want.left, dpi, 96));
+  EXPECT_EQ(got.bottom, MulDiv(want.top + want.height, dpi, 96));
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.ComboBox1, WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(13, dpi, 96));
 }
 
 TEST_F(MainWindow, SettingsAppliedToTheControlsAndCollectedBack) {
