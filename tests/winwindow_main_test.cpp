@@ -511,13 +511,23 @@ TEST_F(MainWindow, CapacityBoxIsRedAndTheListViewIsOwnerData) {
 
 TEST_F(MainWindow, CloseAsksTheQueryThenRunsTheCloseSequence) {
   bool allow = false;
-  int closed = 0;
-  w.closeQuery = [&] { return allow; };
+  int asked = 0, closed = 0;
+  w.closeQuery = [&] {
+    ++asked;
+    return allow;
+  };
   w.closeHandler = [&] { ++closed; };
   const HWND form = w.Form;
   SendMessageW(w.BitBtn1, BM_CLICK, 0, 0);
   Pump();
   EXPECT_TRUE(IsWindow(form));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(closed, 0);
+  // Its mnemonic, Alt+C, through the window's dialog navigation.
+  SetFocus(w.CheckBox4);
+  PostMessageW(w.CheckBox4, WM_SYSCHAR, L'c', 0x20000001);
+  Pump();
+  EXPECT_EQ(asked, 2);
   EXPECT_EQ(closed, 0);
   allow = true;
   SendMessageW(w.BitBtn1, BM_CLICK, 0, 0);

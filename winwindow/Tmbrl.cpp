@@ -435,13 +435,17 @@ void TFrmTmbrl::FitCaptions() {
   for (const Placed& p : placed_) {
     const app::layout::ControlPlace& place = *p.place;
     int pixels = place.fontPixels;
-    if (place.caption != CaptionKind::kNone) {
+    // The and/or group's title stands in its frame, 7 pixels in from each
+    // side; the system cuts it off at the frame where it is wider.
+    const bool groupTitle = p.control == JvRadioGroup1;
+    const CaptionKind kind = groupTitle ? CaptionKind::kLabel : place.caption;
+    if (kind != CaptionKind::kNone) {
       RECT r;
       GetWindowRect(p.control, &r);
-      const int width = MulDiv(r.right - r.left, 96, dpi_);
-      const std::string text = app::layout::MeasuredCaption(place.caption, Narrow(TextOf(p.control)));
+      const int width = MulDiv(r.right - r.left, 96, dpi_) - (groupTitle ? 14 : 0);
+      const std::string text = app::layout::MeasuredCaption(kind, Narrow(TextOf(p.control)));
       pixels = app::layout::FitCaptionPixels(
-          text, app::layout::CaptionRoom(place.caption, width), place.fontPixels,
+          text, app::layout::CaptionRoom(kind, width), place.fontPixels,
           [&](std::string_view line, int linePixels) {
             const HGDIOBJ before = SelectObject(dc, Font(Scaled(linePixels), place.bold));
             const std::wstring wide = Wide(line);
