@@ -144,6 +144,10 @@ TEST_F(MainWindow, CaptionsMenusAndHintsInBothLanguages) {
     GetMenuStringW(menu, item, text, 256, flags);
     return std::wstring(text);
   };
+  // As created: fitted in their places (Tree Copy fits at its design size).
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.Button1, WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(13, w.Dpi(), 96));
   for (int lang : {1, 0}) {
     SCOPED_TRACE(lang);
     w.SetLangNum(lang);

@@ -188,8 +188,8 @@ bool TFrmTmbrl::Create(HINSTANCE instance) {
   fields_ = std::make_unique<FolderFields>(*this);
   dialogs_.SetOwner(Form);
   runPanel_ = std::make_unique<RunPanel>(*this, dialogs_);
+  Layout();  // the captions are fitted to the controls' widths
   SetLangNum(LangNum);
-  Layout();
   DecorateWindow(Form);
   return true;
 }
