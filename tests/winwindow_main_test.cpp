@@ -369,6 +369,15 @@ TEST_F(MainWindow, FolderFieldEnterKeepsTheHistoryAsTheRulesSay) {
   const HWND edit = EditOf(w.ComboBox1);
   SetFocus(edit);
   Pump();
+  // Type-ahead: a typed prefix of an entry (any letter case) is completed
+  // with the rest of the entry, selected.
+  Clear();
+  Type(L"c");
+  EXPECT_EQ(TextOf(w.ComboBox1), L"c:\\a");
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 1u);
+  EXPECT_EQ(end, 4u);
   // Typed: the check runs (type-ahead completes each prefix of an entry).
   Clear();
   Type(L"C:\\b");
