@@ -80,6 +80,7 @@ HWND EditOf(HWND combo) {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    app::SrcLstIdx = app::DstLstIdx = 0;  // as at start
     ASSERT_TRUE(w.Create(GetModuleHandleW(nullptr)));
     w.quitOnClose = false;
     w.onDateBoxClick = [this](int kind) { dateBoxClicks.push_back(kind); };
@@ -412,6 +413,24 @@ TEST_F(MainWindow, FolderFieldEnterKeepsTheHistoryAsTheRulesSay) {
   EXPECT_EQ(w.HistoryItems(true).front(), Narrow(existing.wstring()));
   EXPECT_EQ(w.HistoryItems(true).size(), 4u);
   EXPECT_TRUE(w.HistoryItems(false).empty());
+}
+
+TEST_F(MainWindow, PickedEntryIsTheOneAnEmptiedFieldDeletes) {
+  w.SetHistory(false, {"D:\\a", "D:\\b", "D:\\c", "D:\\d"}, 0);
+  const HWND edit = EditOf(w.ComboBox2);
+  SetFocus(edit);
+  Pump();
+  // The arrow key picks the next entries of the list, as the user does.
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(TextOf(w.ComboBox2), L"D:\\c");
+  EXPECT_EQ(app::DstLstIdx, 2);
+  // The picked text was a change: the check ran.
+  EXPECT_EQ(w.StatusPanelText(1), Wide(app::NoFolderNotice(false)));
+  Clear();
+  Key(VK_RETURN);
+  EXPECT_EQ(w.HistoryItems(false), (std::vector<std::string>{"D:\\a", "D:\\b", "D:\\d"}));
+  EXPECT_EQ(TextOf(w.ComboBox2), L"");
 }
 
 TEST_F(MainWindow, BrowseButtonsFillTheFieldWithoutTouchingItsHistory) {
