@@ -36,6 +36,7 @@ constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKF
 constexpr COLORREF kCapacityRed = RGB(0xd0, 0, 0);
 constexpr int kComboListHeight = 200;  // the drop-down list, in 96-dpi units
 constexpr int kFirstControlId = 100;   // clear of IDOK and IDCANCEL
+constexpr int kGlyphSize = 12;         // BitBtn1's close glyph, in 96-dpi units
 
 // A function of a later Windows, when this one has it.
 template <typename Function>
@@ -136,6 +137,39 @@ LRESULT CALLBACK SpeedButtonProc(HWND button, UINT message, WPARAM wParam, LPARA
   return DefSubclassProc(button, message, wParam, lParam);
 }
 
+// The close glyph of BitBtn1: a cross of |size| pixels in |colour|, the
+// rest transparent.
+HICON MakeCloseGlyph(int size, COLORREF colour) {
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  const HBITMAP colourBits = CreateCompatibleBitmap(screen, size, size);
+  const HBITMAP maskBits = CreateBitmap(size, size, 1, 1, nullptr);
+  const int stroke = std::max(2, size / 6);
+  auto cross = [&](HBITMAP bits, DWORD ground, COLORREF ink) {
+    const HGDIOBJ oldBits = SelectObject(dc, bits);
+    PatBlt(dc, 0, 0, size, size, ground);
+    const HPEN pen = CreatePen(PS_SOLID, stroke, ink);
+    const HGDIOBJ oldPen = SelectObject(dc, pen);
+    const int a = stroke / 2, b = size - 1 - stroke / 2;
+    MoveToEx(dc, a, a, nullptr);
+    LineTo(dc, b, b);
+    MoveToEx(dc, a, b, nullptr);
+    LineTo(dc, b, a);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SelectObject(dc, oldBits);
+  };
+  cross(maskBits, WHITENESS, RGB(0, 0, 0));  // the mask: black where the cross is
+  cross(colourBits, BLACKNESS, colour);
+  ICONINFO info{TRUE, 0, 0, maskBits, colourBits};
+  const HICON icon = CreateIconIndirect(&info);
+  DeleteObject(maskBits);
+  DeleteObject(colourBits);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return icon;
+}
+
 }  // namespace
 
 TFrmTmbrl::TFrmTmbrl(Win32Dialogs& dialogs, lastaccess::ILastAccessStore& lastAccessStore)
@@ -149,6 +183,7 @@ TFrmTmbrl::~TFrmTmbrl() {
     if (menu) DestroyMenu(menu);
   }
   if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
+  if (closeGlyph_) DestroyIcon(closeGlyph_);
   FreeFonts();
 }
 
@@ -188,8 +223,8 @@ bool TFrmTmbrl::Create(HINSTANCE instance) {
   fields_ = std::make_unique<FolderFields>(*this);
   dialogs_.SetOwner(Form);
   runPanel_ = std::make_unique<RunPanel>(*this, dialogs_);
+  Layout();  // the captions are fitted to the controls' widths
   SetLangNum(LangNum);
-  Layout();
   DecorateWindow(Form);
   return true;
 }
@@ -431,17 +466,27 @@ void TFrmTmbrl::FreeFonts() {
 // (app::layout::FitCaptionPixels, measured with the font it is shown in).
 void TFrmTmbrl::FitCaptions() {
   if (!Form) return;
+  // BitBtn1's glyph, at the window's pixels per inch.
+  const HICON glyph = MakeCloseGlyph(Scaled(kGlyphSize), RGB(0x30, 0x30, 0x30));
+  SendMessageW(BitBtn1, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph));
+  if (closeGlyph_) DestroyIcon(closeGlyph_);
+  closeGlyph_ = glyph;
   const HDC dc = GetDC(Form);
   for (const Placed& p : placed_) {
     const app::layout::ControlPlace& place = *p.place;
     int pixels = place.fontPixels;
-    if (place.caption != CaptionKind::kNone) {
+    // The and/or group's title stands in its frame, 7 pixels in from each
+    // side; the system cuts it off at the frame where it is wider.
+    const bool groupTitle = p.control == JvRadioGroup1;
+    const CaptionKind kind = groupTitle ? CaptionKind::kLabel : place.caption;
+    if (kind != CaptionKind::kNone) {
       RECT r;
       GetWindowRect(p.control, &r);
-      const int width = MulDiv(r.right - r.left, 96, dpi_);
-      const std::string text = app::layout::MeasuredCaption(place.caption, Narrow(TextOf(p.control)));
+      const int width = MulDiv(r.right - r.left, 96, dpi_) - (groupTitle ? 14 : 0);
+      const std::string text = app::layout::MeasuredCaption(kind, Narrow(TextOf(p.control)));
       pixels = app::layout::FitCaptionPixels(
-          text, app::layout::CaptionRoom(place.caption, width), place.fontPixels,
+          text, app::layout::CaptionRoom(kind, width, p.control == BitBtn1 && closeGlyph_ ? kGlyphSize : 0),
+          place.fontPixels,
           [&](std::string_view line, int linePixels) {
             const HGDIOBJ before = SelectObject(dc, Font(Scaled(linePixels), place.bold));
             const std::wstring wide = Wide(line);

@@ -229,6 +229,7 @@ class TFrmTmbrl {
   HFONT statusFont_ = nullptr;
   int appliedStatusFontSize_ = 0;
   HWND tooltip_ = nullptr;
+  HICON closeGlyph_ = nullptr;  // BitBtn1's
   std::vector<Hint> hints_;
   int dpi_ = 96;
   int jobs_ = 0;
