@@ -93,7 +93,8 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
   // one from 23:59 the day before does not. Windows (wine at least) converts
   // every year by the zone's present rule, which has no 2022: that day is
   // checked where the zone's history is read (Linux).
-  if (!test::ScopedTimeZone::Runs("America/Santiago")) GTEST_SKIP() << test::ScopedTimeZone::NotHere("America/Santiago");
+  if (!test::ScopedTimeZone::Runs("America/Santiago"))
+    GTEST_SKIP() << test::ScopedTimeZone::NotHere("America/Santiago");
   test::ScopedTimeZone zone("America/Santiago");
   const struct {
     int year, month, day;
@@ -118,9 +119,9 @@ TEST(JudgeFileDates, VerdictFollowsTheLocalClockAroundTheCutOff) {
     const char* zone;
     int year, month, day;
   } cases[] = {
-      {"Asia/Tokyo", 2024, 5, 1},     {"Pacific/Kiritimati", 2024, 5, 1}, {"Etc/GMT+12", 2024, 5, 1},
-      {"Europe/Berlin", 2024, 3, 31}, {"Europe/Berlin", 2024, 10, 27},    {"America/Santiago", 2022, 9, 11},
-      {"XXX-24:59:59", 2024, 5, 1},   {"YYY+24:59:59", 2024, 5, 1},       {"UTC", 1970, 1, 1},
+      {"Asia/Tokyo", 2024, 5, 1},       {"Pacific/Kiritimati", 2024, 5, 1}, {"Etc/GMT+12", 2024, 5, 1},
+      {"Europe/Berlin", 2024, 3, 31},   {"Europe/Berlin", 2024, 10, 27},    {"America/Santiago", 2022, 9, 11},
+      {"XXX-24:59:59", 2024, 5, 1},     {"YYY+24:59:59", 2024, 5, 1},       {"UTC", 1970, 1, 1},
       {"America/Santiago", 2026, 9, 6},
   };
   int ran = 0;
