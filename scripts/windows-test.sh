@@ -149,20 +149,22 @@ checked pass "installer: silent install"
 echo "windows: installed $installed($(($(value EstimatedSize))) KiB) with a Start-menu entry and the Uninstall entry"
 step install
 
-# Both installed programs answer --version. The window answers once its
-# shell reads the command line; until then the check is skipped, said so.
+# Both installed programs answer --version.
 answer=$(wine "$programs/tamberlo-cli.exe" --version | tr -d '\r' | head -n 1)
 [[ $answer == *" $version" ]] || { echo "windows: installed tamberlo-cli.exe --version: $answer" >&2; exit 1; }
 checked pass "installed tamberlo-cli.exe --version"
 status=0
 answer=$(timeout 60 wine "$programs/tamberlo.exe" --version 2>&1 | tr -d '\r' | head -n 1) || status=$?
-if [[ $status -eq 0 && $answer == *" $version" ]]; then
-  checked pass "installed tamberlo.exe --version"
-  echo "windows: installed tamberlo.exe --version: $answer"
-else
-  checked skip "installed tamberlo.exe --version: no answer"
-  echo "windows: installed tamberlo.exe --version: no answer yet (exit $status), check skipped"
-fi
+[[ $status -eq 0 && $answer == *" $version" ]] ||
+  { echo "windows: installed tamberlo.exe --version: \"$answer\" (exit $status)" >&2; exit 1; }
+checked pass "installed tamberlo.exe --version"
+echo "windows: installed tamberlo.exe --version: $answer"
+# The window's self-check: made hidden, its controls there, nothing written.
+status=0
+answer=$(timeout 60 wine "$programs/tamberlo.exe" --selftest 2>&1 | tr -d '\r' | tail -n 1) || status=$?
+[[ $status -eq 0 ]] || { echo "windows: installed tamberlo.exe --selftest: \"$answer\" (exit $status)" >&2; exit 1; }
+checked pass "installed tamberlo.exe --selftest"
+echo "windows: installed tamberlo.exe --selftest: $answer"
 wineserver -w
 # Settings never in Program Files: running the programs left nothing there.
 after=$(cd "$programs" && ls | sort | tr '\n' ' ')
