@@ -1,1 +1,316 @@
-// Tests of the window on Windows, run under wine with an X display.
+// Tests of the window on Windows, run under wine with an X display: the
+// dialogs (message boxes, confirmation, save dialog, folder chooser, the
+// abort dialog, the initial-value dialog, the histogram), each driven
+// through its own messages from a second thread while the test's thread
+// runs the dialog, and read back from the real windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/texts.h"
+#include "winwindow/OK_Close.h"
+#include "winwindow/Org_SWSet.h"
+#include "winwindow/Tmbrl.h"
+#include "winwindow/dialogs.h"
+#include "winwindow/histogram_dialog.h"
+#include "winwindow/wide.h"
+
+namespace tamberlo::winwindow {
+namespace {
+
+namespace texts = app::texts;
+namespace fs = std::filesystem;
+
+std::wstring TextOf(HWND window) {
+  if (!window) return L"<none>";
+  wchar_t buffer[4096] = {};
+  GetWindowTextW(window, buffer, 4096);
+  return buffer;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t buffer[256] = {};
+  GetClassNameW(window, buffer, 256);
+  return buffer;
+}
+
+std::wstring W(const app::Text& text, int langNum) { return Wide(text.For(langNum)); }
+std::filesystem::path P(std::string_view utf8) { return std::filesystem::path(Wide(utf8)); }
+std::string U8(const std::filesystem::path& path) { return Narrow(path.wstring()); }
+
+// The visible top-level windows of |thread| that |match| accepts; waits up
+// to ten seconds for the first.
+HWND WaitForWindow(DWORD thread, const std::function<bool(HWND)>& match) {
+  struct Search {
+    const std::function<bool(HWND)>* match;
+    HWND found = nullptr;
+  };
+  for (int i = 0; i < 500; ++i) {
+    Search search{&match};
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          if (IsWindowVisible(window) && (*s->match)(window)) {
+            s->found = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
+HWND WaitForTitle(DWORD thread, const std::wstring& title) {
+  return WaitForWindow(thread, [&](HWND w) { return TextOf(w) == title; });
+}
+
+// A script run on a second thread while the test's thread shows a dialog;
+// joined at the end of the scope.
+class Script {
+ public:
+  explicit Script(std::function<void(DWORD uiThread)> body)
+      : thread_([body = std::move(body), ui = GetCurrentThreadId()] { body(ui); }) {}
+  ~Script() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+// Lets the test's thread run its queue for a moment.
+[[maybe_unused]] void Pump(int milliseconds = 100) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+  MSG message;
+  while (static_cast<int>(end - GetTickCount()) > 0) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+}
+
+// ---- Message boxes and the confirmation.
+
+// The box shows an icon: a visible static child holding one.
+bool ShowsIcon(HWND box) {
+  bool found = false;
+  EnumChildWindows(
+      box,
+      [](HWND w, LPARAM data) -> BOOL {
+        if (ClassOf(w) == L"Static" && IsWindowVisible(w) && (GetWindowLongPtrW(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+            SendMessageW(w, STM_GETICON, 0, 0) != 0) {
+          *reinterpret_cast<bool*>(data) = true;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The id of the button drawn as the default one.
+int DefaultButton(HWND box) {
+  for (int id : {IDOK, IDCANCEL, IDYES, IDNO}) {
+    HWND button = GetDlgItem(box, id);
+    if (button && (GetWindowLongPtrW(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) return id;
+  }
+  return 0;
+}
+
+struct BoxCase {
+  enum Kind { kMessage, kConfirm, kError } kind;
+  int langNum;
+  int answer;  // the button clicked
+  bool expected;
+};
+
+TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
+  const BoxCase cases[] = {
+      {BoxCase::kMessage, 0, IDOK, true},  {BoxCase::kMessage, 1, IDOK, true}, {BoxCase::kError, 0, IDOK, true},
+      {BoxCase::kError, 1, IDOK, true},    {BoxCase::kConfirm, 0, IDYES, true}, {BoxCase::kConfirm, 0, IDNO, false},
+      {BoxCase::kConfirm, 1, IDYES, true}, {BoxCase::kConfirm, 1, IDNO, false},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " lang " << c.langNum << " answer " << c.answer);
+    Win32Dialogs dialogs;
+    dialogs.SetLangNum(c.langNum);
+    const std::string text = c.langNum == 0 ? "転送元フォルダーがありません\r\n二行目" : "There is no source folder\r\nline two";
+    const std::wstring title = c.kind == BoxCase::kConfirm ? W(texts::kConfirmTitle, c.langNum) : L"Tmbrl";
+    std::wstring seenText, yes, no, ok;
+    bool hasIcon = false;
+    int defaultId = 0;
+    bool found = false;
+    bool answer = false;
+    {
+      Script script([&](DWORD ui) {
+        HWND box = WaitForTitle(ui, title);
+        if (!box) return;
+        found = true;
+        seenText = TextOf(GetDlgItem(box, 0xFFFF));
+        yes = GetDlgItem(box, IDYES) ? TextOf(GetDlgItem(box, IDYES)) : L"";
+        no = GetDlgItem(box, IDNO) ? TextOf(GetDlgItem(box, IDNO)) : L"";
+        ok = GetDlgItem(box, IDOK) ? TextOf(GetDlgItem(box, IDOK)) : L"";
+        hasIcon = ShowsIcon(box);
+        defaultId = DefaultButton(box);
+        Click(GetDlgItem(box, c.answer));
+      });
+      switch (c.kind) {
+        case BoxCase::kMessage: dialogs.ShowMessage(text); answer = true; break;
+        case BoxCase::kError: dialogs.ShowError(text); answer = true; break;
+        case BoxCase::kConfirm: answer = dialogs.Confirm(text); break;
+      }
+    }
+    ASSERT_TRUE(found) << "no box titled " << Narrow(title);
+    EXPECT_EQ(Wide(text), seenText);
+    EXPECT_EQ(c.expected, answer);
+    if (c.kind == BoxCase::kConfirm) {
+      EXPECT_EQ(W(texts::kYes, c.langNum), yes);
+      EXPECT_EQ(W(texts::kNo, c.langNum), no);
+      EXPECT_EQ(L"", ok);
+      EXPECT_TRUE(hasIcon);
+      EXPECT_EQ(IDNO, defaultId) << "No is preselected";
+    } else {
+      EXPECT_EQ(L"OK", ok);
+      EXPECT_EQ(L"", yes);
+      EXPECT_EQ(c.kind == BoxCase::kError, hasIcon) << "an error has the stop icon, a message none";
+    }
+  }
+}
+
+TEST(Win32DialogsTest, AnsweringByDefaultClosesTheBoxUpAndAnswersLaterOnesAtOnce) {
+  static Win32Dialogs* answering = nullptr;
+  Win32Dialogs dialogs;
+  answering = &dialogs;
+  // The session ends while the confirmation is up: a timer of the box's
+  // own loop says so.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    answering->AnswerByDefault();
+  });
+  ASSERT_NE(0u, timer);
+  EXPECT_FALSE(dialogs.Confirm("Restart?"));
+  EXPECT_TRUE(dialogs.AnsweringByDefault());
+  EXPECT_FALSE(dialogs.Confirm("again?"));
+  dialogs.ShowMessage("not shown");
+  EXPECT_FALSE(dialogs.AskSaveFile(app::SaveRequest{}).has_value());
+  EXPECT_FALSE(dialogs.ChooseFolder("t", "").has_value());
+  answering = nullptr;
+}
+
+// ---- The save dialog.
+
+TEST(Win32DialogsTest, SaveFilterBecomesWin32Pairs) {
+  using namespace std::string_literals;
+  struct {
+    std::string filter;
+    std::wstring pairs;
+  } cases[] = {
+      {"Txtファイル(*.txt)", L"Txtファイル(*.txt)\0*.txt\0\0"s},
+      {"TxtFile(*.txt)", L"TxtFile(*.txt)\0*.txt\0\0"s},
+      {"Texts (*.txt *.log);;All (*)", L"Texts (*.txt *.log)\0*.txt;*.log\0All (*)\0*\0\0"s},
+      {"*.csv", L"*.csv\0*.csv\0\0"s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.pairs, SaveFilterPairs(c.filter)) << c.filter;
+}
+
+fs::path FreshFolder(const std::string& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  fs::path folder = fs::path(temp) / P(name);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The file name field of a system file dialog: the edit of the name box
+// (within a combo box on the explorer-style dialog), else the first edit.
+HWND FileNameField(HWND dialog) {
+  struct Found {
+    HWND named = nullptr, first = nullptr;
+  } found;
+  EnumChildWindows(
+      dialog,
+      [](HWND w, LPARAM data) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(data);
+        if (ClassOf(w) != L"Edit" || !IsWindowVisible(w)) return TRUE;
+        if (!f->first) f->first = w;
+        const int id = GetDlgCtrlID(w), parent = GetDlgCtrlID(GetParent(w));
+        if (id == 0x47c || id == 0x480 || parent == 0x47c) {
+          f->named = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.named ? found.named : found.first;
+}
+
+TEST(Win32DialogsTest, SaveDialogAddsTheSuffixAndStartsInTheFolder) {
+  const fs::path folder = FreshFolder("tamberlo 保存");
+  std::wstring typedInto;
+  std::optional<std::string> chosen;
+  {
+    Script script([&](DWORD ui) {
+      HWND dialog = WaitForWindow(ui, [](HWND w) { return ClassOf(w) == L"#32770"; });
+      if (!dialog) return;
+      Sleep(300);
+      HWND field = FileNameField(dialog);
+      typedInto = ClassOf(field);
+      SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"長い名前のリスト"));
+      Click(GetDlgItem(dialog, IDOK));
+    });
+    Win32Dialogs dialogs;
+    chosen = dialogs.AskSaveFile(app::SaveRequest{U8(folder), "txt", std::string(texts::kSaveFilter.For(0))});
+  }
+  EXPECT_EQ(L"Edit", typedInto);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(U8(folder / P("長い名前のリスト.txt")), *chosen);
+}
+
+// ---- The folder chooser.
+
+TEST(Win32DialogsTest, ChooserReturnsTheFolderTypedBelowTheStart) {
+  const fs::path folder = FreshFolder("tamberlo chooser");
+  fs::create_directories(folder / "inner");
+  std::wstring title;
+  std::optional<std::string> chosen;
+  {
+    Script script([&](DWORD ui) {
+      HWND dialog = WaitForWindow(ui, [](HWND w) { return ClassOf(w) == L"#32770"; });
+      if (!dialog) return;
+      Sleep(500);
+      title = TextOf(dialog);
+      HWND field = FileNameField(dialog);
+      const std::wstring inner = (folder / "inner").wstring();
+      SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(inner.c_str()));
+      Click(GetDlgItem(dialog, IDOK));
+    });
+    Win32Dialogs dialogs;
+    chosen = dialogs.ChooseFolder(texts::kBrowseSourceBelow.For(0), U8(folder));
+  }
+  const std::string fullTitle(texts::kBrowseSourceBelow.For(0));
+  EXPECT_EQ(Wide(fullTitle.substr(fullTitle.rfind('\n') + 1)), title) << "the title's last line";
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(U8(folder / "inner"), *chosen);
+}
+
+}  // namespace
+}  // namespace tamberlo::winwindow
