@@ -94,7 +94,7 @@ class Script {
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
 // Lets the test's thread run its queue for a moment.
-[[maybe_unused]] void Pump(int milliseconds = 100) {
+void Pump(int milliseconds = 100) {
   const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
   MSG message;
   while (static_cast<int>(end - GetTickCount()) > 0) {
@@ -310,6 +310,87 @@ TEST(Win32DialogsTest, ChooserReturnsTheFolderTypedBelowTheStart) {
   EXPECT_EQ(Wide(fullTitle.substr(fullTitle.rfind('\n') + 1)), title) << "the title's last line";
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(U8(folder / "inner"), *chosen);
+}
+
+// ---- The abort dialog.
+
+// A plain top-level window to own the dialogs.
+class Owner {
+ public:
+  Owner(int left, int top, int width, int height) {
+    window_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, left, top, width, height,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+  ~Owner() { DestroyWindow(window_); }
+  HWND Handle() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+POINT Centre(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST(AbortDialogTest, ShowsTheTextsOfItsLanguageCentredOverItsOwner) {
+  for (int langNum : {0, 1}) {
+    SCOPED_TRACE(langNum);
+    Owner owner(100, 80, 640, 480);
+    TOKRightDlg dialog(owner.Handle());
+    dialog.SetLangNum(langNum);
+    EXPECT_FALSE(dialog.Visible());
+    dialog.ShowOver(owner.Handle());
+    Pump(50);
+    ASSERT_TRUE(dialog.Visible());
+    EXPECT_EQ(W(texts::kOKRightTitle, langNum), TextOf(dialog.Handle()));
+    EXPECT_EQ(W(texts::kOKRightMemo, langNum), TextOf(dialog.Memo1));
+    EXPECT_EQ(L"OK", TextOf(dialog.OKBtn));
+    EXPECT_EQ(W(texts::kOKRightCancel, langNum), TextOf(dialog.CancelBtn));
+    EXPECT_EQ(owner.Handle(), GetWindow(dialog.Handle(), GW_OWNER));
+    EXPECT_TRUE(GetWindowLongPtrW(dialog.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    const POINT a = Centre(dialog.Handle()), b = Centre(owner.Handle());
+    EXPECT_LE(std::abs(a.x - b.x), 1);
+    EXPECT_LE(std::abs(a.y - b.y), 1);
+    // The tab order: OK, Cancel, the memo.
+    EXPECT_EQ(dialog.CancelBtn, GetNextDlgTabItem(dialog.Handle(), dialog.OKBtn, FALSE));
+    EXPECT_EQ(dialog.Memo1, GetNextDlgTabItem(dialog.Handle(), dialog.CancelBtn, FALSE));
+    EXPECT_EQ(dialog.OKBtn, GetFocus()) << "OK has the focus";
+  }
+}
+
+TEST(AbortDialogTest, OkStopsTheRunCancelEscapeAndTheCloseBoxDoNot) {
+  enum How { kOk, kCancel, kEscape, kEnter, kCloseBox };
+  struct {
+    How how;
+    bool stops;
+  } cases[] = {{kOk, true}, {kCancel, false}, {kEscape, false}, {kEnter, true}, {kCloseBox, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Owner owner(100, 80, 640, 480);
+    TOKRightDlg dialog(owner.Handle());
+    int stops = 0;
+    dialog.onAbortConfirmed = [&] { ++stops; };
+    dialog.ShowOver(owner.Handle());
+    Pump(50);
+    switch (c.how) {
+      case kOk: Click(dialog.OKBtn); break;
+      case kCancel: Click(dialog.CancelBtn); break;
+      // Keys go through the thread's own queue, as a user's do.
+      case kEscape:
+        SetFocus(dialog.Memo1);
+        PostMessageW(dialog.Memo1, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        break;
+      case kEnter:  // OK has the focus when the dialog shows
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        break;
+      case kCloseBox: PostMessageW(dialog.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    }
+    Pump(150);
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_EQ(c.stops ? 1 : 0, stops);
+  }
 }
 
 }  // namespace
