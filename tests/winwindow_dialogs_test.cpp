@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/texts.h"
+#include "lastaccess/last_access_setting.h"
 #include "winwindow/OK_Close.h"
 #include "winwindow/Org_SWSet.h"
 #include "winwindow/Tmbrl.h"
@@ -390,6 +391,131 @@ TEST(AbortDialogTest, OkStopsTheRunCancelEscapeAndTheCloseBoxDoNot) {
     Pump(150);
     EXPECT_FALSE(dialog.Visible());
     EXPECT_EQ(c.stops ? 1 : 0, stops);
+  }
+}
+
+// ---- The initial-value dialog.
+
+class FakeStore : public lastaccess::ILastAccessStore {
+ public:
+  lastaccess::ReadOutcome Read() override { return {lastaccess::ReadOutcome::kValue, 0x80000003, {}}; }
+  lastaccess::WriteOutcome Write(std::uint32_t) override {
+    ++writes;
+    return {lastaccess::WriteOutcome::kWritten, {}};
+  }
+  int writes = 0;
+};
+
+std::vector<std::wstring> ListOf(HWND combo) {
+  std::vector<std::wstring> items;
+  const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t item[64] = {};
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    items.push_back(item);
+  }
+  return items;
+}
+
+TEST(InitialValueDialogTest, ShowsItsTextsAndTheInitialValue) {
+  for (int langNum : {0, 1}) {
+    SCOPED_TRACE(langNum);
+    FakeStore store;
+    Win32Dialogs dialogs;
+    TFrmTmbrl main(dialogs, store);
+    TFrmOrgSet dialog(main, dialogs);
+    dialog.SetLangNum(langNum);
+    for (std::uint32_t value : {0x80000002u, 0u, 0x1234abcdu}) {
+      main.LastAccess.OrgNDisLAUpd = value;
+      dialog.Show();
+      Pump(30);
+      ASSERT_TRUE(dialog.Visible());
+      EXPECT_EQ(Wide(lastaccess::FormatSettingValue(value)), TextOf(dialog.ComboBox1));
+      EXPECT_EQ(value, dialog.OldNDisLAUpd);
+      Click(dialog.BitBtn2);
+      EXPECT_FALSE(dialog.Visible());
+    }
+    EXPECT_EQ(L"00000000", Wide(lastaccess::FormatSettingValue(0)));
+    EXPECT_EQ(W(texts::kOrgSetTitle, langNum), TextOf(dialog.Handle()));
+    EXPECT_EQ(L"NtfsDisableLastAccessUpdate ", TextOf(dialog.Label1));
+    EXPECT_EQ(W(texts::kOrgSetLabel4, langNum), TextOf(dialog.Label4));
+    EXPECT_EQ(W(texts::kOrgSetLabel2, langNum), TextOf(dialog.Label2));
+    EXPECT_EQ(W(texts::kOrgSetLabel3, langNum), TextOf(dialog.Label3));
+    EXPECT_EQ(L"OK", TextOf(dialog.BitBtn1));
+    EXPECT_EQ(W(texts::kOrgSetCancel, langNum), TextOf(dialog.BitBtn2));
+    EXPECT_EQ((std::vector<std::wstring>{L"80000000", L"80000001", L"80000002", L"80000003"}), ListOf(dialog.ComboBox1));
+    EXPECT_FALSE(GetWindowLongPtrW(dialog.ComboBox1, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongPtrW(dialog.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(dialog.BitBtn2, GetNextDlgTabItem(dialog.Handle(), dialog.BitBtn1, FALSE));
+  }
+}
+
+TEST(InitialValueDialogTest, OkCancelEnterAndTheCloseBoxFollowTheRules) {
+  enum How { kOk, kEnter, kCancel, kCloseBox };
+  struct Case {
+    const wchar_t* typed;
+    How how;
+    const char* box;  // the text of the box shown, or none
+    std::uint32_t initial;
+    bool shown, restart;
+  };
+  const std::string changed(texts::kOrgSetChanged.For(1));
+  const std::string notANumber = "'0xzz' is not a valid integer value";
+  const Case cases[] = {
+      {L"80000001", kOk, changed.c_str(), 0x80000001, false, true},
+      {L"8000000a", kEnter, changed.c_str(), 0x8000000a, false, true},
+      {L"80000002", kOk, nullptr, 0x80000002, false, false},  // the value shown: nothing changes
+      {L"zz", kOk, notANumber.c_str(), 0x80000002, true, false},
+      {L"80000001", kCancel, nullptr, 0x80000002, false, false},
+      {L"80000001", kCloseBox, nullptr, 0x80000002, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << Narrow(c.typed) << " " << c.how);
+    FakeStore store;
+    Win32Dialogs dialogs;
+    TFrmTmbrl main(dialogs, store);
+    main.LangNum = 1;
+    main.LastAccess.OrgNDisLAUpd = 0x80000002;
+    TFrmOrgSet dialog(main, dialogs);
+    dialog.SetLangNum(1);
+    dialog.Show();
+    Pump(30);
+    SetWindowTextW(dialog.ComboBox1, c.typed);
+    // Meanwhile a refresh took the store's value: Cancel puts back the one shown.
+    if (c.how == kCancel) main.LastAccess.OrgNDisLAUpd = 0x80000003;
+    std::wstring boxText;
+    HWND boxOwner = nullptr;
+    {
+      Script script([&](DWORD ui) {
+        if (!c.box) return;
+        HWND box = WaitForTitle(ui, L"Tmbrl");
+        if (!box) return;
+        boxText = TextOf(GetDlgItem(box, 0xFFFF));
+        boxOwner = GetWindow(box, GW_OWNER);
+        Click(GetDlgItem(box, IDOK));
+      });
+      switch (c.how) {
+        case kOk: Click(dialog.BitBtn1); break;
+        case kEnter: {
+          HWND field = FindWindowExW(dialog.ComboBox1, nullptr, L"Edit", nullptr);
+          SetFocus(field);
+          PostMessageW(field, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+          break;
+        }
+        case kCancel: Click(dialog.BitBtn2); break;
+        case kCloseBox: PostMessageW(dialog.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+      }
+      Pump(200);
+    }
+    EXPECT_EQ(c.box ? Wide(c.box) : L"", boxText);
+    if (c.box) {
+      EXPECT_EQ(dialog.Handle(), boxOwner) << "the box stands over the dialog";
+    }
+    EXPECT_EQ(c.initial, main.LastAccess.OrgNDisLAUpd);
+    EXPECT_EQ(c.restart, main.LastAccess.PCShutDownFlg);
+    EXPECT_EQ(c.restart, main.LastAccess.OrgNDisLAUpdChgFlg);
+    EXPECT_EQ(c.shown, dialog.Visible());
+    EXPECT_EQ(0, store.writes) << "the dialog never writes the store";
   }
 }
 

@@ -19,6 +19,7 @@ class Win32Dialogs : public app::IDialogs {
  public:
   explicit Win32Dialogs(HWND owner = nullptr) : owner_(owner) {}
   void SetOwner(HWND owner) { owner_ = owner; }
+  HWND Owner() const { return owner_; }
   // The language of the boxes' titles and buttons (0 Japanese, else English).
   void SetLangNum(int langNum) { langNum_ = langNum; }
   // A plain message: the application title, no icon, OK.
