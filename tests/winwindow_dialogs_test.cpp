@@ -519,5 +519,88 @@ TEST(InitialValueDialogTest, OkCancelEnterAndTheCloseBoxFollowTheRules) {
   }
 }
 
+// ---- The histogram dialog.
+
+// A file of |size| bytes last written at noon (local time) of |day|.
+void MakeFile(const fs::path& path, std::size_t size, const app::CalendarDay& day) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(day.year);
+  local.wMonth = static_cast<WORD>(day.month);
+  local.wDay = static_cast<WORD>(day.day);
+  local.wHour = 12;
+  SYSTEMTIME utc;
+  FILETIME time;
+  ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+  ASSERT_TRUE(SystemTimeToFileTime(&utc, &time));
+  HANDLE file = CreateFileW(path.wstring().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+  CloseHandle(file);
+}
+
+TEST(HistogramDialogTest, BarsFollowTheTreeAndAClickHandsItsDay) {
+  const fs::path source = FreshFolder("tamberlo 分布");
+  const app::CalendarDay first{2020, 3, 2}, second{2020, 3, 5};
+  MakeFile(source / "a" / "one.txt", 1000, first);
+  MakeFile(source / "a" / "two.txt", 1000, first);
+  MakeFile(source / "b" / "three.txt", 6000, second);
+  constexpr int kSummaryId = 207, kMeasureBoxId = 203;
+
+  std::vector<std::pair<app::DateKind, app::CalendarDay>> picked;
+  HistogramRequest request;
+  request.sourceFolder = U8(source);
+  request.langNum = 1;
+  request.picked = [&](app::DateKind kind, const app::CalendarDay& day) { picked.emplace_back(kind, day); };
+  std::vector<HistogramBarShown> byBytes, byFiles;
+  std::wstring summary;
+  bool found = false;
+  {
+    Script script([&](DWORD ui) {
+      HWND dialog = WaitForTitle(ui, W(texts::kHistogramTitle, 1) + L" - " + source.wstring());
+      if (!dialog) return;
+      found = true;
+      HWND chart = GetDlgItem(dialog, kHistogramChartId);
+      for (int i = 0; i < 500 && TextOf(GetDlgItem(dialog, kSummaryId)).rfind(L"3 files", 0) != 0; ++i) Sleep(20);
+      summary = TextOf(GetDlgItem(dialog, kSummaryId));
+      byBytes = HistogramBars(chart);
+      HWND measure = GetDlgItem(dialog, kMeasureBoxId);
+      SendMessageW(measure, CB_SETCURSEL, 1, 0);
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kMeasureBoxId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(measure));
+      byFiles = HistogramBars(chart);
+      if (byFiles.size() == 2) {
+        const RECT& bar = byFiles[1].rect;
+        const LPARAM at = MAKELPARAM((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+        PostMessageW(chart, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(chart, WM_LBUTTONUP, 0, at);
+        Sleep(200);
+      }
+      Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    Win32Dialogs dialogs;
+    ShowHistogramDialog(nullptr, dialogs, request);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(0u, summary.rfind(L"3 files / ", 0)) << Narrow(summary);
+  auto height = [](const HistogramBarShown& bar) { return static_cast<double>(bar.rect.bottom - bar.rect.top); };
+  ASSERT_EQ(2u, byBytes.size());
+  EXPECT_EQ(first, byBytes[0].first);
+  EXPECT_EQ(second, byBytes[1].first);
+  EXPECT_EQ(2u, byBytes[0].files);
+  EXPECT_EQ(2000u, byBytes[0].bytes);
+  EXPECT_EQ(6000u, byBytes[1].bytes);
+  EXPECT_LT(byBytes[0].rect.right, byBytes[1].rect.left);
+  EXPECT_NEAR(3.0, height(byBytes[1]) / height(byBytes[0]), 0.1) << "bytes: 6000 against 2000";
+  ASSERT_EQ(2u, byFiles.size());
+  EXPECT_NEAR(2.0, height(byFiles[0]) / height(byFiles[1]), 0.1) << "files: 2 against 1";
+  // The bars stand where their days are: the second three days after the first.
+  const double dayWidth = (byFiles[1].rect.left - byFiles[0].rect.left) / 3.0;
+  EXPECT_NEAR(dayWidth, byFiles[0].rect.right - byFiles[0].rect.left, dayWidth * 0.2);
+  ASSERT_EQ(1u, picked.size());
+  EXPECT_EQ(app::DateKind::kModified, picked[0].first);
+  EXPECT_EQ(second, picked[0].second);
+}
+
 }  // namespace
 }  // namespace tamberlo::winwindow

@@ -189,7 +189,9 @@ void TFrmOrgSet::BitBtn2Click() {
 }
 
 void TFrmOrgSet::Hide() {
-  if (dialog_) ShowWindow(dialog_, SW_HIDE);
+  if (!dialog_) return;
+  ShowWindow(dialog_, SW_HIDE);
+  PostMessageW(dialog_, WM_NULL, 0, 0);  // a modal loop looks again
 }
 
 LRESULT CALLBACK TFrmOrgSet::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
