@@ -288,10 +288,11 @@ TEST(Win32DialogsTest, SaveDialogAddsTheSuffixAndStartsInTheFolder) {
 
 // ---- The folder chooser.
 
-TEST(Win32DialogsTest, ChooserReturnsTheFolderTypedBelowTheStart) {
+TEST(Win32DialogsTest, ChooserReturnsAFolderBelowTheStartAndRefusesOneAbove) {
   const fs::path folder = FreshFolder("tamberlo chooser");
   fs::create_directories(folder / "inner");
   std::wstring title;
+  bool stayedOpen = false;
   std::optional<std::string> chosen;
   {
     Script script([&](DWORD ui) {
@@ -300,6 +301,14 @@ TEST(Win32DialogsTest, ChooserReturnsTheFolderTypedBelowTheStart) {
       Sleep(500);
       title = TextOf(dialog);
       HWND field = FileNameField(dialog);
+      // A folder outside the start is refused: the dialog stays.
+      const std::wstring outside = folder.parent_path().wstring();
+      SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(outside.c_str()));
+      Click(GetDlgItem(dialog, IDOK));
+      Sleep(300);
+      stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+      if (!stayedOpen) return;
+      field = FileNameField(dialog);
       const std::wstring inner = (folder / "inner").wstring();
       SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(inner.c_str()));
       Click(GetDlgItem(dialog, IDOK));
@@ -309,6 +318,7 @@ TEST(Win32DialogsTest, ChooserReturnsTheFolderTypedBelowTheStart) {
   }
   const std::string fullTitle(texts::kBrowseSourceBelow.For(0));
   EXPECT_EQ(Wide(fullTitle.substr(fullTitle.rfind('\n') + 1)), title) << "the title's last line";
+  EXPECT_TRUE(stayedOpen) << "a folder above the start was taken";
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(U8(folder / "inner"), *chosen);
 }
