@@ -373,8 +373,17 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(std::string_view title, st
   // A title of several lines: its last line, as the window title shows it.
   std::wstring wideTitle = Wide(title);
   const std::size_t lineEnd = wideTitle.find_last_of(L'\n');
-  if (lineEnd != std::wstring::npos) wideTitle.erase(0, lineEnd + 1);
-  if (!wideTitle.empty() && wideTitle.back() == L'\r') wideTitle.pop_back();
+  if (lineEnd != std::wstring::npos) {
+    // The lines before it (how to browse everything) stand in the dialog.
+    std::wstring advice = wideTitle.substr(0, lineEnd);
+    if (!advice.empty() && advice.back() == L'\r') advice.pop_back();
+    IFileDialogCustomize* customize = nullptr;
+    if (SUCCEEDED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) {
+      customize->AddText(1, advice.c_str());
+      customize->Release();
+    }
+    wideTitle.erase(0, lineEnd + 1);
+  }
   dialog->SetTitle(wideTitle.c_str());
 
   const std::wstring start = Wide(startFolder);
