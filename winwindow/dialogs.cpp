@@ -389,11 +389,14 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(std::string_view title, st
   const std::wstring start = Wide(startFolder);
   const DWORD attributes = start.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(start.c_str());
   const bool rooted = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  std::wstring absolute = start;
+  if (rooted) {
+    std::vector<wchar_t> full(32768);
+    const DWORD size = GetFullPathNameW(start.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size > 0 && size < full.size()) absolute.assign(full.data(), size);
+  }
   IShellItem* folder = nullptr;
   if (rooted) {
-    wchar_t full[32768];
-    const DWORD size = GetFullPathNameW(start.c_str(), 32768, full, nullptr);
-    const std::wstring absolute = size > 0 && size < 32768 ? std::wstring(full, size) : start;
     SHCreateItemFromParsingName(absolute.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&folder));
   } else {
     // The top of the file system: the computer's drives.
@@ -404,7 +407,7 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(std::string_view title, st
     dialog->SetFolder(folder);
     folder->Release();
   }
-  StayBelow events(start);
+  StayBelow events(absolute);
   DWORD cookie = 0;
   const bool advised = rooted && SUCCEEDED(dialog->Advise(&events, &cookie));
 
