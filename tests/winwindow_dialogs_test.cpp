@@ -138,21 +138,27 @@ int DefaultButton(HWND box) {
 struct BoxCase {
   enum Kind { kMessage, kConfirm, kError } kind;
   int langNum;
-  int answer;  // the button clicked
+  const app::Text& text;  // what the access switch, the close and the settings ask and tell
+  int answer;             // the button clicked
   bool expected;
 };
 
 TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
   const BoxCase cases[] = {
-      {BoxCase::kMessage, 0, IDOK, true},  {BoxCase::kMessage, 1, IDOK, true}, {BoxCase::kError, 0, IDOK, true},
-      {BoxCase::kError, 1, IDOK, true},    {BoxCase::kConfirm, 0, IDYES, true}, {BoxCase::kConfirm, 0, IDNO, false},
-      {BoxCase::kConfirm, 1, IDYES, true}, {BoxCase::kConfirm, 1, IDNO, false},
+      {BoxCase::kMessage, 0, texts::kBlockedMessage, IDOK, true},
+      {BoxCase::kMessage, 1, texts::kUndoNotice, IDOK, true},
+      {BoxCase::kError, 0, texts::kSwitchNotWritten, IDOK, true},
+      {BoxCase::kError, 1, texts::kCannotCreate, IDOK, true},
+      {BoxCase::kConfirm, 0, texts::kSwitchQuestion, IDYES, true},
+      {BoxCase::kConfirm, 0, texts::kRestartQuestion, IDNO, false},
+      {BoxCase::kConfirm, 1, texts::kRestartQuestion, IDYES, true},
+      {BoxCase::kConfirm, 1, texts::kSwitchQuestion, IDNO, false},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " lang " << c.langNum << " answer " << c.answer);
     Win32Dialogs dialogs;
     dialogs.SetLangNum(c.langNum);
-    const std::string text = c.langNum == 0 ? "転送元フォルダーがありません\r\n二行目" : "There is no source folder\r\nline two";
+    const std::string text(c.text.For(c.langNum));
     const std::wstring title = c.kind == BoxCase::kConfirm ? W(texts::kConfirmTitle, c.langNum) : L"Tmbrl";
     std::wstring seenText, yes, no, ok;
     bool hasIcon = false;
