@@ -136,6 +136,10 @@ bool TFrmOrgSet::Visible() const { return dialog_ && IsWindowVisible(dialog_); }
 
 void TFrmOrgSet::Show() {
   if (!dialog_) return;
+  // Made before the main window's handle: it owns the dialog from now on.
+  if (HWND owner = main_.Handle(); owner && GetWindow(dialog_, GW_OWNER) != owner) {
+    SetWindowLongPtrW(dialog_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  }
   if (!Visible()) {
     FormShow();
     // Centred on the main window (on its monitor when it is not shown).
