@@ -120,9 +120,15 @@ inline constexpr Text kNo{"いいえ(&N)", "&No"};
 // The end-confirmation (abort) dialog; its OK reads "OK" in both languages.
 inline constexpr Text kOKRightTitle{"終了確認", "Confirm Stop"};
 inline constexpr Text kOKRightMemo{
-    "終了する場合は\u3000ＯＫ\u3000ボタンを\r\n動作を続行する場合は\u3000キャンセル\u3000ボタンを\r\n押して下さい。\r\n\r\n"
+    "終了する場合は\u3000ＯＫ\u3000ボタンを\r\n"
+    "動作を続行する場合は\u3000キャンセル\u3000ボタンを\r\n"
+    "押して下さい。\r\n"
+    "\r\n"
     "中断後の結果は状況に応じて破棄してください",
-    "To stop, press the OK button;\r\nto go on, press the Cancel button.\r\n\r\n\r\n"
+    "To stop, press the OK button;\r\n"
+    "to go on, press the Cancel button.\r\n"
+    "\r\n"
+    "\r\n"
     "Discard the results of a stopped run as needed"};
 inline constexpr Text kOKRightCancel{"ｷｬﾝｾﾙ", "Cancel"};
 

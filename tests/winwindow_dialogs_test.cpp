@@ -115,8 +115,8 @@ bool ShowsIcon(HWND box) {
   EnumChildWindows(
       box,
       [](HWND w, LPARAM data) -> BOOL {
-        if (ClassOf(w) == L"Static" && IsWindowVisible(w) && (GetWindowLongPtrW(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-            SendMessageW(w, STM_GETICON, 0, 0) != 0) {
+        if (ClassOf(w) == L"Static" && IsWindowVisible(w) &&
+            (GetWindowLongPtrW(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && SendMessageW(w, STM_GETICON, 0, 0) != 0) {
           *reinterpret_cast<bool*>(data) = true;
           return FALSE;
         }
@@ -179,8 +179,14 @@ TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
         Click(GetDlgItem(box, c.answer));
       });
       switch (c.kind) {
-        case BoxCase::kMessage: dialogs.ShowMessage(text); answer = true; break;
-        case BoxCase::kError: dialogs.ShowError(text); answer = true; break;
+        case BoxCase::kMessage:
+          dialogs.ShowMessage(text);
+          answer = true;
+          break;
+        case BoxCase::kError:
+          dialogs.ShowError(text);
+          answer = true;
+          break;
         case BoxCase::kConfirm: answer = dialogs.Confirm(text); break;
       }
     }
@@ -459,7 +465,8 @@ TEST(InitialValueDialogTest, ShowsItsTextsAndTheInitialValue) {
     EXPECT_EQ(W(texts::kOrgSetLabel3, langNum), TextOf(dialog.Label3));
     EXPECT_EQ(L"OK", TextOf(dialog.BitBtn1));
     EXPECT_EQ(W(texts::kOrgSetCancel, langNum), TextOf(dialog.BitBtn2));
-    EXPECT_EQ((std::vector<std::wstring>{L"80000000", L"80000001", L"80000002", L"80000003"}), ListOf(dialog.ComboBox1));
+    EXPECT_EQ((std::vector<std::wstring>{L"80000000", L"80000001", L"80000002", L"80000003"}),
+              ListOf(dialog.ComboBox1));
     EXPECT_FALSE(GetWindowLongPtrW(dialog.ComboBox1, GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongPtrW(dialog.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(dialog.BitBtn2, GetNextDlgTabItem(dialog.Handle(), dialog.BitBtn1, FALSE));

@@ -51,9 +51,9 @@ TOKRightDlg::TOKRightDlg(HWND owner) : owner_(owner) {
   // Made in tab order: OK, Cancel, the memo.
   OKBtn = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, scale(295),
                           scale(16), scale(75), scale(25), dialog_, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
-  CancelBtn = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, scale(295),
-                              scale(54), scale(75), scale(24), dialog_, reinterpret_cast<HMENU>(IDCANCEL), instance,
-                              nullptr);
+  CancelBtn =
+      CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, scale(295), scale(54),
+                      scale(75), scale(24), dialog_, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
   Memo1 = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
                           scale(16), scale(16), scale(257), scale(73), dialog_,
@@ -151,8 +151,8 @@ void TOKRightDlg::ShowOver(HWND owner) {
     area = info.rcWork;
   }
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  SetWindowPos(dialog_, HWND_TOPMOST, (area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2, 0,
-               0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetWindowPos(dialog_, HWND_TOPMOST, (area.left + area.right - width) / 2, (area.top + area.bottom - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_SHOWWINDOW);
   SetForegroundWindow(dialog_);
   SetFocus(OKBtn);
 }
@@ -171,9 +171,7 @@ LRESULT CALLBACK TOKRightDlg::Proc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
       }
       break;
-    case WM_CLOSE:
-      self->CancelBtnClick();
-      return 0;
+    case WM_CLOSE: self->CancelBtnClick(); return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && GetFocus() != self->Memo1 && GetFocus() != self->CancelBtn) {
         SetFocus(self->OKBtn);

@@ -56,9 +56,9 @@ TFrmOrgSet::TFrmOrgSet(TFrmTmbrl& main, Win32Dialogs& dialogs) : main_(main), di
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   font_ = MakeDialogFont(dialog_, L"Meiryo UI", 12);
   auto make = [&](const wchar_t* kind, DWORD style, int id, int left, int top, int width, int height) {
-    HWND control = CreateWindowExW(0, kind, L"", WS_CHILD | WS_VISIBLE | style, scale(left), scale(top), scale(width),
-                                   scale(height), dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(0, kind, L"", WS_CHILD | WS_VISIBLE | style, scale(left), scale(top), scale(width),
+                        scale(height), dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
   };

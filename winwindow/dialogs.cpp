@@ -36,8 +36,8 @@ int WindowDpi(HWND window) {
 // answered by default.
 void ToStandardError(std::string_view utf8) {
   const std::wstring wide = Wide(utf8);
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string local(static_cast<std::size_t>(std::max(size, 0)), '\0');
   if (size > 0) {
     WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), local.data(), size, nullptr, nullptr);
@@ -56,9 +56,7 @@ LRESULT CALLBACK ThemedBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLORLISTBOX:
       if (const auto answer = ThemeControlColour(message, wParam, lParam)) return *answer;
       break;
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(window, ThemedBoxProc, 1);
-      break;
+    case WM_NCDESTROY: RemoveWindowSubclass(window, ThemedBoxProc, 1); break;
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -197,9 +195,9 @@ bool Win32Dialogs::Confirm(std::string_view text) {
         ToStandardError(text + " -> No");
         PostMessageW(box, WM_COMMAND, IDNO, 0);
       });
-  const int answer = MessageBoxW(owner_, wide.c_str(), title.c_str(),
-                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND |
-                                     (owner_ ? 0 : MB_TASKMODAL));
+  const int answer =
+      MessageBoxW(owner_, wide.c_str(), title.c_str(),
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND | (owner_ ? 0 : MB_TASKMODAL));
   // Only No counts as No.
   return answer != IDNO;
 }
@@ -274,12 +272,12 @@ std::optional<std::string> Win32Dialogs::AskSaveFile(const app::SaveRequest& req
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
   dialog.lpstrDefExt = suffix.empty() ? nullptr : suffix.c_str();
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR |
-                 OFN_PATHMUSTEXIST;
+  dialog.Flags =
+      OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
   BOOL chosen;
   {
-    BoxScope scope(*this, [](HWND box) { DecorateWindow(box); },
-                   [](HWND box) { PostMessageW(box, WM_COMMAND, IDCANCEL, 0); });
+    BoxScope scope(
+        *this, [](HWND box) { DecorateWindow(box); }, [](HWND box) { PostMessageW(box, WM_COMMAND, IDCANCEL, 0); });
     chosen = GetSaveFileNameW(&dialog);
   }
   if (!chosen) return std::nullopt;
@@ -413,8 +411,9 @@ std::optional<std::string> Win32Dialogs::ChooseFolder(std::string_view title, st
 
   HRESULT shown;
   {
-    BoxScope scope(*this, [](HWND box) { DecorateWindow(box); },
-                   [dialog](HWND) { dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); });
+    BoxScope scope(
+        *this, [](HWND box) { DecorateWindow(box); },
+        [dialog](HWND) { dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); });
     shown = dialog->Show(owner_);
   }
   std::optional<std::string> chosen;

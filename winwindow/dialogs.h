@@ -49,8 +49,8 @@ class Win32Dialogs : public app::IDialogs {
   HWND owner_;
   int langNum_ = 0;
   bool answerByDefault_ = false;
-  std::wstring lastSaveName_;                     // the name confirmed last, offered again
-  std::vector<std::function<void()>> upNow_;      // how to answer each box up, innermost last
+  std::wstring lastSaveName_;                 // the name confirmed last, offered again
+  std::vector<std::function<void()>> upNow_;  // how to answer each box up, innermost last
   friend class BoxScope;
 };
 

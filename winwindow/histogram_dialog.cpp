@@ -267,8 +267,8 @@ class Chart {
     // The theme's list colours, else the system's.
     COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
     HBRUSH background = GetSysColorBrush(COLOR_WINDOW);
-    if (const auto themed = ThemeControlColour(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
-                                               reinterpret_cast<LPARAM>(window))) {
+    if (const auto themed =
+            ThemeControlColour(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window))) {
       background = reinterpret_cast<HBRUSH>(*themed);
       text = GetTextColor(dc);
     }
@@ -328,7 +328,8 @@ class Chart {
     for (int i = 0; i < static_cast<int>(buckets_.size()); ++i) {
       const double next = i + 1 < static_cast<int>(buckets_.size()) ? starts_[i + 1] : ends_[i];
       if (next <= from_ || starts_[i] >= to_) continue;
-      const int y = plot.bottom - static_cast<int>(std::lround(Total(buckets_[i]) / totalTop_ * (plot.bottom - plot.top)));
+      const int y =
+          plot.bottom - static_cast<int>(std::lround(Total(buckets_[i]) / totalTop_ * (plot.bottom - plot.top)));
       const int x0 = XOf(std::max(starts_[i], from_)), x1 = XOf(std::min(next, to_));
       if (!started) {
         MoveToEx(dc, x0, y, nullptr);
@@ -463,12 +464,8 @@ LRESULT CALLBACK ChartProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       chart->Wheel(at.x, GET_WHEEL_DELTA_WPARAM(wParam));
       return 0;
     }
-    case WM_SETCURSOR:
-      SetCursor(LoadCursorW(nullptr, IDC_HAND));
-      return TRUE;
-    case kBarsMessage:
-      *reinterpret_cast<std::vector<HistogramBarShown>*>(lParam) = chart->Shown();
-      return 1;
+    case WM_SETCURSOR: SetCursor(LoadCursorW(nullptr, IDC_HAND)); return TRUE;
+    case kBarsMessage: *reinterpret_cast<std::vector<HistogramBarShown>*>(lParam) = chart->Shown(); return 1;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -485,8 +482,7 @@ class Dialog {
     const int lang = request_.langNum;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
-    const std::wstring title =
-        Wide(texts::kHistogramTitle.For(lang)) + L" - " + Wide(request_.sourceFolder);
+    const std::wstring title = Wide(texts::kHistogramTitle.For(lang)) + L" - " + Wide(request_.sourceFolder);
     dialog_ = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kDialogClass, title.c_str(), style,
                               CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner_, nullptr, instance, this);
     if (!dialog_) return;
@@ -518,8 +514,7 @@ class Dialog {
     summary_ = make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kSummary);
     stopButton_ = make(L"BUTTON", Wide(texts::kHistogramStop.For(lang)), WS_TABSTOP | BS_PUSHBUTTON, kStopButton);
     EnableWindow(stopButton_, FALSE);
-    closeButton_ =
-        make(L"BUTTON", Wide(texts::kHistogramClose.For(lang)), WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL);
+    closeButton_ = make(L"BUTTON", Wide(texts::kHistogramClose.For(lang)), WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL);
     chart_.zoomed = [this] { EnableWindow(resetButton_, chart_.Zoomed()); };
     chart_.clicked = [this](int index) {
       if (!request_.picked) return;
@@ -541,8 +536,8 @@ class Dialog {
       area = info.rcWork;
     }
     const int width = ScaleForWindow(dialog_, 900), height = ScaleForWindow(dialog_, 520);
-    SetWindowPos(dialog_, nullptr, (area.left + area.right - width) / 2, std::max(0L, (area.top + area.bottom - height) / 2),
-                 width, height, SWP_NOZORDER);
+    SetWindowPos(dialog_, nullptr, (area.left + area.right - width) / 2,
+                 std::max(0L, (area.top + area.bottom - height) / 2), width, height, SWP_NOZORDER);
     DecorateWindow(dialog_);
     Show();
     const bool disable = owner_ && IsWindowEnabled(owner_);
@@ -658,26 +653,25 @@ class Dialog {
     const int lang = request_.langNum;
     std::uint64_t entries = 0;
     DWORD pumped = GetTickCount();
-    byDay_ = app::BuildHistogram(request_.sourceFolder, request_.destinationFolder, request_.conditions,
-                                 app::HistogramStep::kDay, stop_, [&] {
-                                   ++entries;
-                                   if (GetTickCount() - pumped < 30) return;
-                                   pumped = GetTickCount();
-                                   SetWindowTextW(summary_, Wide(app::Fill(texts::kHistogramCounting.For(lang),
-                                                                           {std::to_string(entries)}))
-                                                                .c_str());
-                                   MSG message;
-                                   while (!done_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                                     if (message.message == WM_QUIT) {
-                                       PostQuitMessage(static_cast<int>(message.wParam));
-                                       stop_.Raise();
-                                       break;
-                                     }
-                                     if (IsDialogMessageW(dialog_, &message)) continue;
-                                     TranslateMessage(&message);
-                                     DispatchMessageW(&message);
-                                   }
-                                 });
+    byDay_ = app::BuildHistogram(
+        request_.sourceFolder, request_.destinationFolder, request_.conditions, app::HistogramStep::kDay, stop_, [&] {
+          ++entries;
+          if (GetTickCount() - pumped < 30) return;
+          pumped = GetTickCount();
+          SetWindowTextW(summary_,
+                         Wide(app::Fill(texts::kHistogramCounting.For(lang), {std::to_string(entries)})).c_str());
+          MSG message;
+          while (!done_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+              PostQuitMessage(static_cast<int>(message.wParam));
+              stop_.Raise();
+              break;
+            }
+            if (IsDialogMessageW(dialog_, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+          }
+        });
     walking_ = false;
     EnableWindow(stopButton_, FALSE);
     platform::SpaceInfo space;
@@ -710,9 +704,9 @@ class Dialog {
     chart_.SetMark(mark_);
     chart_.SetChosen(picks_.Chosen(static_cast<app::DateKind>(kind)));
     if (!walked_) return;  // nothing counted yet
-    std::string summary = app::Fill(texts::kHistogramSummary.For(lang),
-                                    {std::to_string(byDay_.files), Megabytes(byDay_.bytes),
-                                     std::to_string(byDay_.unreadable)});
+    std::string summary =
+        app::Fill(texts::kHistogramSummary.For(lang),
+                  {std::to_string(byDay_.files), Megabytes(byDay_.bytes), std::to_string(byDay_.unreadable)});
     if (available_) summary += "  " + app::Fill(texts::kHistogramFree.For(lang), {Megabytes(*available_)});
     if (byDay_.aborted) summary += "  " + std::string(texts::kHistogramStopped.For(lang));
     SetWindowTextW(summary_, Wide(summary).c_str());
