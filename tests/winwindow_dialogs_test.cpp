@@ -135,11 +135,13 @@ int DefaultButton(HWND box) {
   return 0;
 }
 
+constexpr int kEscape = -1;
+
 struct BoxCase {
   enum Kind { kMessage, kConfirm, kError } kind;
   int langNum;
   const app::Text& text;  // what the access switch, the close and the settings ask and tell
-  int answer;             // the button clicked
+  int answer;             // the button clicked, or kEscape
   bool expected;
 };
 
@@ -153,6 +155,7 @@ TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
       {BoxCase::kConfirm, 0, texts::kRestartQuestion, IDNO, false},
       {BoxCase::kConfirm, 1, texts::kRestartQuestion, IDYES, true},
       {BoxCase::kConfirm, 1, texts::kSwitchQuestion, IDNO, false},
+      {BoxCase::kConfirm, 0, texts::kSwitchQuestion, kEscape, false},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " lang " << c.langNum << " answer " << c.answer);
@@ -163,7 +166,7 @@ TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
     std::wstring seenText, yes, no, ok;
     bool hasIcon = false;
     int defaultId = 0;
-    bool found = false;
+    bool found = false, escapeIgnored = false;
     bool answer = false;
     {
       Script script([&](DWORD ui) {
@@ -176,7 +179,14 @@ TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
         ok = GetDlgItem(box, IDOK) ? TextOf(GetDlgItem(box, IDOK)) : L"";
         hasIcon = ShowsIcon(box);
         defaultId = DefaultButton(box);
-        Click(GetDlgItem(box, c.answer));
+        if (c.answer == kEscape) {
+          PostMessageW(GetDlgItem(box, IDNO), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+          Sleep(500);
+          escapeIgnored = IsWindow(box) && IsWindowVisible(box);
+          if (escapeIgnored) Click(GetDlgItem(box, IDNO));
+        } else {
+          Click(GetDlgItem(box, c.answer));
+        }
       });
       switch (c.kind) {
         case BoxCase::kMessage:
@@ -193,6 +203,7 @@ TEST(Win32DialogsTest, BoxesShowTheirTitleTextAndButtonsAndReturnTheAnswer) {
     ASSERT_TRUE(found) << "no box titled " << Narrow(title);
     EXPECT_EQ(Wide(text), seenText);
     EXPECT_EQ(c.expected, answer);
+    EXPECT_FALSE(escapeIgnored) << "Escape left the box up";
     if (c.kind == BoxCase::kConfirm) {
       EXPECT_EQ(W(texts::kYes, c.langNum), yes);
       EXPECT_EQ(W(texts::kNo, c.langNum), no);

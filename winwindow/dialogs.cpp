@@ -56,6 +56,13 @@ LRESULT CALLBACK ThemedBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLORLISTBOX:
       if (const auto answer = ThemeControlColour(message, wParam, lParam)) return *answer;
       break;
+    case WM_COMMAND:
+      // Escape in a Yes / No box answers No.
+      if (LOWORD(wParam) == IDCANCEL && !GetDlgItem(window, IDCANCEL) && GetDlgItem(window, IDNO)) {
+        return DefSubclassProc(window, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(window, IDNO)));
+      }
+      break;
     case WM_NCDESTROY: RemoveWindowSubclass(window, ThemedBoxProc, 1); break;
   }
   return DefSubclassProc(window, message, wParam, lParam);
