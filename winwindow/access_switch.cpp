@@ -112,7 +112,7 @@ void AccessControl::Button5Click() {
 }
 
 void AccessControl::N1Click() {
-  if (orgSet_) orgSet_->ShowModal();
+  if (orgSet_) orgSet_->Show();  // without making it modal, as on every system
 }
 
 bool AccessControl::FormCloseQuery() {
