@@ -1,1 +1,658 @@
 // Tests of the window on Windows, run under wine with an X display.
+//
+// The run side of the main window: Tree Copy through the real application
+// layer on a real file system, driven through the window's own messages
+// (BM_CLICK, WM_COMMAND, WM_CLOSE) and read back through the controls
+// (LVM_GETITEMCOUNT, LVM_GETITEMTEXTW, SB_GETTEXTW, GetWindowTextW).
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/last_run.h"
+#include "app/long_name_list.h"
+#include "app/results.h"
+#include "lastaccess/last_access_setting.h"
+#include "winwindow/OK_Close.h"
+#include "winwindow/Tmbrl.h"
+#include "winwindow/dialogs.h"
+#include "winwindow/run_panel.h"
+#include "winwindow/wide.h"
+
+namespace tamberlo::winwindow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every box the run side shows, answered by the test.
+class ScriptedDialogs : public Win32Dialogs {
+ public:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  bool Confirm(std::string_view text) override {
+    questions.emplace_back(text);
+    return true;
+  }
+  void ShowError(std::string_view text) override { errors.emplace_back(text); }
+  std::optional<std::string> AskSaveFile(const app::SaveRequest& request) override {
+    saveRequests.push_back(request);
+    return saveAnswer;
+  }
+  std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override { return std::nullopt; }
+
+  std::vector<std::string> messages, questions, errors;
+  std::vector<app::SaveRequest> saveRequests;
+  std::optional<std::string> saveAnswer;
+};
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+bool Shown(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+int RowCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+std::wstring RowText(HWND list, int row) {
+  wchar_t buffer[1024] = {};
+  LVITEMW item{};
+  item.iSubItem = 0;
+  item.pszText = buffer;
+  item.cchTextMax = 1024;
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return buffer;
+}
+std::wstring PanelText(HWND bar, int panel) {
+  wchar_t buffer[512] = {};
+  SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+void Click(HWND control) { SendMessageW(control, BM_CLICK, 0, 0); }
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+std::string Utf8(const std::wstring& text) { return Narrow(text); }
+
+void WriteFile(const fs::path& path, std::size_t bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << std::string(bytes, static_cast<char>('a' + bytes % 26));
+}
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder of the test's own under the temporary folder.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static int serial = 0;
+    path_ = fs::path(base) / (L"tmbrl-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class WinRunTest;
+WinRunTest* current = nullptr;
+
+// The main window's controls, made as the main window has them, with the
+// run side bound to them: the form hands its list view's notifications,
+// its buttons' clicks and its close to the panel.
+class WinRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES |
+                                                        ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    static const bool registered = [instance] {
+      WNDCLASSW form{};
+      form.lpfnWndProc = &WinRunTest::FormProc;
+      form.hInstance = instance;
+      form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+      form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+      form.lpszClassName = L"TamberloRunTestForm";
+      return RegisterClassW(&form) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    current = this;
+    window_ = std::make_unique<TFrmTmbrl>(dialogs_, store_);
+    TFrmTmbrl& w = *window_;
+    w.Form = CreateWindowExW(0, L"TamberloRunTestForm", L"Tamberlo", WS_OVERLAPPEDWINDOW, 40, 40, 860, 560, nullptr,
+                             nullptr, instance, nullptr);
+    ASSERT_NE(w.Form, nullptr);
+    int id = 100;
+    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int cx, int cy) {
+      return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, w.Form,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(++id)), instance, nullptr);
+    };
+    w.Button2 = make(L"BUTTON", L"ファイル属性について", BS_PUSHBUTTON, 10, 8, 140, 24);
+    w.Button3 = make(L"BUTTON", L"長いファイル名のリスト", BS_PUSHBUTTON, 160, 8, 160, 24);
+    w.Button4 = make(L"BUTTON", L"保存", BS_PUSHBUTTON, 330, 8, 60, 24);
+    ShowWindow(w.Button4, SW_HIDE);
+    w.BitBtn1 = make(L"BUTTON", L"閉じる(&C)", BS_PUSHBUTTON, 760, 8, 80, 24);
+    w.JvListBox1 = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_BORDER,
+                        10, 40, 830, 300);
+    w.Memo1 = make(L"EDIT", L"", ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | WS_BORDER, 10, 40, 830, 300);
+    ShowWindow(w.Memo1, SW_HIDE);
+    SetWindowPos(w.Memo1, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    w.ComboBox1 = make(L"COMBOBOX", L"", CBS_DROPDOWN | WS_TABSTOP, 10, 350, 400, 200);
+    w.ComboBox2 = make(L"COMBOBOX", L"", CBS_DROPDOWN | WS_TABSTOP, 430, 350, 400, 200);
+    w.JvCheckBox1 = make(L"BUTTON", L"容量チェック", BS_AUTOCHECKBOX, 10, 380, 120, 20);
+    w.RadioItems[0] = make(L"BUTTON", L"and function", BS_AUTORADIOBUTTON | WS_GROUP, 140, 380, 110, 20);
+    w.RadioItems[1] = make(L"BUTTON", L"or function", BS_AUTORADIOBUTTON, 260, 380, 110, 20);
+    w.CheckBox4 = make(L"BUTTON", L"*.exe ,", BS_AUTOCHECKBOX | WS_GROUP, 380, 380, 80, 20);
+    w.CheckBox6 = make(L"BUTTON", L"Thumbs.db", BS_AUTOCHECKBOX, 470, 380, 100, 20);
+    w.CheckBox5 = make(L"BUTTON", L"*.~ *.$", BS_AUTOCHECKBOX, 580, 380, 100, 20);
+    w.Button1 = make(L"BUTTON", L"Tree Copy", BS_PUSHBUTTON, 10, 410, 100, 28);
+    w.Button6 = make(L"BUTTON", L"中断", BS_PUSHBUTTON, 120, 410, 100, 28);
+    ShowWindow(w.Button6, SW_HIDE);
+    EnableWindow(w.Button6, FALSE);
+    HWND* boxes[] = {&w.CheckBox1, &w.CheckBox2, &w.CheckBox3};
+    HWND* pickers[] = {&w.DateTimePicker1, &w.DateTimePicker2, &w.DateTimePicker3};
+    for (int i = 0; i < 3; ++i) {
+      *boxes[i] = make(L"BUTTON", L"date", BS_AUTOCHECKBOX, 240 + i * 200, 410, 70, 20);
+      *pickers[i] = make(DATETIMEPICK_CLASSW, L"", DTS_SHORTDATEFORMAT, 310 + i * 200, 410, 120, 22);
+    }
+    w.JvStatusBar1 = make(STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, 0, 0, 0, 0);
+    int parts[] = {300, -1};
+    SendMessageW(w.JvStatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    // The Extras submenu in the Qt window's order.
+    w.PopupMenu2 = CreatePopupMenu();
+    w.Extras = CreatePopupMenu();
+    const wchar_t* extras[] = {L"Histogram", L"Free space", L"Since last", L"Record runs", L"Audit", nullptr,
+                               L"Skip same", L"Verify"};
+    UINT item = 900;
+    for (const wchar_t* caption : extras) {
+      if (caption) {
+        AppendMenuW(w.Extras, MF_STRING, ++item, caption);
+      } else {
+        AppendMenuW(w.Extras, MF_SEPARATOR, 0, nullptr);
+      }
+    }
+    AppendMenuW(w.PopupMenu2, MF_POPUP, reinterpret_cast<UINT_PTR>(w.Extras), L"Extras");
+    Click(w.RadioItems[0]);
+    panel_ = std::make_unique<RunPanel>(w, dialogs_);
+    abortDialog_ = std::make_unique<TOKRightDlg>(w.Form);
+    panel_->SetAbortDialog(abortDialog_.get());
+    ShowWindow(w.Form, SW_SHOWNOACTIVATE);
+    Pump();
+  }
+
+  void TearDown() override {
+    abortDialog_.reset();
+    if (window_ && window_->Form && IsWindow(window_->Form)) DestroyWindow(window_->Form);
+    if (window_ && window_->PopupMenu2) DestroyMenu(window_->PopupMenu2);
+    Pump();
+    panel_.reset();
+    window_.reset();
+    current = nullptr;
+  }
+
+  static LRESULT CALLBACK FormProc(HWND form, UINT message, WPARAM wParam, LPARAM lParam) {
+    WinRunTest* t = current;
+    if (t && t->panel_ && t->window_ && t->window_->Form == form) {
+      TFrmTmbrl& w = *t->window_;
+      RunPanel& p = *t->panel_;
+      switch (message) {
+        case WM_NOTIFY:
+          if (auto answer = p.OnNotify(reinterpret_cast<NMHDR*>(lParam))) return *answer;
+          break;
+        case WM_COMMAND: {
+          const HWND from = reinterpret_cast<HWND>(lParam);
+          if (HIWORD(wParam) != BN_CLICKED || !from) break;
+          if (from == w.Button1) p.Button1Click();
+          if (from == w.Button6) p.Button6Click();
+          if (from == w.Button3) p.Button3Click();
+          if (from == w.Button4) p.Button4Click();
+          if (from == w.Button2) p.Button2Click();
+          return 0;
+        }
+        case WM_CLOSE:
+          if (p.CloseDuringRun()) return 0;
+          t->closed_ = true;
+          DestroyWindow(form);
+          return 0;
+        case WM_SIZE:
+          SendMessageW(w.JvStatusBar1, WM_SIZE, 0, 0);
+          break;
+        default:
+          break;
+      }
+    }
+    return DefWindowProcW(form, message, wParam, lParam);
+  }
+
+  // The folders and the date condition every file of today meets: modified
+  // on or after 2000-01-01.
+  void SetFolders(const fs::path& source, const fs::path& destination) {
+    SetWindowTextW(window_->ComboBox1, source.wstring().c_str());
+    SetWindowTextW(window_->ComboBox2, destination.wstring().c_str());
+    SYSTEMTIME day{};
+    day.wYear = 2000;
+    day.wMonth = 1;
+    day.wDay = 1;
+    SendMessageW(window_->DateTimePicker2, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&day));
+    if (SendMessageW(window_->CheckBox2, BM_GETCHECK, 0, 0) != BST_CHECKED) Click(window_->CheckBox2);
+  }
+  std::vector<std::wstring> Rows() {
+    std::vector<std::wstring> rows;
+    for (int i = 0; i < RowCount(window_->JvListBox1); ++i) rows.push_back(RowText(window_->JvListBox1, i));
+    return rows;
+  }
+
+  ScriptedDialogs dialogs_;
+  lastaccess::UnavailableStore store_;
+  std::unique_ptr<TFrmTmbrl> window_;
+  std::unique_ptr<RunPanel> panel_;
+  std::unique_ptr<TOKRightDlg> abortDialog_;
+  bool closed_ = false;
+};
+
+// A small tree: three folders, a Japanese name, known sizes.
+struct Tree {
+  std::vector<fs::path> files;  // relative
+  std::int64_t bytes = 0;
+};
+Tree MakeTree(const fs::path& root, int perFolder) {
+  Tree tree;
+  const wchar_t* folders[] = {L"", L"sub", L"sub\\深い"};
+  for (const wchar_t* folder : folders) {
+    for (int i = 0; i < perFolder; ++i) {
+      const fs::path relative = fs::path(folder) / (i == 0 ? std::wstring(L"日本語の名前.txt") : L"f" + std::to_wstring(i) + L".dat");
+      const std::size_t size = i < 4 ? 70000u * static_cast<std::size_t>(i + 1) : 100u;
+      WriteFile(root / relative, size);
+      tree.files.push_back(relative);
+      tree.bytes += static_cast<std::int64_t>(size);
+    }
+  }
+  return tree;
+}
+
+TEST_F(WinRunTest, CapacityCheckAndCopyListEveryFileThroughTheRealWalk) {
+  struct Case {
+    bool capacityCheck;
+    const char* report;
+  } cases[] = {{true, "チェックが完了しました"}, {false, "コピー処理が完了しました"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacityCheck ? "capacity check" : "copy");
+    TempFolder temp;
+    const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+    const Tree tree = MakeTree(source, 4);
+    fs::create_directories(destination);
+    SetFolders(source, destination);
+    const bool checked = SendMessageW(window_->JvCheckBox1, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (checked != c.capacityCheck) Click(window_->JvCheckBox1);
+    dialogs_.messages.clear();
+    SetWindowTextW(window_->JvStatusBar1, L"");
+    SendMessageW(window_->JvStatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+
+    Click(window_->Button1);
+
+    EXPECT_EQ(dialogs_.messages, std::vector<std::string>{c.report});
+    // Every selected file is a row of the owner-data list, by its source path.
+    std::set<std::wstring> expected;
+    for (const fs::path& f : tree.files) expected.insert((source / f).wstring());
+    const std::vector<std::wstring> rows = Rows();
+    ASSERT_EQ(rows.size(), tree.files.size());
+    EXPECT_EQ(std::set<std::wstring>(rows.begin(), rows.end()), expected);
+    EXPECT_EQ(PanelText(window_->JvStatusBar1, 0),
+              Wide(*app::StatusFigures(tree.files.size(), tree.bytes, '.')));
+    EXPECT_EQ(TextOf(window_->Form), L"Tamberlo");
+    EXPECT_EQ(window_->TotalSizeNum, tree.bytes);
+    // Idle again: Tree Copy and Close enabled, Stop hidden.
+    EXPECT_TRUE(IsWindowEnabled(window_->Button1));
+    EXPECT_TRUE(IsWindowEnabled(window_->BitBtn1));
+    EXPECT_FALSE(Shown(window_->Button6));
+    EXPECT_FALSE(panel_->Running());
+    for (const fs::path& f : tree.files) {
+      if (c.capacityCheck) {
+        EXPECT_FALSE(fs::exists(destination / f)) << f;
+      } else {
+        EXPECT_EQ(ReadFile(destination / f), ReadFile(source / f)) << f;
+      }
+    }
+    if (c.capacityCheck) {
+      EXPECT_TRUE(fs::is_empty(destination));
+    }
+  }
+}
+
+TEST_F(WinRunTest, FolderCheckFailureShowsItsMessageAndLeavesStopDisabled) {
+  SetWindowTextW(window_->ComboBox1, L"");
+  SetWindowTextW(window_->ComboBox2, L"");
+  Click(window_->Button1);
+  EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"転送フォルダーを設定してください"});
+  EXPECT_TRUE(Shown(window_->Button6));
+  EXPECT_FALSE(IsWindowEnabled(window_->Button6));
+  EXPECT_TRUE(IsWindowEnabled(window_->Button1));
+}
+
+// Stop: Button6 shows the end-confirmation dialog without making it modal
+// and lets messages run; its OK raises the run's stop.
+struct StopScript {
+  WinRunTest* test = nullptr;
+  HWND button6 = nullptr;
+  TOKRightDlg* dialog = nullptr;
+  bool insideButton6 = false;
+  bool clickedStop = false;
+  bool answered = false;
+};
+StopScript stopScript;
+
+void CALLBACK StopTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  StopScript& s = stopScript;
+  if (!s.clickedStop) {
+    if (!IsWindowEnabled(s.button6) || !Shown(s.button6)) return;  // the walk has not begun
+    s.clickedStop = true;
+    s.insideButton6 = true;
+    Click(s.button6);
+    s.insideButton6 = false;
+    return;
+  }
+  // Only while Button6's handler lets messages run.
+  if (s.answered || !s.insideButton6) return;
+  s.answered = true;
+  KillTimer(nullptr, id);
+  HWND dialog = s.dialog->Handle();
+  if (dialog && IsWindowVisible(dialog)) {
+    HWND ok = GetDlgItem(dialog, IDOK);
+    ASSERT_NE(ok, nullptr);
+    Click(ok);
+  } else {
+    s.dialog->OKBtnClick();  // the dialog's body is not there yet
+  }
+}
+
+TEST_F(WinRunTest, StopThroughTheAbortDialogEndsTheRunAsAborted) {
+  TempFolder temp;
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  const Tree tree = MakeTree(source, 60);
+  fs::create_directories(destination);
+  SetFolders(source, destination);
+  Click(window_->JvCheckBox1);  // capacity check
+  panel_->SetWalkPumpInterval(0);
+  stopScript = StopScript{this, window_->Button6, abortDialog_.get()};
+  const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &StopTimer);
+  Click(window_->Button1);
+  KillTimer(nullptr, timer);
+
+  EXPECT_TRUE(stopScript.clickedStop);
+  EXPECT_TRUE(stopScript.answered);
+  EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"チェックを中断しました"});
+  EXPECT_LT(RowCount(window_->JvListBox1), static_cast<int>(tree.files.size()));
+  EXPECT_TRUE(window_->AbortFlag.Raised());
+  EXPECT_TRUE(IsWindowEnabled(window_->BitBtn1));
+  EXPECT_FALSE(Shown(window_->Button6));
+}
+
+// A relaunch's StopRunThen and closing during a run: the walk stops, and
+// what waited runs once the run has finished (closing shows no report).
+struct CloseScript {
+  HWND form = nullptr;
+  std::function<void()> during;
+  bool done = false;
+};
+CloseScript closeScript;
+
+void CALLBACK CloseTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  if (closeScript.done) return;
+  closeScript.done = true;
+  KillTimer(nullptr, id);
+  closeScript.during();
+}
+
+TEST_F(WinRunTest, ClosingDuringARunStopsItAndClosesAfterIt) {
+  TempFolder temp;
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  const Tree tree = MakeTree(source, 60);
+  fs::create_directories(destination);
+  SetFolders(source, destination);
+  Click(window_->JvCheckBox1);
+  panel_->SetWalkPumpInterval(0);
+  bool thenRan = false, runningWhenThen = true;
+  struct Case {
+    const char* name;
+    std::function<void()> during;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"StopRunThen", [&] {
+         panel_->StopRunThen([&] {
+           thenRan = true;
+           runningWhenThen = panel_->Running();
+         });
+       },
+       {"チェックを中断しました"}},
+      // Closing: no report.
+      {"WM_CLOSE", [this] { SendMessageW(window_->Form, WM_CLOSE, 0, 0); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.messages.clear();
+    closeScript = CloseScript{window_->Form, c.during};
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &CloseTimer);
+    Click(window_->Button1);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(closeScript.done);
+    EXPECT_EQ(dialogs_.messages, c.reports);
+    EXPECT_LT(RowCount(window_->JvListBox1), static_cast<int>(tree.files.size()));
+    EXPECT_FALSE(panel_->Running());
+  }
+  EXPECT_TRUE(thenRan);
+  EXPECT_FALSE(runningWhenThen);
+  // The close asked for during the last run came again after it.
+  Pump();
+  EXPECT_TRUE(closed_);
+}
+
+TEST_F(WinRunTest, LongNameListAfterAProblemRunIsShownAndSaved) {
+  TempFolder temp;
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  // A destination path longer than 253 legacy bytes: the long-path line.
+  const std::wstring longName = std::wstring(230, L'n') + L".txt";
+  WriteFile(source / longName, 10);
+  WriteFile(source / L"short.txt", 10);
+  fs::create_directories(destination);
+  SetFolders(source, destination);
+
+  Click(window_->Button1);
+
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0],
+            "コピー処理が完了しました\r\nコピーできなかったファイルあるいは\r\n長いファイル名のリストがあります");
+  const std::wstring memo = TextOf(window_->Memo1);
+  EXPECT_EQ(memo.rfind(L"【C】", 0), 0u) << Utf8(memo);
+  EXPECT_NE(memo.find(longName), std::wstring::npos);
+  EXPECT_FALSE(Shown(window_->Memo1));
+
+  // Button3 switches to the long-name list view and back.
+  Click(window_->Button3);
+  EXPECT_TRUE(Shown(window_->Memo1));
+  EXPECT_TRUE(Shown(window_->Button4));
+  EXPECT_EQ(TextOf(window_->Button3), L"List Viewにもどる");
+
+  // Save: the dialog starts in the destination field's folder; the file
+  // holds the memo's text as the one long-name list form has it.
+  const fs::path saved = temp.Path() / L"problems.txt";
+  dialogs_.saveAnswer = Utf8(saved.wstring());
+  Click(window_->Button4);
+  ASSERT_EQ(dialogs_.saveRequests.size(), 1u);
+  EXPECT_EQ(dialogs_.saveRequests[0].startFolder, Utf8(destination.wstring()));
+  EXPECT_EQ(dialogs_.saveRequests[0].defaultSuffix, "txt");
+  EXPECT_EQ(dialogs_.saveRequests[0].filter, "Txtファイル(*.txt)");
+  std::string lines = Utf8(memo);
+  for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
+  EXPECT_EQ(ReadFile(saved), app::EncodeLongNameList(lines));
+  EXPECT_TRUE(dialogs_.errors.empty());
+  // An edit in the memo is saved as edited.
+  SetWindowTextW(window_->Memo1, L"edited line");
+  Click(window_->Button4);
+  EXPECT_EQ(ReadFile(saved), app::EncodeLongNameList(std::string_view("edited line")));
+
+  Click(window_->Button3);
+  EXPECT_FALSE(Shown(window_->Memo1));
+  EXPECT_FALSE(Shown(window_->Button4));
+  EXPECT_EQ(TextOf(window_->Button3), L"長いファイル名のリスト");
+
+  // A new run starts in the processed list view with the memo emptied.
+  Click(window_->Button3);
+  fs::remove(source / longName);
+  dialogs_.messages.clear();
+  Click(window_->Button1);
+  EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"コピー処理が完了しました"});
+  EXPECT_FALSE(Shown(window_->Memo1));
+  EXPECT_EQ(TextOf(window_->Button3), L"長いファイル名のリスト");
+  EXPECT_EQ(TextOf(window_->Memo1), L"");
+}
+
+TEST_F(WinRunTest, NotesAlternateWithAnEmptyListAndAMissingFileIsReported) {
+  TempFolder temp;
+  window_->MyAppDataPath = Utf8(temp.Path().wstring());
+  std::ofstream(temp.Path() / L"$TmbrlMemo.txt", std::ios::binary) << "\xEF\xBB\xBF" "一行目\r\nsecond\r\nthird\r\n";
+  Click(window_->Button2);
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"一行目", L"second", L"third"}));
+  Click(window_->Button2);
+  EXPECT_EQ(RowCount(window_->JvListBox1), 0);
+  Click(window_->Button2);
+  EXPECT_EQ(RowCount(window_->JvListBox1), 3);
+  EXPECT_EQ(window_->ClickCount, 3);
+  // English: no file of its own; reported, and the count stays.
+  window_->LangNum = 1;
+  Click(window_->Button2);  // (empties the list)
+  Click(window_->Button2);
+  ASSERT_EQ(dialogs_.errors.size(), 1u);
+  EXPECT_NE(dialogs_.errors[0].find("$TmbrlMemo_ENU.txt"), std::string::npos) << dialogs_.errors[0];
+  EXPECT_EQ(window_->ClickCount, 4);
+  EXPECT_EQ(RowCount(window_->JvListBox1), 0);
+}
+
+TEST_F(WinRunTest, SinceLastSetsTheModifiedBoxAndPickerToTheRecordedDay) {
+  TempFolder temp;
+  window_->MyAppDataPath = Utf8(temp.Path().wstring());
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  fs::create_directories(source);
+  fs::create_directories(destination);
+  SetWindowTextW(window_->ComboBox1, source.wstring().c_str());
+  SetWindowTextW(window_->ComboBox2, destination.wstring().c_str());
+  Click(window_->CheckBox1);  // ticked: the rule unticks it
+  if (SendMessageW(window_->CheckBox2, BM_GETCHECK, 0, 0) == BST_CHECKED) Click(window_->CheckBox2);
+  // No record yet: a message, nothing changes.
+  panel_->SinceLastItemClick();
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(SendMessageW(window_->CheckBox2, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  const std::int64_t when = static_cast<std::int64_t>(std::time(nullptr)) - 3 * 86400;
+  ASSERT_EQ(app::RecordSuccessfulRun((temp.Path() / app::kLastRunFile).string(), Utf8(source.wstring()),
+                                     Utf8(destination.wstring()), when),
+            0);
+  panel_->SinceLastItemClick();
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(SendMessageW(window_->CheckBox2, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_NE(SendMessageW(window_->CheckBox1, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SYSTEMTIME picked{};
+  SendMessageW(window_->DateTimePicker2, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&picked));
+  const auto day = app::DayOfRun(when);
+  ASSERT_TRUE(day);
+  EXPECT_EQ(picked.wYear, day->year);
+  EXPECT_EQ(picked.wMonth, day->month);
+  EXPECT_EQ(picked.wDay, day->day);
+}
+
+TEST_F(WinRunTest, AuditItemSavesTheLastRunsSelection) {
+  TempFolder temp;
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  const Tree tree = MakeTree(source, 2);
+  fs::create_directories(destination);
+  SetFolders(source, destination);
+  Click(window_->JvCheckBox1);
+  const fs::path saved = temp.Path() / L"audit.csv";
+  dialogs_.saveAnswer = Utf8(saved.wstring());
+  panel_->AuditItemClick();  // no run yet: nothing to save
+  EXPECT_TRUE(dialogs_.saveRequests.empty());
+  Click(window_->Button1);
+  panel_->AuditItemClick();
+  ASSERT_EQ(dialogs_.saveRequests.size(), 1u);
+  EXPECT_EQ(dialogs_.saveRequests[0].defaultSuffix, "csv");
+  const std::string csv = ReadFile(saved);
+  for (const fs::path& f : tree.files) EXPECT_NE(csv.find(f.filename().string()), std::string::npos) << f;
+}
+
+// ---- Measures (run by hand: --gtest_also_run_disabled_tests) ----
+
+// TAMBERLO_BENCH_TREE: a source folder; a capacity check of it in the
+// window, with the longest time the window went without its messages.
+TEST_F(WinRunTest, DISABLED_MeasureCapacityCheck) {
+  const char* tree = std::getenv("TAMBERLO_BENCH_TREE");
+  if (!tree) GTEST_SKIP() << "TAMBERLO_BENCH_TREE not set";
+  TempFolder temp;
+  SetFolders(fs::path(Wide(tree)), temp.Path());
+  Click(window_->JvCheckBox1);
+  const auto start = std::chrono::steady_clock::now();
+  Click(window_->Button1);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("capacity check: %d rows, %.2f s, longest pause %llu ms, panel 0 \"%s\"\n",
+              RowCount(window_->JvListBox1), seconds, static_cast<unsigned long long>(panel_->LongestPause()),
+              Utf8(PanelText(window_->JvStatusBar1, 0)).c_str());
+}
+
+// A million rows (the notes viewer's loading): loading, scrolling to the
+// end and painting, and a row's text.
+TEST_F(WinRunTest, DISABLED_MeasureMillionRows) {
+  TempFolder temp;
+  window_->MyAppDataPath = Utf8(temp.Path().wstring());
+  {
+    std::ofstream out(temp.Path() / L"$TmbrlMemo.txt", std::ios::binary);
+    for (int i = 0; i < 1000000; ++i) out << "C:\\data\\folder" << i / 1000 << "\\file" << i << ".dat\r\n";
+  }
+  using clock = std::chrono::steady_clock;
+  auto ms = [](clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(clock::now() - since).count();
+  };
+  auto t = clock::now();
+  Click(window_->Button2);
+  std::printf("load 1,000,000 rows: %.0f ms, rows %d\n", ms(t), RowCount(window_->JvListBox1));
+  t = clock::now();
+  SendMessageW(window_->JvListBox1, LVM_ENSUREVISIBLE, 999999, FALSE);
+  RedrawWindow(window_->JvListBox1, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  std::printf("scroll to the end and paint: %.1f ms\n", ms(t));
+  t = clock::now();
+  for (int i = 0; i < 50; ++i) {
+    SendMessageW(window_->JvListBox1, WM_VSCROLL, SB_PAGEDOWN, 0);
+    SendMessageW(window_->JvListBox1, WM_VSCROLL, SB_TOP + (i % 2 ? SB_BOTTOM - SB_TOP : 0), 0);
+    UpdateWindow(window_->JvListBox1);
+  }
+  std::printf("100 scrolls with paint: %.1f ms each\n", ms(t) / 100);
+  t = clock::now();
+  const std::wstring last = RowText(window_->JvListBox1, 999999);
+  std::printf("row text: %.2f ms \"%s\"\n", ms(t), Utf8(last).c_str());
+  EXPECT_EQ(last, L"C:\\data\\folder999\\file999999.dat");
+}
+
+}  // namespace
+}  // namespace tamberlo::winwindow
