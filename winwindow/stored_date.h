@@ -1,0 +1,31 @@
+// The dates of the settings file in the user's short date form (the
+// locale's short date picture with a four-digit year), as the Qt window
+// keeps them, and the day arithmetic of the pickers' defaults.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamberlo::winwindow {
+
+// The user's short date picture ("yyyy/MM/dd", "M/d/yyyy"): a two-digit
+// year becomes four digits, a picture without a year "yyyy/MM/dd".
+std::wstring StoredDatePattern();
+std::wstring StoredDatePattern(std::wstring_view localePicture);
+
+// |day| written in |pattern| (d, dd, M, MM, y, yy, yyyy; quoted text and
+// other characters as they stand).
+std::string FormatStoredDate(std::wstring_view pattern, const SYSTEMTIME& day);
+// The day |text| names in |pattern|; nothing when it does not match or is
+// no day of the calendar.
+std::optional<SYSTEMTIME> ParseStoredDate(std::wstring_view pattern, std::string_view text);
+
+// |day| moved by |months|, its day of the month kept or, where the month
+// is shorter, its last day.
+SYSTEMTIME AddMonths(const SYSTEMTIME& day, int months);
+SYSTEMTIME Day(int year, int month, int day);
+
+}  // namespace tamberlo::winwindow
