@@ -118,135 +118,27 @@ class TempFolder {
   fs::path path_;
 };
 
-class WinRunTest;
-WinRunTest* current = nullptr;
-
-// The main window's controls, made as the main window has them, with the
-// run side bound to them: the form hands its list view's notifications,
-// its buttons' clicks and its close to the panel.
+// The real main window (made by its Create), its end-confirmation dialog
+// and its run side, shown (so that the list view paints).
 class WinRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES |
-                                                        ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    static const bool registered = [instance] {
-      WNDCLASSW form{};
-      form.lpfnWndProc = &WinRunTest::FormProc;
-      form.hInstance = instance;
-      form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-      form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-      form.lpszClassName = L"TamberloRunTestForm";
-      return RegisterClassW(&form) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    current = this;
     window_ = std::make_unique<TFrmTmbrl>(dialogs_, store_);
-    TFrmTmbrl& w = *window_;
-    w.Form = CreateWindowExW(0, L"TamberloRunTestForm", L"Tamberlo", WS_OVERLAPPEDWINDOW, 40, 40, 860, 560, nullptr,
-                             nullptr, instance, nullptr);
-    ASSERT_NE(w.Form, nullptr);
-    int id = 100;
-    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int cx, int cy) {
-      return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, w.Form,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(++id)), instance, nullptr);
-    };
-    w.Button2 = make(L"BUTTON", L"ファイル属性について", BS_PUSHBUTTON, 10, 8, 140, 24);
-    w.Button3 = make(L"BUTTON", L"長いファイル名のリスト", BS_PUSHBUTTON, 160, 8, 160, 24);
-    w.Button4 = make(L"BUTTON", L"保存", BS_PUSHBUTTON, 330, 8, 60, 24);
-    ShowWindow(w.Button4, SW_HIDE);
-    w.BitBtn1 = make(L"BUTTON", L"閉じる(&C)", BS_PUSHBUTTON, 760, 8, 80, 24);
-    w.JvListBox1 = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_BORDER,
-                        10, 40, 830, 300);
-    w.Memo1 = make(L"EDIT", L"", ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | WS_BORDER, 10, 40, 830, 300);
-    ShowWindow(w.Memo1, SW_HIDE);
-    SetWindowPos(w.Memo1, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    w.ComboBox1 = make(L"COMBOBOX", L"", CBS_DROPDOWN | WS_TABSTOP, 10, 350, 400, 200);
-    w.ComboBox2 = make(L"COMBOBOX", L"", CBS_DROPDOWN | WS_TABSTOP, 430, 350, 400, 200);
-    w.JvCheckBox1 = make(L"BUTTON", L"容量チェック", BS_AUTOCHECKBOX, 10, 380, 120, 20);
-    w.RadioItems[0] = make(L"BUTTON", L"and function", BS_AUTORADIOBUTTON | WS_GROUP, 140, 380, 110, 20);
-    w.RadioItems[1] = make(L"BUTTON", L"or function", BS_AUTORADIOBUTTON, 260, 380, 110, 20);
-    w.CheckBox4 = make(L"BUTTON", L"*.exe ,", BS_AUTOCHECKBOX | WS_GROUP, 380, 380, 80, 20);
-    w.CheckBox6 = make(L"BUTTON", L"Thumbs.db", BS_AUTOCHECKBOX, 470, 380, 100, 20);
-    w.CheckBox5 = make(L"BUTTON", L"*.~ *.$", BS_AUTOCHECKBOX, 580, 380, 100, 20);
-    w.Button1 = make(L"BUTTON", L"Tree Copy", BS_PUSHBUTTON, 10, 410, 100, 28);
-    w.Button6 = make(L"BUTTON", L"中断", BS_PUSHBUTTON, 120, 410, 100, 28);
-    ShowWindow(w.Button6, SW_HIDE);
-    EnableWindow(w.Button6, FALSE);
-    HWND* boxes[] = {&w.CheckBox1, &w.CheckBox2, &w.CheckBox3};
-    HWND* pickers[] = {&w.DateTimePicker1, &w.DateTimePicker2, &w.DateTimePicker3};
-    for (int i = 0; i < 3; ++i) {
-      *boxes[i] = make(L"BUTTON", L"date", BS_AUTOCHECKBOX, 240 + i * 200, 410, 70, 20);
-      *pickers[i] = make(DATETIMEPICK_CLASSW, L"", DTS_SHORTDATEFORMAT, 310 + i * 200, 410, 120, 22);
-    }
-    w.JvStatusBar1 = make(STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, 0, 0, 0, 0);
-    int parts[] = {300, -1};
-    SendMessageW(w.JvStatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
-    // The Extras submenu in the Qt window's order.
-    w.PopupMenu2 = CreatePopupMenu();
-    w.Extras = CreatePopupMenu();
-    const wchar_t* extras[] = {L"Histogram", L"Free space", L"Since last", L"Record runs", L"Audit", nullptr,
-                               L"Skip same", L"Verify"};
-    UINT item = 900;
-    for (const wchar_t* caption : extras) {
-      if (caption) {
-        AppendMenuW(w.Extras, MF_STRING, ++item, caption);
-      } else {
-        AppendMenuW(w.Extras, MF_SEPARATOR, 0, nullptr);
-      }
-    }
-    AppendMenuW(w.PopupMenu2, MF_POPUP, reinterpret_cast<UINT_PTR>(w.Extras), L"Extras");
-    Click(w.RadioItems[0]);
-    panel_ = std::make_unique<RunPanel>(w, dialogs_);
-    abortDialog_ = std::make_unique<TOKRightDlg>(w.Form);
-    panel_->SetAbortDialog(abortDialog_.get());
-    ShowWindow(w.Form, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr)));
+    window_->quitOnClose = false;
+    abortDialog_ = std::make_unique<TOKRightDlg>(window_->Form);
+    window_->SetAbortDialog(abortDialog_.get());
+    panel_ = window_->Panel();
+    ASSERT_NE(panel_, nullptr);
+    Click(window_->RadioItems[0]);
+    ShowWindow(window_->Form, SW_SHOWNOACTIVATE);
     Pump();
   }
 
   void TearDown() override {
     abortDialog_.reset();
-    if (window_ && window_->Form && IsWindow(window_->Form)) DestroyWindow(window_->Form);
-    if (window_ && window_->PopupMenu2) DestroyMenu(window_->PopupMenu2);
-    Pump();
-    panel_.reset();
     window_.reset();
-    current = nullptr;
-  }
-
-  static LRESULT CALLBACK FormProc(HWND form, UINT message, WPARAM wParam, LPARAM lParam) {
-    WinRunTest* t = current;
-    if (t && t->panel_ && t->window_ && t->window_->Form == form) {
-      TFrmTmbrl& w = *t->window_;
-      RunPanel& p = *t->panel_;
-      switch (message) {
-        case WM_NOTIFY:
-          if (auto answer = p.OnNotify(reinterpret_cast<NMHDR*>(lParam))) return *answer;
-          break;
-        case WM_COMMAND: {
-          const HWND from = reinterpret_cast<HWND>(lParam);
-          if (HIWORD(wParam) != BN_CLICKED || !from) break;
-          if (from == w.Button1) p.Button1Click();
-          if (from == w.Button6) p.Button6Click();
-          if (from == w.Button3) p.Button3Click();
-          if (from == w.Button4) p.Button4Click();
-          if (from == w.Button2) p.Button2Click();
-          return 0;
-        }
-        case WM_CLOSE:
-          if (p.CloseDuringRun()) return 0;
-          t->closed_ = true;
-          DestroyWindow(form);
-          return 0;
-        case WM_SIZE:
-          SendMessageW(w.JvStatusBar1, WM_SIZE, 0, 0);
-          break;
-        default:
-          break;
-      }
-    }
-    return DefWindowProcW(form, message, wParam, lParam);
+    Pump();
   }
 
   // The folders and the date condition every file of today meets: modified
@@ -270,9 +162,8 @@ class WinRunTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   lastaccess::UnavailableStore store_;
   std::unique_ptr<TFrmTmbrl> window_;
-  std::unique_ptr<RunPanel> panel_;
+  RunPanel* panel_ = nullptr;
   std::unique_ptr<TOKRightDlg> abortDialog_;
-  bool closed_ = false;
 };
 
 // A small tree: three folders, a Japanese name, known sizes.
@@ -381,7 +272,8 @@ void CALLBACK StopTimer(HWND, UINT, UINT_PTR id, DWORD) {
   s.answered = true;
   KillTimer(nullptr, id);
   HWND dialog = s.dialog->Handle();
-  if (dialog && IsWindowVisible(dialog)) {
+  if (dialog) {
+    EXPECT_TRUE(IsWindowVisible(dialog));
     HWND ok = GetDlgItem(dialog, IDOK);
     ASSERT_NE(ok, nullptr);
     Click(ok);
@@ -413,7 +305,7 @@ TEST_F(WinRunTest, StopThroughTheAbortDialogEndsTheRunAsAborted) {
 }
 
 // A relaunch's StopRunThen and closing during a run: the walk stops, and
-// what waited runs once the run has finished (closing shows no report).
+// what waited runs once the run has finished.
 struct CloseScript {
   HWND form = nullptr;
   std::function<void()> during;
@@ -449,8 +341,7 @@ TEST_F(WinRunTest, ClosingDuringARunStopsItAndClosesAfterIt) {
          });
        },
        {"チェックを中断しました"}},
-      // Closing: no report.
-      {"WM_CLOSE", [this] { SendMessageW(window_->Form, WM_CLOSE, 0, 0); }, {}},
+      {"WM_CLOSE", [this] { SendMessageW(window_->Form, WM_CLOSE, 0, 0); }, {"チェックを中断しました"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,7 +359,7 @@ TEST_F(WinRunTest, ClosingDuringARunStopsItAndClosesAfterIt) {
   EXPECT_FALSE(runningWhenThen);
   // The close asked for during the last run came again after it.
   Pump();
-  EXPECT_TRUE(closed_);
+  EXPECT_EQ(window_->Form, nullptr);
 }
 
 TEST_F(WinRunTest, LongNameListAfterAProblemRunIsShownAndSaved) {

@@ -36,9 +36,6 @@ namespace {
 // What the walk changed reaches the screen a few times a second.
 constexpr std::uint64_t kRefreshMs = 200;
 
-// The Extras items, in their order in the submenu (separators not counted).
-enum ExtrasItem { kHistogramItem, kFreeSpaceItem, kSinceLastItem, kRecordRunsItem, kAuditItem, kSkipSame, kVerify };
-
 std::wstring WindowText(HWND control) {
   if (!control) return {};
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -71,18 +68,6 @@ void SetPickerDay(HWND picker, int year, int month, int day) {
   st.wMonth = static_cast<WORD>(month);
   st.wDay = static_cast<WORD>(day);
   SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
-}
-
-// Position of the |nth| item of |menu| that is not a separator; -1 when
-// there is none.
-int ItemPosition(HMENU menu, int nth) {
-  if (!menu) return -1;
-  const int count = GetMenuItemCount(menu);
-  for (int pos = 0; pos < count; ++pos) {
-    if (GetMenuState(menu, static_cast<UINT>(pos), MF_BYPOSITION) & MF_SEPARATOR) continue;
-    if (nth-- == 0) return pos;
-  }
-  return -1;
 }
 
 // The decimal separator of the user's locale settings (one ASCII character;
@@ -133,16 +118,13 @@ class RunPanel::Impl {
 
   TFrmTmbrl& w_;
   Win32Dialogs& dialogs_;
-  TOKRightDlg* abortDialog_ = nullptr;
   ProcessedRows rows_;
   bool running_ = false;  // the walk is running
   bool inRun_ = false;    // steps 5 to 10 of the command: Tree Copy stays disabled
-  bool closeRequested_ = false;
   bool quitSeen_ = false;  // WM_QUIT came during the run: posted again at its end
   int quitCode_ = 0;
   std::function<void()> afterRun_;
   int pumpIntervalMs_ = 10;
-  unsigned copyJobs_ = 0;
   std::uint64_t lastPump_ = 0;     // tick count of the last pass during a walk
   std::uint64_t lastPumpEnd_ = 0;  // when it had run the waiting messages
   std::uint64_t longestPause_ = 0;
@@ -202,20 +184,6 @@ class RunPanel::Impl {
     SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), BN_CLICKED), reinterpret_cast<LPARAM>(box));
   }
 
-  bool ExtrasChecked(ExtrasItem item) const {
-    const int pos = ItemPosition(w_.Extras, item);
-    return pos >= 0 && (GetMenuState(w_.Extras, static_cast<UINT>(pos), MF_BYPOSITION) & MF_CHECKED) != 0;
-  }
-  void EnableExtras(ExtrasItem item, bool enabled) {
-    const int pos = ItemPosition(w_.Extras, item);
-    if (pos >= 0) EnableMenuItem(w_.Extras, static_cast<UINT>(pos), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
-  }
-  // No walk of the Extras while a run walks; the audit once a run has judged files.
-  void UpdateExtras() {
-    EnableExtras(kHistogramItem, !running_);
-    EnableExtras(kAuditItem, !running_ && !audit_.Empty());
-  }
-
   std::string SaveStart() const {
     const std::string destination = Text(w_.ComboBox2);
     return destination.empty() ? w_.MyAppDataPath + "\\" : destination;
@@ -225,21 +193,13 @@ class RunPanel::Impl {
   // ---- Status line ----
 
   void SetPanel(int panel, const std::wstring& text) {
-    if (w_.JvStatusBar1)
-      SendMessageW(w_.JvStatusBar1, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
-  }
-  std::wstring PanelText(int panel) const {
-    if (!w_.JvStatusBar1) return {};
-    const LRESULT length = SendMessageW(w_.JvStatusBar1, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0);
-    std::wstring text(static_cast<std::size_t>(LOWORD(length)) + 1, L'\0');
-    SendMessageW(w_.JvStatusBar1, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::wcslen(text.c_str()));
-    return text;
+    if (w_.JvStatusBar1) w_.SetStatusPanelText(panel, text);
   }
   void WriteFigures() {
     if (auto figures = app::StatusFigures(rows_.Count(), w_.TotalSizeNum, DecimalPoint())) SetPanel(0, Wide(*figures));
   }
   void JvListBox1Change() {
+    if (w_.JvStatusBar1) w_.ApplyStatusFont();
     if (static_cast<double>(w_.TotalSizeNum) / 1048576.0 == 0.0) return;  // panel 0 keeps its text
     if (running_) {
       // During a walk the figures are written at the next refresh; nothing
@@ -251,7 +211,7 @@ class RunPanel::Impl {
   }
   void ShowFlushing() {
     if (flushNoticeShown_) return;
-    noticeBeforeFlush_ = PanelText(1);
+    noticeBeforeFlush_ = w_.StatusPanelText(1);
     flushNoticeShown_ = true;
     SetPanel(1, Shown(engine::MessageText(engine::Message::kFlushing, w_.LangNum)));
     if (w_.JvStatusBar1) UpdateWindow(w_.JvStatusBar1);
@@ -370,7 +330,7 @@ class RunPanel::Impl {
         w_.AbortFlag.Raise();
         break;
       }
-      HWND dialog = abortDialog_ ? abortDialog_->Handle() : nullptr;
+      HWND dialog = w_.AbortDialog() ? w_.AbortDialog()->Handle() : nullptr;
       if (dialog && IsWindowVisible(dialog) && IsDialogMessageW(dialog, &message)) continue;
       if (w_.PreTranslate(message)) continue;
       TranslateMessage(&message);
@@ -424,7 +384,6 @@ class RunPanel::Impl {
     longestPause_ = 0;
     lastPump_ = platform::TickCountMs();
     lastPumpEnd_ = lastPump_;
-    UpdateExtras();
     return true;
   }
   void EndWalk() {
@@ -442,22 +401,15 @@ class RunPanel::Impl {
     Enable(w_.BitBtn1, true);
     Enable(w_.Button6, false);
     Show(w_.Button6, false);
-    UpdateExtras();
     if (quitSeen_) {
       quitSeen_ = false;
       PostQuitMessage(quitCode_);
     }
     if (afterRun_) {
-      // What waited for the run (a relaunch) closes the window itself.
+      // What waited for the run (closing, a relaunch) closes the window itself.
       auto then = std::move(afterRun_);
       afterRun_ = nullptr;
-      closeRequested_ = false;
       then();
-      return;
-    }
-    if (closeRequested_) {
-      closeRequested_ = false;
-      if (w_.Form) PostMessageW(w_.Form, WM_CLOSE, 0, 0);
     }
   }
 
@@ -523,7 +475,7 @@ class RunPanel::Impl::TreeCopyView : public app::ITreeCopyView {
   }
   bool BeginWalk() override { return p_.BeginWalk(); }
   void EndWalk() override { p_.EndWalk(); }
-  bool CloseRequested() const override { return p_.closeRequested_ || p_.quitSeen_; }
+  bool CloseRequested() const override { return p_.quitSeen_; }
   bool CapacityCheck() const override { return Checked(p_.w_.JvCheckBox1); }
   bool AccessDateTicked() const override { return Checked(p_.w_.CheckBox1); }
   bool LongNameListEmpty() const override { return p_.MemoEmpty(); }
@@ -562,11 +514,12 @@ void RunPanel::Button1Click() {
   request.source = Text(w.ComboBox1);
   request.destination = Text(w.ComboBox2);
   request.conditions = &bridge;
-  request.options.jobs = p.copyJobs_;  // 0: chosen by the walk for its destination
-  request.options.skipSame = p.ExtrasChecked(kSkipSame);
-  request.options.verify = p.ExtrasChecked(kVerify);
+  // 0: chosen by the walk for its destination.
+  request.options.jobs = static_cast<unsigned>(std::max(0, w.CopyJobs()));
+  request.options.skipSame = w.ItemChecked(kSkipSameItem);
+  request.options.verify = w.ItemChecked(kVerifyItem);
   // Extras: a capacity check that also weighs the destination's free space.
-  request.weighFreeSpace = p.ExtrasChecked(kFreeSpaceItem);
+  request.weighFreeSpace = w.ItemChecked(kFreeSpaceItem);
   // Every run's selection is kept for the audit, on disk (a run that never
   // walked leaves the last one's).
   app::KeptAudit kept;
@@ -575,17 +528,17 @@ void RunPanel::Button1Click() {
   request.audit = &audit;
   request.stop = &w.AbortFlag;
   // Extras: a copy that completed with no problem line is recorded.
-  if (p.ExtrasChecked(kRecordRunsItem) && !w.MyAppDataPath.empty()) request.recordFile = p.LastRunFile();
+  if (w.ItemChecked(kRecordRunsItem) && !w.MyAppDataPath.empty()) request.recordFile = p.LastRunFile();
   const app::TreeCopyResult result = app::RunTreeCopy(request, view, p.dialogs_, w.LastAccess);
   if (result == app::TreeCopyResult::kCompleted || result == app::TreeCopyResult::kAborted) {
     kept.Finish(audit);
     p.audit_ = std::move(kept);
   }
-  p.UpdateExtras();
   if (view.fit) p.ShowFit(*view.fit);
 }
 
 bool RunPanel::Running() const { return impl_->inRun_; }
+bool RunPanel::HasAudit() const { return !impl_->audit_.Empty(); }
 
 void RunPanel::StopRunThen(std::function<void()> then) {
   Impl& p = *impl_;
@@ -597,33 +550,11 @@ void RunPanel::StopRunThen(std::function<void()> then) {
   p.afterRun_ = std::move(then);
 }
 
-bool RunPanel::CloseDuringRun() {
-  Impl& p = *impl_;
-  if (!p.inRun_) return false;
-  // The walk stops after its current entry, and the window closes once the
-  // run's last step has run (after the end report and the continue
-  // question when they were already up).
-  if (p.running_) p.w_.AbortFlag.Raise();
-  p.closeRequested_ = true;
-  return true;
-}
-
 // ---- Stop ----
-
-void RunPanel::SetAbortDialog(TOKRightDlg* dialog) {
-  Impl& p = *impl_;
-  p.abortDialog_ = dialog;
-  if (dialog) {
-    dialog->onAbortConfirmed = [&p] {
-      p.w_.AbortFlag.Raise();
-      Enable(p.w_.BitBtn1, true);
-    };
-  }
-}
 
 void RunPanel::Button6Click() {
   Impl& p = *impl_;
-  if (p.abortDialog_) p.abortDialog_->ShowOver(p.w_.Form);
+  if (TOKRightDlg* dialog = p.w_.AbortDialog()) dialog->ShowOver(p.w_.Form);
   DelayWithMessages(200);
   if (p.w_.Form) RedrawWindow(p.w_.Form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   DelayWithMessages(200);
@@ -821,7 +752,6 @@ std::optional<LRESULT> RunPanel::OnNotify(NMHDR* header) {
 // ---- Settings of the walk ----
 
 void RunPanel::SetWalkPumpInterval(int milliseconds) { impl_->pumpIntervalMs_ = std::max(0, milliseconds); }
-void RunPanel::SetCopyJobs(int jobs) { impl_->copyJobs_ = jobs > 0 ? static_cast<unsigned>(jobs) : 0; }
 std::uint64_t RunPanel::LongestPause() const { return impl_->longestPause_; }
 
 }  // namespace tamberlo::winwindow

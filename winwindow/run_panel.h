@@ -4,11 +4,9 @@
 // list (an owner-data list view), the long-name list and its saving, the
 // notes and the Extras items that read or follow a run.
 //
-// The Extras submenu's items are found by their order in it (separators
-// not counted): the histogram, "also weigh the free space" (checkable),
-// "since the last success", "record successful copies" (checkable), "save
-// the selection audit", "skip files already there" (checkable), "verify
-// copies" (checkable).
+// The window (winwindow/Tmbrl.h) makes the controls and the menus, and
+// hands its clicks, its list view's notifications and its close
+// (StopRunThen) here; the end-confirmation dialog is its AbortDialog().
 #pragma once
 
 #include <windows.h>
@@ -23,7 +21,6 @@
 namespace tamberlo::winwindow {
 
 class TFrmTmbrl;
-class TOKRightDlg;
 class Win32Dialogs;
 
 class RunPanel {
@@ -44,6 +41,8 @@ class RunPanel {
   // From the walk's start to the run's last step (the end report and the
   // continue question included).
   bool Running() const;
+  // A run has judged files: the audit item has a selection to save.
+  bool HasAudit() const;
   // Stops the running walk as the abort does (after the current entry, with
   // its end report), then runs |then| once the run has finished; at once
   // when no run is on.
@@ -52,13 +51,6 @@ class RunPanel {
   // its tip; the other notifications are not the panel's (nothing).
   std::optional<LRESULT> OnNotify(NMHDR* header);
 
-  // The end-confirmation dialog Button6 shows; its OK raises the run's stop
-  // and enables the close button.
-  void SetAbortDialog(TOKRightDlg* dialog);
-  // The window is asked to close (WM_CLOSE): during a run the walk stops
-  // after its current entry and true is returned (the window stays; it is
-  // closed again once the run's last step has run). False: no run is on.
-  bool CloseDuringRun();
   // Returns from the long-name list view to the processed list view.
   void HideLongNameList();
   // Lets the window's waiting messages run for |milliseconds| (at least
@@ -76,8 +68,6 @@ class RunPanel {
   // results are the same; the default keeps the window responsive at
   // little cost.
   void SetWalkPumpInterval(int milliseconds);
-  // Files a copy run writes at once (0: chosen for the destination).
-  void SetCopyJobs(int jobs);
   // The longest time the last walk went without letting messages run, in
   // milliseconds.
   std::uint64_t LongestPause() const;
