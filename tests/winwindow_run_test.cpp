@@ -494,6 +494,30 @@ TEST_F(WinRunTest, AuditItemSavesTheLastRunsSelection) {
   for (const fs::path& f : tree.files) EXPECT_NE(csv.find(f.filename().string()), std::string::npos) << f;
 }
 
+// Extras: a capacity check with "weigh the free space" ticked reports in
+// the second panel whether the selection fits; without it, nothing.
+TEST_F(WinRunTest, FreeSpaceItemWeighsTheDestinationAfterACapacityCheck) {
+  TempFolder temp;
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  MakeTree(source, 2);
+  fs::create_directories(destination);
+  SetFolders(source, destination);
+  Click(window_->JvCheckBox1);
+  for (const bool weigh : {false, true}) {
+    SCOPED_TRACE(weigh ? "weighed" : "not weighed");
+    CheckMenuItem(window_->Extras, kFreeSpaceItem, MF_BYCOMMAND | (weigh ? MF_CHECKED : MF_UNCHECKED));
+    SendMessageW(window_->JvStatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L""));
+    Click(window_->Button1);
+    const std::wstring panel = PanelText(window_->JvStatusBar1, 1);
+    if (weigh) {
+      EXPECT_EQ(panel.rfind(L"空き ", 0), 0u) << Utf8(panel);
+      EXPECT_NE(panel.find(L"収まります"), std::wstring::npos) << Utf8(panel);
+    } else {
+      EXPECT_EQ(panel, L"");
+    }
+  }
+}
+
 // ---- Measures (run by hand: --gtest_also_run_disabled_tests) ----
 
 // TAMBERLO_BENCH_TREE: a source folder; a capacity check of it in the
