@@ -23,6 +23,7 @@
 
 #include "app/last_run.h"
 #include "app/long_name_list.h"
+#include "app/problem_reason.h"
 #include "app/results.h"
 #include "lastaccess/last_access_setting.h"
 #include "winwindow/OK_Close.h"
@@ -387,6 +388,11 @@ TEST_F(WinRunTest, LongNameListAfterAProblemRunIsShownAndSaved) {
   EXPECT_TRUE(Shown(window_->Memo1));
   EXPECT_TRUE(Shown(window_->Button4));
   EXPECT_EQ(TextOf(window_->Button3), L"List Viewにもどる");
+  // The caret on the line: its reason in the second panel.
+  SendMessageW(window_->Memo1, EM_SETSEL, 0, 0);
+  SendMessageW(window_->Memo1, WM_KEYUP, VK_HOME, 0);
+  EXPECT_EQ(PanelText(window_->JvStatusBar1, 1), Wide(app::ProblemReason(Utf8(memo), 0, 0)));
+  EXPECT_NE(PanelText(window_->JvStatusBar1, 1), L"");
 
   // Save: the dialog starts in the destination field's folder; the file
   // holds the memo's text as the one long-name list form has it.

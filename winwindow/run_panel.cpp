@@ -499,8 +499,26 @@ class RunPanel::Impl::TreeCopyView : public app::ITreeCopyView {
   engine::IWalkSink& sink_;
 };
 
-RunPanel::RunPanel(TFrmTmbrl& window, Win32Dialogs& dialogs) : impl_(std::make_unique<Impl>(window, dialogs)) {}
-RunPanel::~RunPanel() = default;
+namespace {
+
+// The memo tells the panel where its caret went (a click, a key), for the
+// reason of the line it stands on.
+constexpr UINT_PTR kMemoSubclass = 0x54524e;  // any id of our own
+LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR panel) {
+  const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+  if (message == WM_LBUTTONUP || message == WM_KEYUP) reinterpret_cast<RunPanel*>(panel)->ShowProblemReason();
+  return result;
+}
+
+}  // namespace
+
+RunPanel::RunPanel(TFrmTmbrl& window, Win32Dialogs& dialogs) : impl_(std::make_unique<Impl>(window, dialogs)) {
+  if (window.Memo1) SetWindowSubclass(window.Memo1, MemoProc, kMemoSubclass, reinterpret_cast<DWORD_PTR>(this));
+}
+RunPanel::~RunPanel() {
+  HWND memo = impl_->w_.Memo1;
+  if (memo && IsWindow(memo)) RemoveWindowSubclass(memo, MemoProc, kMemoSubclass);
+}
 
 // ---- The Tree Copy command ----
 
