@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "app/long_name_list.h"
 #include "app/problem_reason.h"
 #include "app/results.h"
+#include "app/texts.h"
 #include "lastaccess/last_access_setting.h"
 #include "winwindow/OK_Close.h"
 #include "winwindow/Tmbrl.h"
@@ -524,16 +526,49 @@ TEST_F(WinRunTest, FreeSpaceItemWeighsTheDestinationAfterACapacityCheck) {
   }
 }
 
+// Extras: with "skip files already there" a second copy writes nothing and
+// its rows say so in their tips (asked as the list view asks).
+TEST_F(WinRunTest, SkipSameItemMarksFilesAlreadyThere) {
+  TempFolder temp;
+  const fs::path source = temp.Path() / L"src", destination = temp.Path() / L"dst";
+  const Tree tree = MakeTree(source, 2);
+  fs::create_directories(destination);
+  SetFolders(source, destination);
+  CheckMenuItem(window_->Extras, kSkipSameItem, MF_BYCOMMAND | MF_CHECKED);
+  auto tip = [this](int row) {
+    wchar_t text[256] = {};
+    NMLVGETINFOTIPW ask{};
+    ask.hdr.hwndFrom = window_->JvListBox1;
+    ask.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window_->JvListBox1));
+    ask.hdr.code = LVN_GETINFOTIPW;
+    ask.pszText = text;
+    ask.cchTextMax = 256;
+    ask.iItem = row;
+    SendMessageW(window_->Form, WM_NOTIFY, ask.hdr.idFrom, reinterpret_cast<LPARAM>(&ask));
+    return std::wstring(text);
+  };
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "second copy" : "first copy");
+    Click(window_->Button1);
+    ASSERT_EQ(RowCount(window_->JvListBox1), static_cast<int>(tree.files.size()));
+    for (int row = 0; row < RowCount(window_->JvListBox1); ++row) {
+      EXPECT_EQ(tip(row), again ? Wide(app::texts::kAlreadyThere.For(0)) : L"") << row;
+    }
+  }
+}
+
 // ---- Measures (run by hand: --gtest_also_run_disabled_tests) ----
 
 // TAMBERLO_BENCH_TREE: a source folder; a capacity check of it in the
-// window, with the longest time the window went without its messages.
+// window, with the longest time the window went without its messages
+// (TAMBERLO_BENCH_PUMP_MS: how often the walk lets them run).
 TEST_F(WinRunTest, DISABLED_MeasureCapacityCheck) {
   const char* tree = std::getenv("TAMBERLO_BENCH_TREE");
   if (!tree) GTEST_SKIP() << "TAMBERLO_BENCH_TREE not set";
   TempFolder temp;
   SetFolders(fs::path(Wide(tree)), temp.Path());
   Click(window_->JvCheckBox1);
+  if (const char* pump = std::getenv("TAMBERLO_BENCH_PUMP_MS")) panel_->SetWalkPumpInterval(std::atoi(pump));
   const auto start = std::chrono::steady_clock::now();
   Click(window_->Button1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

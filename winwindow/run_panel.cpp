@@ -140,6 +140,7 @@ class RunPanel::Impl {
   std::wstring memoPending_;
   int memoRows_ = 0;
   bool memoLimitSet_ = false;
+  bool listReady_ = false;
   // The long-name lines of the run, by their first row in Memo1.
   app::ProblemLines problems_;
   // Every file the last run judged, for the audit item (kept on disk).
@@ -234,9 +235,13 @@ class RunPanel::Impl {
 
   // ---- Processed list ----
 
+  // The one column the rows are shown in (the window makes it; made here
+  // where it is missing), and the tips of files already there.
   void EnsureColumn() {
     HWND list = w_.JvListBox1;
-    if (!list) return;
+    if (!list || listReady_) return;
+    listReady_ = true;
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP, LVS_EX_INFOTIP);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     if (SendMessageW(list, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column))) return;
@@ -245,8 +250,6 @@ class RunPanel::Impl {
     GetClientRect(list, &client);
     column.cx = client.right - client.left;
     SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER,
-                 LVS_EX_INFOTIP | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   }
   void FitListWidth() {
     // The column is as wide as the longest entry (by its bytes: measuring
