@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/condition_days.h"
 #include "app/folder_fields.h"
 #include "app/history.h"
 #include "app/histogram_pick.h"
@@ -418,6 +419,25 @@ TEST(HistogramPicksTest, ChosenAndClicked) {
     EXPECT_EQ(picks.Chosen(c.kind), c.picked ? c.picked : before) << c.index;
   }
   EXPECT_FALSE(picks.Chosen(app::DateKind::kAccess));
+}
+
+TEST(ConditionDaysTest, DefaultsWhereNoDayIsStored) {
+  using app::CalendarDay;
+  struct Case {
+    CalendarDay today, created, modified, accessed;
+  };
+  const Case cases[] = {
+      {{2026, 12, 14}, {2025, 1, 1}, {2025, 7, 1}, {2026, 9, 14}},
+      {{2024, 5, 31}, {2023, 1, 1}, {2023, 7, 1}, {2024, 2, 29}},  // a shorter month: its last day
+      {{2023, 2, 15}, {2022, 1, 1}, {2022, 7, 1}, {2022, 11, 15}},  // back over the year's start
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::DefaultCreatedDay(c.today), c.created);
+    EXPECT_EQ(app::DefaultModifiedDay(app::DefaultCreatedDay(c.today)), c.modified);
+    EXPECT_EQ(app::DefaultAccessedDay(c.today), c.accessed);
+  }
+  // Six months after a stored created day, clipped to the month.
+  EXPECT_EQ(app::DefaultModifiedDay({2024, 8, 31}), (CalendarDay{2025, 2, 28}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/condition_days.h"
 #include "app/folder_fields.h"
 #include "app/layout.h"
 #include "app/texts.h"
@@ -394,7 +395,7 @@ TEST_F(MainWindow, SettingsAppliedToTheControlsAndCollectedBack) {
   w.ApplySettings(empty);
   EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker3), Day(now.wYear - 1, 1, 1)));
   EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker2), Day(now.wYear - 1, 7, 1)));
-  EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker1), AddMonths(Day(now.wYear, now.wMonth, now.wDay), -3)));
+  EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker1), Day(app::DefaultAccessedDay(CalendarDayOf(now)))));
   EXPECT_EQ(w.RadioItemIndex(), -1);
 }
 
@@ -615,8 +616,6 @@ TEST(StoredDate, PatternFormatAndParse) {
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", "2021/02/29"));
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", "2021-02-01"));
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", ""));
-  EXPECT_TRUE(SameDay(AddMonths(Day(2024, 8, 31), 6), Day(2025, 2, 28)));
-  EXPECT_TRUE(SameDay(AddMonths(Day(2024, 1, 15), -3), Day(2023, 10, 15)));
 }
 
 }  // namespace

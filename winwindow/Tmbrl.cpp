@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/condition_days.h"
 #include "app/results.h"
 #include "app/texts.h"
 #include "version.h"
@@ -573,21 +574,19 @@ void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
   CheckMenuItem(Extras, kVerifyItem, MF_BYCOMMAND | (settings.verify.value_or(false) ? MF_CHECKED : 0));
   if (!settings.createDate) return;  // the reading stopped before the dates
 
-  // A stored date that is empty or unreadable gives way to its default:
-  // created since January 1st of last year, modified since six months
-  // after that, accessed since three months ago.
+  // A stored date that is empty or unreadable gives way to its default.
   const std::wstring pattern = StoredDatePattern();
   SYSTEMTIME now;
   GetLocalTime(&now);
-  const SYSTEMTIME today = Day(now.wYear, now.wMonth, now.wDay);
-  auto setDate = [&](HWND picker, const std::optional<std::string>& stored, const SYSTEMTIME& fallback) {
-    SYSTEMTIME day = ParseStoredDate(pattern, stored.value_or(std::string())).value_or(fallback);
+  const app::CalendarDay today = CalendarDayOf(now);
+  auto setDate = [&](HWND picker, const std::optional<std::string>& stored, const app::CalendarDay& fallback) {
+    SYSTEMTIME day = ParseStoredDate(pattern, stored.value_or(std::string())).value_or(Day(fallback));
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&day));
     return day;
   };
-  const SYSTEMTIME created = setDate(DateTimePicker3, settings.createDate, Day(today.wYear - 1, 1, 1));
-  setDate(DateTimePicker2, settings.modifyDate, AddMonths(created, 6));
-  setDate(DateTimePicker1, settings.accessDate, AddMonths(today, -3));
+  const SYSTEMTIME created = setDate(DateTimePicker3, settings.createDate, app::DefaultCreatedDay(today));
+  setDate(DateTimePicker2, settings.modifyDate, app::DefaultModifiedDay(CalendarDayOf(created)));
+  setDate(DateTimePicker1, settings.accessDate, app::DefaultAccessedDay(today));
 }
 
 app::Settings TFrmTmbrl::CollectSettings() const {

@@ -117,10 +117,8 @@ SYSTEMTIME Day(int year, int month, int day) {
   return t;
 }
 
-SYSTEMTIME AddMonths(const SYSTEMTIME& day, int months) {
-  const int index = day.wYear * 12 + (day.wMonth - 1) + months;
-  const int year = index / 12, month = index % 12 + 1;
-  return Day(year, month, std::min<int>(day.wDay, DaysIn(year, month)));
-}
+SYSTEMTIME Day(const app::CalendarDay& day) { return Day(day.year, day.month, day.day); }
+
+app::CalendarDay CalendarDayOf(const SYSTEMTIME& day) { return {day.wYear, day.wMonth, day.wDay}; }
 
 }  // namespace tamberlo::winwindow
