@@ -23,6 +23,17 @@ CalendarDay AddMonths(const CalendarDay& day, int months) {
   return moved;
 }
 
+std::string StoredDatePicture(std::string_view shortDatePicture) {
+  std::string picture(shortDatePicture);
+  if (picture.find("yyyy") == std::string::npos) {
+    for (std::size_t yy = picture.find("yy"); yy != std::string::npos; yy = picture.find("yy", yy + 4)) {
+      picture.replace(yy, 2, "yyyy");
+    }
+  }
+  if (picture.find('y') == std::string::npos) picture = "yyyy/MM/dd";
+  return picture;
+}
+
 CalendarDay DefaultCreatedDay(const CalendarDay& today) { return {today.year - 1, 1, 1}; }
 CalendarDay DefaultModifiedDay(const CalendarDay& created) { return AddMonths(created, 6); }
 CalendarDay DefaultAccessedDay(const CalendarDay& today) { return AddMonths(today, -3); }

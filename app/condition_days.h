@@ -1,6 +1,10 @@
-// The days the date pickers start from where the settings file holds no
-// date (or none that reads as a day).
+// The dates of the conditions in the settings file: their form, and the
+// days the date pickers start from where the file holds no date (or none
+// that reads as a day).
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "app/histogram.h"
 
@@ -16,5 +20,10 @@ CalendarDay DefaultCreatedDay(const CalendarDay& today);
 CalendarDay DefaultModifiedDay(const CalendarDay& created);
 // Accessed since three months before |today|.
 CalendarDay DefaultAccessedDay(const CalendarDay& today);
+
+// The form of the dates in the settings file, from the user's short date
+// picture (letters d, M, y as both toolkits write them): a two-digit year
+// becomes four digits; a picture without a year gives "yyyy/MM/dd".
+std::string StoredDatePicture(std::string_view shortDatePicture);
 
 }  // namespace tamberlo::app

@@ -436,6 +436,11 @@ TEST(ConditionDaysTest, DefaultsWhereNoDayIsStored) {
     EXPECT_EQ(app::DefaultModifiedDay(app::DefaultCreatedDay(c.today)), c.modified);
     EXPECT_EQ(app::DefaultAccessedDay(c.today), c.accessed);
   }
+  // The settings file's form of a date, from the user's short date picture.
+  EXPECT_EQ(app::StoredDatePicture("M/d/yy"), "M/d/yyyy");
+  EXPECT_EQ(app::StoredDatePicture("dd.MM.yyyy"), "dd.MM.yyyy");
+  EXPECT_EQ(app::StoredDatePicture("yy/MM/dd"), "yyyy/MM/dd");
+  EXPECT_EQ(app::StoredDatePicture("dd MMM"), "yyyy/MM/dd");
   // Six months after a stored created day, clipped to the month.
   EXPECT_EQ(app::DefaultModifiedDay({2024, 8, 31}), (CalendarDay{2025, 2, 28}));
 }

@@ -595,10 +595,8 @@ void TFrmTmbrl::SetAbortDialog(TOKRightDlg* dialog) {
 }
 
 QString StoredDateFormat() {
-  QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  if (!format.contains(QLatin1Char('y'))) format = QStringLiteral("yyyy/MM/dd");
-  return format;
+  return QString::fromStdString(
+      app::StoredDatePicture(QLocale::system().dateFormat(QLocale::ShortFormat).toStdString()));
 }
 
 void TFrmTmbrl::ApplySettings(const app::Settings& settings) {

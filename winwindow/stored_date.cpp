@@ -3,6 +3,7 @@
 
 #include <cwctype>
 
+#include "app/condition_days.h"
 #include "winwindow/wide.h"
 
 namespace tamberlo::winwindow {
@@ -42,12 +43,7 @@ void Walk(std::wstring_view pattern, Field field, Literal literal) {
 }  // namespace
 
 std::wstring StoredDatePattern(std::wstring_view picture) {
-  std::wstring pattern(picture);
-  if (pattern.find(L"yyyy") == std::wstring::npos) {
-    if (const std::size_t yy = pattern.find(L"yy"); yy != std::wstring::npos) pattern.replace(yy, 2, L"yyyy");
-  }
-  if (pattern.find(L'y') == std::wstring::npos) pattern = L"yyyy/MM/dd";
-  return pattern;
+  return Wide(app::StoredDatePicture(Narrow(picture)));
 }
 
 std::wstring StoredDatePattern() {

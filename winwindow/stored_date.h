@@ -13,8 +13,8 @@
 
 namespace tamberlo::winwindow {
 
-// The user's short date picture ("yyyy/MM/dd", "M/d/yyyy"): a two-digit
-// year becomes four digits, a picture without a year "yyyy/MM/dd".
+// The user's short date picture ("yyyy/MM/dd", "M/d/yyyy") as the
+// settings file's dates are written (app::StoredDatePicture).
 std::wstring StoredDatePattern();
 std::wstring StoredDatePattern(std::wstring_view localePicture);
 
