@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/condition_days.h"
 #include "app/folder_fields.h"
 #include "app/layout.h"
 #include "app/texts.h"
@@ -76,6 +81,7 @@ HWND EditOf(HWND combo) {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    app::SrcLstIdx = app::DstLstIdx = 0;  // as at start
     ASSERT_TRUE(w.Create(GetModuleHandleW(nullptr)));
     w.quitOnClose = false;
     w.onDateBoxClick = [this](int kind) { dateBoxClicks.push_back(kind); };
@@ -125,14 +131,30 @@ class MainWindow : public ::testing::Test {
 TEST_F(MainWindow, CaptionsMenusAndHintsInBothLanguages) {
   using namespace app::texts;
   const std::pair<HWND, app::Text> captions[] = {
-      {w.Form, kWindow},         {w.Label2, kLabel2},           {w.Button5, kBlockedCaption},
-      {w.Button2, kButton2},     {w.Button3, kButton3List},     {w.Button4, kButton4},
-      {w.BitBtn1, kBitBtn1},     {w.Label3, kLabel3},           {w.Label1, kLabel1},
-      {w.SpeedButton1, kSpeedBelow}, {w.SpeedButton2, kSpeedBelow}, {w.SpeedButton3, kSpeedAll},
-      {w.SpeedButton4, kSpeedAll}, {w.JvCheckBox1, kJvCheckBox1}, {w.JvRadioGroup1, kJvRadioGroup1},
-      {w.RadioItems[0], kAnd},   {w.RadioItems[1], kOr},        {w.CheckBox4, kCheckBox4},
-      {w.CheckBox6, kCheckBox6}, {w.CheckBox5, kCheckBox5},     {w.Button1, kButton1},
-      {w.Button6, kButton6},     {w.CheckBox1, kCheckBox1},     {w.CheckBox2, kCheckBox2},
+      {w.Form, kWindow},
+      {w.Label2, kLabel2},
+      {w.Button5, kBlockedCaption},
+      {w.Button2, kButton2},
+      {w.Button3, kButton3List},
+      {w.Button4, kButton4},
+      {w.BitBtn1, kBitBtn1},
+      {w.Label3, kLabel3},
+      {w.Label1, kLabel1},
+      {w.SpeedButton1, kSpeedBelow},
+      {w.SpeedButton2, kSpeedBelow},
+      {w.SpeedButton3, kSpeedAll},
+      {w.SpeedButton4, kSpeedAll},
+      {w.JvCheckBox1, kJvCheckBox1},
+      {w.JvRadioGroup1, kJvRadioGroup1},
+      {w.RadioItems[0], kAnd},
+      {w.RadioItems[1], kOr},
+      {w.CheckBox4, kCheckBox4},
+      {w.CheckBox6, kCheckBox6},
+      {w.CheckBox5, kCheckBox5},
+      {w.Button1, kButton1},
+      {w.Button6, kButton6},
+      {w.CheckBox1, kCheckBox1},
+      {w.CheckBox2, kCheckBox2},
       {w.CheckBox3, kCheckBox3},
   };
   auto menuText = [](HMENU menu, UINT item, UINT flags = MF_BYCOMMAND) {
@@ -140,6 +162,10 @@ TEST_F(MainWindow, CaptionsMenusAndHintsInBothLanguages) {
     GetMenuStringW(menu, item, text, 256, flags);
     return std::wstring(text);
   };
+  // As created: fitted in their places (Tree Copy fits at its design size).
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.Button1, WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(13, w.Dpi(), 96));
   for (int lang : {1, 0}) {
     SCOPED_TRACE(lang);
     w.SetLangNum(lang);
@@ -189,9 +215,13 @@ TEST_F(MainWindow, TabOrderAsTheWindowHasIt) {
 }
 
 TEST_F(MainWindow, ResizeKeepsEveryControlAnchored) {
-  ASSERT_EQ(w.Dpi(), 96);  // wine's default: the layout's own units
-  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{640, 480}, std::pair{1000, 420}}) {
-    SCOPED_TRACE(width);
+  // The layout's units are pixels at 96 dpi (wine's default; a prefix set
+  // to 144 runs the same checks scaled; the sizes fit a 1280x800 screen).
+  const int dpi = w.Dpi();
+  auto scaled = [dpi](int units) { return MulDiv(units, dpi, 96); };
+  for (const auto& [outerWidth, outerHeight] : {std::pair{820, 520}, std::pair{640, 480}, std::pair{840, 420}}) {
+    SCOPED_TRACE(outerWidth);
+    const int width = scaled(outerWidth), height = scaled(outerHeight);
     w.SetOuterGeometry(30, 40, width, height);
     Pump();
     const RECT outer = w.OuterRect();
@@ -202,45 +232,98 @@ TEST_F(MainWindow, ResizeKeepsEveryControlAnchored) {
     for (const app::layout::ControlPlace& place : app::layout::MainWindowPlaces()) {
       SCOPED_TRACE(std::string(place.name));
       const HWND control = [&]() -> HWND {
-        const std::pair<std::string_view, HWND> named[] = {
-            {"Label2", w.Label2},       {"Button5", w.Button5},       {"Button2", w.Button2},
-            {"Button3", w.Button3},     {"Button4", w.Button4},       {"BitBtn1", w.BitBtn1},
-            {"JvListBox1", w.JvListBox1}, {"Memo1", w.Memo1},         {"Label3", w.Label3},
-            {"ComboBox1", w.ComboBox1}, {"SpeedButton1", w.SpeedButton1}, {"SpeedButton3", w.SpeedButton3},
-            {"Label1", w.Label1},       {"ComboBox2", w.ComboBox2},   {"SpeedButton2", w.SpeedButton2},
-            {"SpeedButton4", w.SpeedButton4}, {"JvCheckBox1", w.JvCheckBox1}, {"JvRadioGroup1", w.JvRadioGroup1},
-            {"CheckBox4", w.CheckBox4}, {"CheckBox6", w.CheckBox6},   {"CheckBox5", w.CheckBox5},
-            {"Button1", w.Button1},     {"Button6", w.Button6},       {"CheckBox1", w.CheckBox1},
-            {"DateTimePicker1", w.DateTimePicker1}, {"CheckBox2", w.CheckBox2},
-            {"DateTimePicker2", w.DateTimePicker2}, {"CheckBox3", w.CheckBox3},
-            {"DateTimePicker3", w.DateTimePicker3}, {"JvStatusBar1", w.JvStatusBar1}};
+        const std::pair<std::string_view, HWND> named[] = {{"Label2", w.Label2},
+                                                           {"Button5", w.Button5},
+                                                           {"Button2", w.Button2},
+                                                           {"Button3", w.Button3},
+                                                           {"Button4", w.Button4},
+                                                           {"BitBtn1", w.BitBtn1},
+                                                           {"JvListBox1", w.JvListBox1},
+                                                           {"Memo1", w.Memo1},
+                                                           {"Label3", w.Label3},
+                                                           {"ComboBox1", w.ComboBox1},
+                                                           {"SpeedButton1", w.SpeedButton1},
+                                                           {"SpeedButton3", w.SpeedButton3},
+                                                           {"Label1", w.Label1},
+                                                           {"ComboBox2", w.ComboBox2},
+                                                           {"SpeedButton2", w.SpeedButton2},
+                                                           {"SpeedButton4", w.SpeedButton4},
+                                                           {"JvCheckBox1", w.JvCheckBox1},
+                                                           {"JvRadioGroup1", w.JvRadioGroup1},
+                                                           {"CheckBox4", w.CheckBox4},
+                                                           {"CheckBox6", w.CheckBox6},
+                                                           {"CheckBox5", w.CheckBox5},
+                                                           {"Button1", w.Button1},
+                                                           {"Button6", w.Button6},
+                                                           {"CheckBox1", w.CheckBox1},
+                                                           {"DateTimePicker1", w.DateTimePicker1},
+                                                           {"CheckBox2", w.CheckBox2},
+                                                           {"DateTimePicker2", w.DateTimePicker2},
+                                                           {"CheckBox3", w.CheckBox3},
+                                                           {"DateTimePicker3", w.DateTimePicker3},
+                                                           {"JvStatusBar1", w.JvStatusBar1}};
         for (const auto& [name, handle] : named) {
           if (name == place.name) return handle;
         }
         return nullptr;
       }();
       ASSERT_NE(control, nullptr);
-      const app::layout::Rect want = app::layout::Anchored(place, client.right, client.bottom);
+      const app::layout::Rect want =
+          app::layout::Anchored(place, MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
       const RECT got = PlaceIn(w.Form, control);
-      EXPECT_EQ(got.left, want.left);
-      EXPECT_EQ(got.top, want.top);
-      EXPECT_EQ(got.right - got.left, want.width);
+      EXPECT_EQ(got.left, scaled(want.left));
+      EXPECT_EQ(got.top, scaled(want.top));
+      EXPECT_EQ(got.right, scaled(want.left + want.width));
       // A drop-down combo box's window holds its list as well.
       if (control != w.ComboBox1 && control != w.ComboBox2) {
-        EXPECT_EQ(got.bottom - got.top, want.height);
+        EXPECT_EQ(got.bottom, scaled(want.top + want.height));
       }
     }
     // The and/or items inside their group.
     const RECT group = PlaceIn(w.Form, w.JvRadioGroup1);
     const RECT item = PlaceIn(w.Form, w.RadioItems[1]);
-    EXPECT_EQ(item.left - group.left, app::layout::RadioItemPlace(1).left);
-    EXPECT_EQ(item.top - group.top, app::layout::RadioItemPlace(1).top);
+    EXPECT_EQ(item.left - group.left, scaled(app::layout::RadioItemPlace(1).left));
+    EXPECT_EQ(item.top - group.top, scaled(app::layout::RadioItemPlace(1).top));
   }
+  // The status bar's font: the window's while both panels are empty, then
+  // StatusFontSize (11 points at 96 dpi, 8 at 144) from the next resize on.
+  auto statusFontHeight = [&] {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.JvStatusBar1, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight;
+  };
+  EXPECT_EQ(statusFontHeight(), -scaled(13));
+  w.SetStatusPanelText(0, L"  files:1 / 1.00      (MB)");
+  w.SetOuterGeometry(30, 40, scaled(700), scaled(500));
+  Pump();
+  EXPECT_EQ(StatusFontSize, dpi > 120 ? 8 : 11);
+  EXPECT_EQ(statusFontHeight(), -MulDiv(StatusFontSize, dpi, 72));
   // Never below the outer minimum.
   w.SetOuterGeometry(30, 40, 200, 100);
   const RECT outer = w.OuterRect();
-  EXPECT_EQ(outer.right - outer.left, app::layout::kMinimumOuterWidth);
-  EXPECT_EQ(outer.bottom - outer.top, app::layout::kMinimumOuterHeight);
+  EXPECT_EQ(outer.right - outer.left, scaled(app::layout::kMinimumOuterWidth));
+  EXPECT_EQ(outer.bottom - outer.top, scaled(app::layout::kMinimumOuterHeight));
+}
+
+// A move to a monitor of another pixels per inch: places and fonts follow.
+TEST_F(MainWindow, DpiChangeScalesPlacesAndFonts) {
+  const int dpi = w.Dpi() == 144 ? 96 : 144;
+  RECT suggested{20, 30, 20 + MulDiv(700, dpi, 96), 30 + MulDiv(500, dpi, 96)};
+  SendMessageW(w.Form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  Pump();
+  EXPECT_EQ(w.Dpi(), dpi);
+  const RECT outer = w.OuterRect();
+  EXPECT_EQ(outer.right - outer.left, suggested.right - suggested.left);
+  RECT client;
+  GetClientRect(w.Form, &client);
+  const app::layout::Rect want = app::layout::Anchored(*app::layout::PlaceOf("CheckBox3"),
+                                                       MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi));
+  const RECT got = PlaceIn(w.Form, w.CheckBox3);
+  EXPECT_EQ(got.left, MulDiv(want.left, dpi, 96));
+  EXPECT_EQ(got.bottom, MulDiv(want.top + want.height, dpi, 96));
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w.ComboBox1, WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(13, dpi, 96));
 }
 
 TEST_F(MainWindow, SettingsAppliedToTheControlsAndCollectedBack) {
@@ -312,7 +395,7 @@ TEST_F(MainWindow, SettingsAppliedToTheControlsAndCollectedBack) {
   w.ApplySettings(empty);
   EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker3), Day(now.wYear - 1, 1, 1)));
   EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker2), Day(now.wYear - 1, 7, 1)));
-  EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker1), AddMonths(Day(now.wYear, now.wMonth, now.wDay), -3)));
+  EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker1), Day(app::DefaultAccessedDay(CalendarDayOf(now)))));
   EXPECT_EQ(w.RadioItemIndex(), -1);
 }
 
@@ -322,6 +405,15 @@ TEST_F(MainWindow, FolderFieldEnterKeepsTheHistoryAsTheRulesSay) {
   const HWND edit = EditOf(w.ComboBox1);
   SetFocus(edit);
   Pump();
+  // Type-ahead: a typed prefix of an entry (any letter case) is completed
+  // with the rest of the entry, selected.
+  Clear();
+  Type(L"c");
+  EXPECT_EQ(TextOf(w.ComboBox1), L"c:\\a");
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 1u);
+  EXPECT_EQ(end, 4u);
   // Typed: the check runs (type-ahead completes each prefix of an entry).
   Clear();
   Type(L"C:\\b");
@@ -356,6 +448,24 @@ TEST_F(MainWindow, FolderFieldEnterKeepsTheHistoryAsTheRulesSay) {
   EXPECT_EQ(w.HistoryItems(true).front(), Narrow(existing.wstring()));
   EXPECT_EQ(w.HistoryItems(true).size(), 4u);
   EXPECT_TRUE(w.HistoryItems(false).empty());
+}
+
+TEST_F(MainWindow, PickedEntryIsTheOneAnEmptiedFieldDeletes) {
+  w.SetHistory(false, {"D:\\a", "D:\\b", "D:\\c", "D:\\d"}, 0);
+  const HWND edit = EditOf(w.ComboBox2);
+  SetFocus(edit);
+  Pump();
+  // The arrow key picks the next entries of the list, as the user does.
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  EXPECT_EQ(TextOf(w.ComboBox2), L"D:\\c");
+  EXPECT_EQ(app::DstLstIdx, 2);
+  // The picked text was a change: the check ran.
+  EXPECT_EQ(w.StatusPanelText(1), Wide(app::NoFolderNotice(false)));
+  Clear();
+  Key(VK_RETURN);
+  EXPECT_EQ(w.HistoryItems(false), (std::vector<std::string>{"D:\\a", "D:\\b", "D:\\d"}));
+  EXPECT_EQ(TextOf(w.ComboBox2), L"");
 }
 
 TEST_F(MainWindow, BrowseButtonsFillTheFieldWithoutTouchingItsHistory) {
@@ -418,6 +528,35 @@ TEST_F(MainWindow, MenuItemsAndHooks) {
   EXPECT_EQ(s.freeSpaceCheck, std::nullopt);
 }
 
+HMENU openedMenu = nullptr;
+
+// Notes the first menu that opens over the window, and closes it.
+LRESULT CALLBACK MenuWatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_INITMENUPOPUP && !openedMenu) {
+    openedMenu = reinterpret_cast<HMENU>(wParam);
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      EndMenu();
+    });
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST_F(MainWindow, RightClickOpensTheMenuOfWhatWasClicked) {
+  SetWindowSubclass(w.Form, MenuWatch, 1, 0);
+  // The control tells its parent (the system's default for a control
+  // without a menu of its own).
+  for (const auto& [control, menu] : {std::pair{w.CheckBox1, w.PopupMenu1}, std::pair{w.Label2, w.PopupMenu2},
+                                      std::pair{w.CheckBox2, w.PopupMenu2}, std::pair{w.JvStatusBar1, w.PopupMenu2}}) {
+    openedMenu = nullptr;
+    RECT r;
+    GetWindowRect(control, &r);
+    SendMessageW(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(r.left + 2, r.top + 2));
+    EXPECT_EQ(openedMenu, menu);
+  }
+  RemoveWindowSubclass(w.Form, MenuWatch, 1);
+}
+
 TEST_F(MainWindow, CapacityBoxIsRedAndTheListViewIsOwnerData) {
   const HDC dc = GetDC(w.Form);
   SendMessageW(w.Form, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w.JvCheckBox1));
@@ -439,13 +578,23 @@ TEST_F(MainWindow, CapacityBoxIsRedAndTheListViewIsOwnerData) {
 
 TEST_F(MainWindow, CloseAsksTheQueryThenRunsTheCloseSequence) {
   bool allow = false;
-  int closed = 0;
-  w.closeQuery = [&] { return allow; };
+  int asked = 0, closed = 0;
+  w.closeQuery = [&] {
+    ++asked;
+    return allow;
+  };
   w.closeHandler = [&] { ++closed; };
   const HWND form = w.Form;
   SendMessageW(w.BitBtn1, BM_CLICK, 0, 0);
   Pump();
   EXPECT_TRUE(IsWindow(form));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(closed, 0);
+  // Its mnemonic, Alt+C, through the window's dialog navigation.
+  SetFocus(w.CheckBox4);
+  PostMessageW(w.CheckBox4, WM_SYSCHAR, L'c', 0x20000001);
+  Pump();
+  EXPECT_EQ(asked, 2);
   EXPECT_EQ(closed, 0);
   allow = true;
   SendMessageW(w.BitBtn1, BM_CLICK, 0, 0);
@@ -467,8 +616,6 @@ TEST(StoredDate, PatternFormatAndParse) {
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", "2021/02/29"));
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", "2021-02-01"));
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", ""));
-  EXPECT_TRUE(SameDay(AddMonths(Day(2024, 8, 31), 6), Day(2025, 2, 28)));
-  EXPECT_TRUE(SameDay(AddMonths(Day(2024, 1, 15), -3), Day(2023, 10, 15)));
 }
 
 }  // namespace
