@@ -110,6 +110,28 @@ inline constexpr Text kUndoNotice{"元の状態に戻しました", "restored to
 inline constexpr Text kSwitchNotWritten{"アクセス制御の設定に書き込めませんでした\r\n何も変更していません",
                                         "The access control setting could not be written.\r\nNothing was changed."};
 
+// The boxes' own words: the application title over a message or an error,
+// the confirmation's title and buttons.
+inline constexpr const char* kBoxTitle = "Tmbrl";
+inline constexpr Text kConfirmTitle{"確認", "Confirm"};
+inline constexpr Text kYes{"はい(&Y)", "&Yes"};
+inline constexpr Text kNo{"いいえ(&N)", "&No"};
+
+// The end-confirmation (abort) dialog; its OK reads "OK" in both languages.
+inline constexpr Text kOKRightTitle{"終了確認", "Confirm Stop"};
+inline constexpr Text kOKRightMemo{
+    "終了する場合は\u3000ＯＫ\u3000ボタンを\r\n"
+    "動作を続行する場合は\u3000キャンセル\u3000ボタンを\r\n"
+    "押して下さい。\r\n"
+    "\r\n"
+    "中断後の結果は状況に応じて破棄してください",
+    "To stop, press the OK button;\r\n"
+    "to go on, press the Cancel button.\r\n"
+    "\r\n"
+    "\r\n"
+    "Discard the results of a stopped run as needed"};
+inline constexpr Text kOKRightCancel{"ｷｬﾝｾﾙ", "Cancel"};
+
 // The initial-value dialog.
 inline constexpr Text kOrgSetTitle{"初期設定", "Initial Setting"};
 inline constexpr Text kOrgSetLabel4{"初期値：", "Initial value:"};
