@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/condition_days.h"
 #include "app/folder_fields.h"
 #include "app/histogram_pick.h"
 #include "app/history.h"
@@ -358,6 +359,30 @@ TEST(LayoutTest, CaptionFitting) {
 }
 
 // The reason a row of the problem list shows: the line it belongs to.
+TEST(ConditionDaysTest, DefaultsWhereNoDayIsStored) {
+  using app::CalendarDay;
+  struct Case {
+    CalendarDay today, created, modified, accessed;
+  };
+  const Case cases[] = {
+      {{2026, 12, 14}, {2025, 1, 1}, {2025, 7, 1}, {2026, 9, 14}},
+      {{2024, 5, 31}, {2023, 1, 1}, {2023, 7, 1}, {2024, 2, 29}},  // a shorter month: its last day
+      {{2023, 2, 15}, {2022, 1, 1}, {2022, 7, 1}, {2022, 11, 15}},  // back over the year's start
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::DefaultCreatedDay(c.today), c.created);
+    EXPECT_EQ(app::DefaultModifiedDay(app::DefaultCreatedDay(c.today)), c.modified);
+    EXPECT_EQ(app::DefaultAccessedDay(c.today), c.accessed);
+  }
+  // The settings file's form of a date, from the user's short date picture.
+  EXPECT_EQ(app::StoredDatePicture("M/d/yy"), "M/d/yyyy");
+  EXPECT_EQ(app::StoredDatePicture("dd.MM.yyyy"), "dd.MM.yyyy");
+  EXPECT_EQ(app::StoredDatePicture("yy/MM/dd"), "yyyy/MM/dd");
+  EXPECT_EQ(app::StoredDatePicture("dd MMM"), "yyyy/MM/dd");
+  // Six months after a stored created day, clipped to the month.
+  EXPECT_EQ(app::DefaultModifiedDay({2024, 8, 31}), (CalendarDay{2025, 2, 28}));
+}
+
 TEST(ProblemLinesTest, ReasonByRow) {
   app::ProblemLines lines;
   EXPECT_FALSE(lines.ReasonAt(0, 1));

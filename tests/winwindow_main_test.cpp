@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/condition_days.h"
 #include "app/folder_fields.h"
 #include "app/layout.h"
 #include "app/texts.h"
@@ -130,14 +131,30 @@ class MainWindow : public ::testing::Test {
 TEST_F(MainWindow, CaptionsMenusAndHintsInBothLanguages) {
   using namespace app::texts;
   const std::pair<HWND, app::Text> captions[] = {
-      {w.Form, kWindow},         {w.Label2, kLabel2},           {w.Button5, kBlockedCaption},
-      {w.Button2, kButton2},     {w.Button3, kButton3List},     {w.Button4, kButton4},
-      {w.BitBtn1, kBitBtn1},     {w.Label3, kLabel3},           {w.Label1, kLabel1},
-      {w.SpeedButton1, kSpeedBelow}, {w.SpeedButton2, kSpeedBelow}, {w.SpeedButton3, kSpeedAll},
-      {w.SpeedButton4, kSpeedAll}, {w.JvCheckBox1, kJvCheckBox1}, {w.JvRadioGroup1, kJvRadioGroup1},
-      {w.RadioItems[0], kAnd},   {w.RadioItems[1], kOr},        {w.CheckBox4, kCheckBox4},
-      {w.CheckBox6, kCheckBox6}, {w.CheckBox5, kCheckBox5},     {w.Button1, kButton1},
-      {w.Button6, kButton6},     {w.CheckBox1, kCheckBox1},     {w.CheckBox2, kCheckBox2},
+      {w.Form, kWindow},
+      {w.Label2, kLabel2},
+      {w.Button5, kBlockedCaption},
+      {w.Button2, kButton2},
+      {w.Button3, kButton3List},
+      {w.Button4, kButton4},
+      {w.BitBtn1, kBitBtn1},
+      {w.Label3, kLabel3},
+      {w.Label1, kLabel1},
+      {w.SpeedButton1, kSpeedBelow},
+      {w.SpeedButton2, kSpeedBelow},
+      {w.SpeedButton3, kSpeedAll},
+      {w.SpeedButton4, kSpeedAll},
+      {w.JvCheckBox1, kJvCheckBox1},
+      {w.JvRadioGroup1, kJvRadioGroup1},
+      {w.RadioItems[0], kAnd},
+      {w.RadioItems[1], kOr},
+      {w.CheckBox4, kCheckBox4},
+      {w.CheckBox6, kCheckBox6},
+      {w.CheckBox5, kCheckBox5},
+      {w.Button1, kButton1},
+      {w.Button6, kButton6},
+      {w.CheckBox1, kCheckBox1},
+      {w.CheckBox2, kCheckBox2},
       {w.CheckBox3, kCheckBox3},
   };
   auto menuText = [](HMENU menu, UINT item, UINT flags = MF_BYCOMMAND) {
@@ -215,18 +232,36 @@ TEST_F(MainWindow, ResizeKeepsEveryControlAnchored) {
     for (const app::layout::ControlPlace& place : app::layout::MainWindowPlaces()) {
       SCOPED_TRACE(std::string(place.name));
       const HWND control = [&]() -> HWND {
-        const std::pair<std::string_view, HWND> named[] = {
-            {"Label2", w.Label2},       {"Button5", w.Button5},       {"Button2", w.Button2},
-            {"Button3", w.Button3},     {"Button4", w.Button4},       {"BitBtn1", w.BitBtn1},
-            {"JvListBox1", w.JvListBox1}, {"Memo1", w.Memo1},         {"Label3", w.Label3},
-            {"ComboBox1", w.ComboBox1}, {"SpeedButton1", w.SpeedButton1}, {"SpeedButton3", w.SpeedButton3},
-            {"Label1", w.Label1},       {"ComboBox2", w.ComboBox2},   {"SpeedButton2", w.SpeedButton2},
-            {"SpeedButton4", w.SpeedButton4}, {"JvCheckBox1", w.JvCheckBox1}, {"JvRadioGroup1", w.JvRadioGroup1},
-            {"CheckBox4", w.CheckBox4}, {"CheckBox6", w.CheckBox6},   {"CheckBox5", w.CheckBox5},
-            {"Button1", w.Button1},     {"Button6", w.Button6},       {"CheckBox1", w.CheckBox1},
-            {"DateTimePicker1", w.DateTimePicker1}, {"CheckBox2", w.CheckBox2},
-            {"DateTimePicker2", w.DateTimePicker2}, {"CheckBox3", w.CheckBox3},
-            {"DateTimePicker3", w.DateTimePicker3}, {"JvStatusBar1", w.JvStatusBar1}};
+        const std::pair<std::string_view, HWND> named[] = {{"Label2", w.Label2},
+                                                           {"Button5", w.Button5},
+                                                           {"Button2", w.Button2},
+                                                           {"Button3", w.Button3},
+                                                           {"Button4", w.Button4},
+                                                           {"BitBtn1", w.BitBtn1},
+                                                           {"JvListBox1", w.JvListBox1},
+                                                           {"Memo1", w.Memo1},
+                                                           {"Label3", w.Label3},
+                                                           {"ComboBox1", w.ComboBox1},
+                                                           {"SpeedButton1", w.SpeedButton1},
+                                                           {"SpeedButton3", w.SpeedButton3},
+                                                           {"Label1", w.Label1},
+                                                           {"ComboBox2", w.ComboBox2},
+                                                           {"SpeedButton2", w.SpeedButton2},
+                                                           {"SpeedButton4", w.SpeedButton4},
+                                                           {"JvCheckBox1", w.JvCheckBox1},
+                                                           {"JvRadioGroup1", w.JvRadioGroup1},
+                                                           {"CheckBox4", w.CheckBox4},
+                                                           {"CheckBox6", w.CheckBox6},
+                                                           {"CheckBox5", w.CheckBox5},
+                                                           {"Button1", w.Button1},
+                                                           {"Button6", w.Button6},
+                                                           {"CheckBox1", w.CheckBox1},
+                                                           {"DateTimePicker1", w.DateTimePicker1},
+                                                           {"CheckBox2", w.CheckBox2},
+                                                           {"DateTimePicker2", w.DateTimePicker2},
+                                                           {"CheckBox3", w.CheckBox3},
+                                                           {"DateTimePicker3", w.DateTimePicker3},
+                                                           {"JvStatusBar1", w.JvStatusBar1}};
         for (const auto& [name, handle] : named) {
           if (name == place.name) return handle;
         }
@@ -360,7 +395,7 @@ TEST_F(MainWindow, SettingsAppliedToTheControlsAndCollectedBack) {
   w.ApplySettings(empty);
   EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker3), Day(now.wYear - 1, 1, 1)));
   EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker2), Day(now.wYear - 1, 7, 1)));
-  EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker1), AddMonths(Day(now.wYear, now.wMonth, now.wDay), -3)));
+  EXPECT_TRUE(SameDay(PickerDay(w.DateTimePicker1), Day(app::DefaultAccessedDay(CalendarDayOf(now)))));
   EXPECT_EQ(w.RadioItemIndex(), -1);
 }
 
@@ -581,8 +616,6 @@ TEST(StoredDate, PatternFormatAndParse) {
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", "2021/02/29"));
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", "2021-02-01"));
   EXPECT_FALSE(ParseStoredDate(L"yyyy/MM/dd", ""));
-  EXPECT_TRUE(SameDay(AddMonths(Day(2024, 8, 31), 6), Day(2025, 2, 28)));
-  EXPECT_TRUE(SameDay(AddMonths(Day(2024, 1, 15), -3), Day(2023, 10, 15)));
 }
 
 }  // namespace

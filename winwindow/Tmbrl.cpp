@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/condition_days.h"
 #include "app/results.h"
 #include "app/texts.h"
 #include "version.h"
@@ -128,11 +129,8 @@ LRESULT CALLBACK SpeedButtonProc(HWND button, UINT message, WPARAM wParam, LPARA
         }
       }
       return 0;
-    case WM_CAPTURECHANGED:
-      SendMessageW(button, BM_SETSTATE, FALSE, 0);
-      break;
-    default:
-      break;
+    case WM_CAPTURECHANGED: SendMessageW(button, BM_SETSTATE, FALSE, 0); break;
+    default: break;
   }
   return DefSubclassProc(button, message, wParam, lParam);
 }
@@ -208,8 +206,7 @@ bool TFrmTmbrl::Create(HINSTANCE instance) {
     if (!RegisterClassExW(&windowClass)) return false;
   }
   const std::wstring title = Wide(app::texts::kWindow.For(LangNum));
-  if (!CreateWindowExW(0, kClassName, title.c_str(), kFormStyle, 50, 50, 640, 480, nullptr, nullptr, instance,
-                       this)) {
+  if (!CreateWindowExW(0, kClassName, title.c_str(), kFormStyle, 50, 50, 640, 480, nullptr, nullptr, instance, this)) {
     return false;
   }
   dpi_ = WindowDpi(Form);
@@ -307,10 +304,11 @@ void TFrmTmbrl::CreateControls(HINSTANCE) {
 
   // Under its items (Z-order), so that its frame never paints over them.
   JvRadioGroup1 = make(WC_BUTTONW, "JvRadioGroup1", BS_GROUPBOX | WS_GROUP);
-  JvStatusBar1 = make(STATUSCLASSNAMEW, "JvStatusBar1", SBARS_SIZEGRIP | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER);
+  JvStatusBar1 =
+      make(STATUSCLASSNAMEW, "JvStatusBar1", SBARS_SIZEGRIP | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER);
 
-  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
-                             0, 0, Form, nullptr, GetModuleHandleW(nullptr), nullptr);
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
+                             0, Form, nullptr, GetModuleHandleW(nullptr), nullptr);
   hints_ = {{Button5, {}}, {JvCheckBox1, {}}};
   for (const Hint& hint : hints_) {
     TOOLINFOW tool{};
@@ -385,7 +383,8 @@ void TFrmTmbrl::SetLangNum(int langNum) {
   // The date boxes' captions take two lines in English only.
   for (HWND box : {CheckBox1, CheckBox2, CheckBox3}) {
     const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
-    SetWindowLongPtrW(box, GWL_STYLE, langNum != 0 ? style | BS_MULTILINE : style & ~static_cast<LONG_PTR>(BS_MULTILINE));
+    SetWindowLongPtrW(box, GWL_STYLE,
+                      langNum != 0 ? style | BS_MULTILINE : style & ~static_cast<LONG_PTR>(BS_MULTILINE));
     InvalidateRect(box, nullptr, TRUE);
   }
   SetItemText(PopupMenu1, kN1Item, false, Wide(kN1.For(langNum)));
@@ -447,9 +446,9 @@ HFONT TFrmTmbrl::Font(int pixels, bool bold) {
   for (const auto& [key, font] : fonts_) {
     if (key.first == pixels && key.second == bold) return font;
   }
-  const HFONT font = CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                 L"Meiryo UI");
+  const HFONT font =
+      CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Meiryo UI");
   fonts_.push_back({{pixels, bold}, font});
   return font;
 }
@@ -486,8 +485,7 @@ void TFrmTmbrl::FitCaptions() {
       const std::string text = app::layout::MeasuredCaption(kind, Narrow(TextOf(p.control)));
       pixels = app::layout::FitCaptionPixels(
           text, app::layout::CaptionRoom(kind, width, p.control == BitBtn1 && closeGlyph_ ? kGlyphSize : 0),
-          place.fontPixels,
-          [&](std::string_view line, int linePixels) {
+          place.fontPixels, [&](std::string_view line, int linePixels) {
             const HGDIOBJ before = SelectObject(dc, Font(Scaled(linePixels), place.bold));
             const std::wstring wide = Wide(line);
             SIZE size{};
@@ -500,7 +498,8 @@ void TFrmTmbrl::FitCaptions() {
   }
   ReleaseDC(Form, dc);
   const int radioPixels = app::layout::PlaceOf("JvRadioGroup1")->fontPixels;
-  for (HWND item : RadioItems) SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(Font(Scaled(radioPixels), false)), TRUE);
+  for (HWND item : RadioItems)
+    SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(Font(Scaled(radioPixels), false)), TRUE);
   if (statusFont_) {
     appliedStatusFontSize_ = 0;
     ApplyStatusFont();
@@ -575,21 +574,19 @@ void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
   CheckMenuItem(Extras, kVerifyItem, MF_BYCOMMAND | (settings.verify.value_or(false) ? MF_CHECKED : 0));
   if (!settings.createDate) return;  // the reading stopped before the dates
 
-  // A stored date that is empty or unreadable gives way to its default:
-  // created since January 1st of last year, modified since six months
-  // after that, accessed since three months ago.
+  // A stored date that is empty or unreadable gives way to its default.
   const std::wstring pattern = StoredDatePattern();
   SYSTEMTIME now;
   GetLocalTime(&now);
-  const SYSTEMTIME today = Day(now.wYear, now.wMonth, now.wDay);
-  auto setDate = [&](HWND picker, const std::optional<std::string>& stored, const SYSTEMTIME& fallback) {
-    SYSTEMTIME day = ParseStoredDate(pattern, stored.value_or(std::string())).value_or(fallback);
+  const app::CalendarDay today = CalendarDayOf(now);
+  auto setDate = [&](HWND picker, const std::optional<std::string>& stored, const app::CalendarDay& fallback) {
+    SYSTEMTIME day = ParseStoredDate(pattern, stored.value_or(std::string())).value_or(Day(fallback));
     SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&day));
     return day;
   };
-  const SYSTEMTIME created = setDate(DateTimePicker3, settings.createDate, Day(today.wYear - 1, 1, 1));
-  setDate(DateTimePicker2, settings.modifyDate, AddMonths(created, 6));
-  setDate(DateTimePicker1, settings.accessDate, AddMonths(today, -3));
+  const SYSTEMTIME created = setDate(DateTimePicker3, settings.createDate, app::DefaultCreatedDay(today));
+  setDate(DateTimePicker2, settings.modifyDate, app::DefaultModifiedDay(CalendarDayOf(created)));
+  setDate(DateTimePicker1, settings.accessDate, app::DefaultAccessedDay(today));
 }
 
 app::Settings TFrmTmbrl::CollectSettings() const {
@@ -673,9 +670,9 @@ void TFrmTmbrl::SetStatusPanelText(int panel, std::wstring_view text) {
 void TFrmTmbrl::ApplyStatusFont() {
   if (appliedStatusFontSize_ == StatusFontSize && statusFont_) return;
   appliedStatusFontSize_ = StatusFontSize;
-  const HFONT font = CreateFontW(-MulDiv(StatusFontSize, dpi_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                 SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, L"Meiryo UI");
+  const HFONT font =
+      CreateFontW(-MulDiv(StatusFontSize, dpi_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Meiryo UI");
   SendMessageW(JvStatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   if (statusFont_) DeleteObject(statusFont_);
   statusFont_ = font;
@@ -740,8 +737,8 @@ void TFrmTmbrl::OnContextMenu(HWND clicked, LPARAM at) {
     point = {r.left + 8, r.top + 8};
   }
   UpdateMenuMarks();
-  TrackPopupMenu(clicked == CheckBox1 ? PopupMenu1 : PopupMenu2, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y,
-                 0, Form, nullptr);
+  TrackPopupMenu(clicked == CheckBox1 ? PopupMenu1 : PopupMenu2, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0,
+                 Form, nullptr);
 }
 
 // ---- Commands ----
@@ -933,9 +930,7 @@ LRESULT CALLBACK TFrmTmbrl::WindowProc(HWND window, UINT message, WPARAM wParam,
 
 LRESULT TFrmTmbrl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam), LOWORD(wParam));
-      return 0;
+    case WM_COMMAND: OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam), LOWORD(wParam)); return 0;
     case WM_NOTIFY:
       if (runPanel_) {
         if (std::optional<LRESULT> answer = runPanel_->OnNotify(reinterpret_cast<NMHDR*>(lParam))) return *answer;
@@ -944,12 +939,8 @@ LRESULT TFrmTmbrl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case FolderFields::kPickedMessage:
       if (fields_) fields_->OnPicked(wParam != 0);
       return 0;
-    case WM_CONTEXTMENU:
-      OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
-      return 0;
-    case WM_INITMENUPOPUP:
-      UpdateMenuMarks();
-      return 0;
+    case WM_CONTEXTMENU: OnContextMenu(reinterpret_cast<HWND>(wParam), lParam); return 0;
+    case WM_INITMENUPOPUP: UpdateMenuMarks(); return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
@@ -979,14 +970,11 @@ LRESULT TFrmTmbrl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       for (const auto& entry : oldFonts) DeleteObject(entry.second);
       return 0;
     }
-    case WM_CLOSE:
-      OnClose();
-      return 0;
+    case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY:
       if (closing_ && quitOnClose) PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(Form, message, wParam, lParam);
 }

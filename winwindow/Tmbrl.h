@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/audit.h"
@@ -42,7 +42,7 @@ enum MenuItem : UINT {
   kLang1Item,
   kTheme0Item,  // ... kTheme0Item + 5
   kHistogramItem = kTheme0Item + 6,
-  kFreeSpaceItem,   // checkable: a capacity check also weighs the free space
+  kFreeSpaceItem,  // checkable: a capacity check also weighs the free space
   kSinceLastItem,
   kRecordRunsItem,  // checkable: a copy with no problem is recorded for its pair
   kAuditItem,

@@ -86,8 +86,7 @@ LRESULT CALLBACK FolderFields::EditProc(HWND edit, UINT message, WPARAM wParam, 
       self->rules_.DblClick(source);
       return result;
     }
-    default:
-      break;
+    default: break;
   }
   return DefSubclassProc(edit, message, wParam, lParam);
 }
@@ -116,11 +115,8 @@ bool FolderFields::OnCommand(HWND combo, int code) {
       // entering the field is no change of theirs.
       seen_[i] = TextOf(combo);
       break;
-    case CBN_KILLFOCUS:
-      rules_.Exit(source);
-      break;
-    default:
-      break;
+    case CBN_KILLFOCUS: rules_.Exit(source); break;
+    default: break;
   }
   return true;
 }
@@ -145,10 +141,10 @@ void FolderFields::Complete(bool source) {
   const std::wstring typed = TextOf(combo);
   DWORD start = 0, end = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const LRESULT found = typed.empty() || end != typed.size()
-                            ? CB_ERR
-                            : SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1),
-                                           reinterpret_cast<LPARAM>(typed.c_str()));
+  const LRESULT found =
+      typed.empty() || end != typed.size()
+          ? CB_ERR
+          : SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed.c_str()));
   if (found == CB_ERR) {
     Change(source);
     return;

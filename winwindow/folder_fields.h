@@ -39,8 +39,7 @@ class FolderFields : private app::IFolderFieldView {
   void SetItems(bool source, const std::vector<std::string>& items, int currentIndex);
 
  private:
-  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                   DWORD_PTR data);
+  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
   HWND Field(bool source) const;
   void Change(bool source);
   void Complete(bool source);

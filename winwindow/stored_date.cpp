@@ -3,6 +3,7 @@
 
 #include <cwctype>
 
+#include "app/condition_days.h"
 #include "winwindow/wide.h"
 
 namespace tamberlo::winwindow {
@@ -42,12 +43,7 @@ void Walk(std::wstring_view pattern, Field field, Literal literal) {
 }  // namespace
 
 std::wstring StoredDatePattern(std::wstring_view picture) {
-  std::wstring pattern(picture);
-  if (pattern.find(L"yyyy") == std::wstring::npos) {
-    if (const std::size_t yy = pattern.find(L"yy"); yy != std::wstring::npos) pattern.replace(yy, 2, L"yyyy");
-  }
-  if (pattern.find(L'y') == std::wstring::npos) pattern = L"yyyy/MM/dd";
-  return pattern;
+  return Wide(app::StoredDatePicture(Narrow(picture)));
 }
 
 std::wstring StoredDatePattern() {
@@ -117,10 +113,8 @@ SYSTEMTIME Day(int year, int month, int day) {
   return t;
 }
 
-SYSTEMTIME AddMonths(const SYSTEMTIME& day, int months) {
-  const int index = day.wYear * 12 + (day.wMonth - 1) + months;
-  const int year = index / 12, month = index % 12 + 1;
-  return Day(year, month, std::min<int>(day.wDay, DaysIn(year, month)));
-}
+SYSTEMTIME Day(const app::CalendarDay& day) { return Day(day.year, day.month, day.day); }
+
+app::CalendarDay CalendarDayOf(const SYSTEMTIME& day) { return {day.wYear, day.wMonth, day.wDay}; }
 
 }  // namespace tamberlo::winwindow

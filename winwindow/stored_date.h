@@ -1,6 +1,6 @@
 // The dates of the settings file in the user's short date form (the
 // locale's short date picture with a four-digit year), as the Qt window
-// keeps them, and the day arithmetic of the pickers' defaults.
+// keeps them.
 #pragma once
 
 #include <windows.h>
@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/histogram.h"
+
 namespace tamberlo::winwindow {
 
-// The user's short date picture ("yyyy/MM/dd", "M/d/yyyy"): a two-digit
-// year becomes four digits, a picture without a year "yyyy/MM/dd".
+// The user's short date picture ("yyyy/MM/dd", "M/d/yyyy") as the
+// settings file's dates are written (app::StoredDatePicture).
 std::wstring StoredDatePattern();
 std::wstring StoredDatePattern(std::wstring_view localePicture);
 
@@ -23,9 +25,8 @@ std::string FormatStoredDate(std::wstring_view pattern, const SYSTEMTIME& day);
 // no day of the calendar.
 std::optional<SYSTEMTIME> ParseStoredDate(std::wstring_view pattern, std::string_view text);
 
-// |day| moved by |months|, its day of the month kept or, where the month
-// is shorter, its last day.
-SYSTEMTIME AddMonths(const SYSTEMTIME& day, int months);
 SYSTEMTIME Day(int year, int month, int day);
+SYSTEMTIME Day(const app::CalendarDay& day);
+app::CalendarDay CalendarDayOf(const SYSTEMTIME& day);
 
 }  // namespace tamberlo::winwindow
