@@ -107,6 +107,17 @@ void Pump(int milliseconds = 100) {
   }
 }
 
+// Pumps until |done| holds or |milliseconds| have passed; whether it held.
+template <typename Done>
+bool PumpUntil(Done done, int milliseconds = 5000) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+  while (!done()) {
+    if (static_cast<int>(end - GetTickCount()) <= 0) return false;
+    Pump(10);
+  }
+  return true;
+}
+
 // ---- Message boxes and the confirmation.
 
 // The box shows an icon: a visible static child holding one.
@@ -416,13 +427,15 @@ TEST(AbortDialogTest, OkStopsTheRunCancelEscapeAndTheCloseBoxDoNot) {
         SetFocus(dialog.Memo1);
         PostMessageW(dialog.Memo1, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         break;
-      case kEnter:  // OK has the focus when the dialog shows
-        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+      case kEnter:  // OK has the focus when the dialog shows (once the activation has arrived)
+        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == dialog.OKBtn; }));
+        PostMessageW(dialog.OKBtn, WM_KEYDOWN, VK_RETURN, 0x001C0001);
         break;
       case kCloseBox: PostMessageW(dialog.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
     }
-    Pump(150);
-    EXPECT_FALSE(dialog.Visible());
+    // A loaded machine may take a while to deliver the keys.
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.Visible(); }));
+    Pump(50);
     EXPECT_EQ(c.stops ? 1 : 0, stops);
   }
 }
