@@ -566,7 +566,8 @@ TEST_F(MainWindow, CapacityBoxIsRedAndTheListViewIsOwnerData) {
   EXPECT_NE(GetTextColor(dc), RGB(0xd0, 0, 0));
   ReleaseDC(w.Form, dc);
   EXPECT_TRUE(GetWindowLongPtrW(w.JvListBox1, GWL_STYLE) & LVS_OWNERDATA);
-  EXPECT_TRUE(GetWindowLongPtrW(w.Memo1, GWL_STYLE) & ES_READONLY);
+  // The long-name list may be edited before it is saved.
+  EXPECT_FALSE(GetWindowLongPtrW(w.Memo1, GWL_STYLE) & ES_READONLY);
   EXPECT_FALSE(IsWindowVisible(w.Memo1));
   EXPECT_FALSE(IsWindowVisible(w.Button4));
   EXPECT_FALSE(IsWindowVisible(w.Button6));

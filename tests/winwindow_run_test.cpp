@@ -492,9 +492,16 @@ TEST_F(WinRunTest, AuditItemSavesTheLastRunsSelection) {
   Click(window_->JvCheckBox1);
   const fs::path saved = temp.Path() / L"audit.csv";
   dialogs_.saveAnswer = Utf8(saved.wstring());
+  // The menu item as a user sees it when the menu opens.
+  const auto auditOffered = [&] {
+    SendMessageW(window_->Form, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window_->Extras), 0);
+    return (GetMenuState(window_->Extras, kAuditItem, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  };
+  EXPECT_FALSE(auditOffered());
   panel_->AuditItemClick();  // no run yet: nothing to save
   EXPECT_TRUE(dialogs_.saveRequests.empty());
   Click(window_->Button1);
+  EXPECT_TRUE(auditOffered());
   panel_->AuditItemClick();
   ASSERT_EQ(dialogs_.saveRequests.size(), 1u);
   EXPECT_EQ(dialogs_.saveRequests[0].defaultSuffix, "csv");

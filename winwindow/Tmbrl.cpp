@@ -251,7 +251,7 @@ void TFrmTmbrl::CreateControls(HINSTANCE) {
   Button4 = make(WC_BUTTONW, "Button4", BS_PUSHBUTTON);
   ShowWindow(Button4, SW_HIDE);
 
-  Memo1 = make(WC_EDITW, "Memo1", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
+  Memo1 = make(WC_EDITW, "Memo1", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
   SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);
   ShowWindow(Memo1, SW_HIDE);
   JvListBox1 = make(WC_LISTVIEWW, "JvListBox1",
@@ -694,7 +694,9 @@ void TFrmTmbrl::UpdateMenuMarks() {
   }
   // No walk of the Extras while a run walks.
   const UINT idle = MF_BYCOMMAND | (Running() ? MF_GRAYED : MF_ENABLED);
-  for (UINT item : {kHistogramItem, kSinceLastItem, kAuditItem}) EnableMenuItem(Extras, item, idle);
+  for (UINT item : {kHistogramItem, kSinceLastItem}) EnableMenuItem(Extras, item, idle);
+  // The audit of the last run, once a run has judged files.
+  EnableMenuItem(Extras, kAuditItem, runPanel_ && runPanel_->HasAudit() && !Running() ? MF_BYCOMMAND | MF_ENABLED : MF_BYCOMMAND | MF_GRAYED);
 }
 
 void TFrmTmbrl::OnMenuItem(UINT item) {
