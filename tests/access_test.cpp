@@ -37,6 +37,8 @@ class FakeStore : public lastaccess::ILastAccessStore {
     }
     return write;
   }
+  // A store whose writes open nothing (no administrator) says so.
+  bool Writable() const override { return write.kind != WriteOutcome::kNotOpened; }
   void Holds(std::uint32_t value) { read = {ReadOutcome::kValue, value, {}}; }
   ReadOutcome read;  // not available until set
   WriteOutcome write{WriteOutcome::kWritten, {}};

@@ -436,6 +436,7 @@ class FakeStore : public lastaccess::ILastAccessStore {
     ++writes;
     return {lastaccess::WriteOutcome::kWritten, {}};
   }
+  bool Writable() const override { return true; }
   int writes = 0;
 };
 
