@@ -141,6 +141,11 @@ inline constexpr Text kOrgSetLabel3{"※変更するときはドロップダウ�
                                     "※To change it, choose from the drop-down list"};
 inline constexpr Text kOrgSetCancel{"キャンセル", "Cancel"};
 inline constexpr Text kOrgSetChanged{"プログラムの終了後\r\nPCを再起動します", "Restart PC\r\nafter the program finishesす"};
+// OK with another value while the store cannot be written (no administrator,
+// no record): nothing changes and no restart is promised.
+inline constexpr Text kOrgSetNotWritable{"アクセス制御の設定は管理者だけが変更できます\r\n初期値は変更していません",
+                                         "Only an administrator can change the access control setting.\r\n"
+                                         "The initial value was not changed."};
 // A text that is no hexadecimal number ("%1" is the text with "0x" before it).
 inline constexpr Text kNotAnInteger{"'%1' は有効な整数値ではありません", "'%1' is not a valid integer value"};
 

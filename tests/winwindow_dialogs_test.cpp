@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <commctrl.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 
 #include "app/texts.h"
 #include "lastaccess/last_access_setting.h"
+#include "lastaccess/registry_store.h"
 #include "winwindow/OK_Close.h"
 #include "winwindow/Org_SWSet.h"
 #include "winwindow/Tmbrl.h"
@@ -449,6 +451,7 @@ class FakeStore : public lastaccess::ILastAccessStore {
     ++writes;
     return {lastaccess::WriteOutcome::kWritten, {}};
   }
+  bool Writable() const override { return true; }
   int writes = 0;
 };
 
@@ -563,6 +566,124 @@ TEST(InitialValueDialogTest, OkCancelEnterAndTheCloseBoxFollowTheRules) {
     EXPECT_EQ(c.restart, main.LastAccess.OrgNDisLAUpdChgFlg);
     EXPECT_EQ(c.shown, dialog.Visible());
     EXPECT_EQ(0, store.writes) << "the dialog never writes the store";
+  }
+}
+
+// A key of this process's own below HKEY_CURRENT_USER holding the setting,
+// made read-only on request (everyone may read it, no one may write it: as
+// the machine's key stands for a user who is no administrator). Removed at
+// the end; the machine's key is never opened.
+class TestKey {
+ public:
+  TestKey() : own_("Software\\TamberloOrgSetTest\\" + std::to_string(GetCurrentProcessId())) {
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, Wide(Path()).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    RegCloseKey(key);
+  }
+  ~TestKey() {
+    // Its owner may change its access list back, then remove it.
+    std::wstring path = L"CURRENT_USER\\" + Wide(Path());
+    SetNamedSecurityInfoW(path.data(), SE_REGISTRY_KEY,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                          nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(own_).c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TamberloOrgSetTest");  // when no other test's key is left
+  }
+  std::string Path() const { return own_ + "\\FileSystem"; }
+  void Set(DWORD value) {
+    EXPECT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, Wide(Path()).c_str(), L"NtfsDisableLastAccessUpdate",
+                                             REG_DWORD, &value, sizeof value));
+  }
+  DWORD Value() const {
+    DWORD value = 0, size = sizeof value;
+    RegGetValueW(HKEY_CURRENT_USER, Wide(Path()).c_str(), L"NtfsDisableLastAccessUpdate", RRF_RT_REG_DWORD, nullptr,
+                 &value, &size);
+    return value;
+  }
+  // False when this system lets the key be written despite its access list.
+  bool MakeReadOnly() {
+    EXPLICIT_ACCESSW read{};
+    wchar_t everyone[] = L"EVERYONE";
+    BuildExplicitAccessWithNameW(&read, everyone, KEY_READ, SET_ACCESS, NO_INHERITANCE);
+    PACL acl = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, SetEntriesInAclW(1, &read, nullptr, &acl));
+    std::wstring path = L"CURRENT_USER\\" + Wide(Path());
+    EXPECT_EQ(ERROR_SUCCESS, SetNamedSecurityInfoW(path.data(), SE_REGISTRY_KEY,
+                                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                   nullptr, nullptr, acl, nullptr));
+    LocalFree(acl);
+    HKEY probe = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Path()).c_str(), 0, KEY_SET_VALUE, &probe) != ERROR_SUCCESS) return true;
+    RegCloseKey(probe);
+    return false;
+  }
+
+ private:
+  std::string own_;
+};
+
+// The dialog over the registry store. While the key may be written, OK with
+// another value (chosen from the list) promises the restart at exit, and the
+// close writes the value and makes the restart due. While it may only be
+// read (a user who is no administrator), OK says that only an administrator
+// can change the setting: the initial value stays, the close writes nothing
+// and no restart is due.
+TEST(InitialValueDialogTest, AKeyThatMayNotBeWrittenPromisesNoRestart) {
+  struct Case {
+    bool readOnly;
+    int langNum;
+    const app::Text* box;
+  };
+  const Case cases[] = {
+      {false, 0, &texts::kOrgSetChanged},
+      {true, 0, &texts::kOrgSetNotWritable},
+      {true, 1, &texts::kOrgSetNotWritable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.readOnly ? "read-only" : "writable") << " " << c.langNum);
+    TestKey key;
+    key.Set(0x80000002);
+    if (c.readOnly && !key.MakeReadOnly())
+      GTEST_SKIP() << "this system lets the key be written despite its access list";
+    lastaccess::RegistryStore store(key.Path(), false);
+    EXPECT_EQ(!c.readOnly, store.Writable());
+    Win32Dialogs dialogs;
+    TFrmTmbrl main(dialogs, store);
+    main.LangNum = c.langNum;
+    main.LastAccess.pause = [](int) {};
+    main.LastAccess.TakeStoredInitialValue(0x80000002);
+    main.LastAccess.ForgetStartValue();
+    ASSERT_EQ(app::AccessClass::kBlocked, main.LastAccess.Refresh(false));  // the key reads alike
+    TFrmOrgSet dialog(main, dialogs);
+    dialog.SetLangNum(c.langNum);
+    dialog.Show();
+    Pump(30);
+    SendMessageW(dialog.ComboBox1, CB_SETCURSEL, 1, 0);
+    ASSERT_EQ(L"80000001", TextOf(dialog.ComboBox1));
+    std::wstring boxText;
+    {
+      Script script([&](DWORD ui) {
+        HWND box = WaitForTitle(ui, L"Tmbrl");
+        if (!box) return;
+        boxText = TextOf(GetDlgItem(box, 0xFFFF));
+        Click(GetDlgItem(box, IDOK));
+      });
+      Click(dialog.BitBtn1);
+      Pump(200);
+    }
+    const bool due = !c.readOnly;
+    EXPECT_EQ(W(*c.box, c.langNum), boxText);
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_EQ(due ? 0x80000001u : 0x80000002u, main.LastAccess.OrgNDisLAUpd);
+    EXPECT_EQ(due, main.LastAccess.PCShutDownFlg);
+    EXPECT_EQ(due, main.LastAccess.InitialValueToSave());
+    EXPECT_EQ(0x80000002u, key.Value()) << "the dialog never writes the key";
+    // The close: the chosen value written back, the restart due only then.
+    main.LastAccess.CloseQuery();
+    EXPECT_EQ(due ? 0x80000001u : 0x80000002u, key.Value());
+    EXPECT_EQ(due, main.LastAccess.PCShutDownFlg);
+    EXPECT_EQ(due, main.LastAccess.RestartOffered());
   }
 }
 
