@@ -162,7 +162,11 @@ void Win32Dialogs::AnswerByDefault() {
   for (auto it = upNow_.rbegin(); it != upNow_.rend(); ++it) (*it)();
 }
 
-void Win32Dialogs::ShowMessage(std::string_view text) {
+void Win32Dialogs::ShowMessage(std::string_view text) { ShowBox(text, 0); }
+
+void Win32Dialogs::ShowError(std::string_view text) { ShowBox(text, MB_ICONERROR); }
+
+void Win32Dialogs::ShowBox(std::string_view text, UINT icon) {
   if (answerByDefault_) {
     ToStandardError(text);
     return;
@@ -179,7 +183,7 @@ void Win32Dialogs::ShowMessage(std::string_view text) {
         ToStandardError(text);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
       });
-  MessageBoxW(owner_, wide.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND | (owner_ ? 0 : MB_TASKMODAL));
+  MessageBoxW(owner_, wide.c_str(), title.c_str(), MB_OK | icon | MB_SETFOREGROUND | (owner_ ? 0 : MB_TASKMODAL));
 }
 
 bool Win32Dialogs::Confirm(std::string_view text) {
@@ -207,27 +211,6 @@ bool Win32Dialogs::Confirm(std::string_view text) {
                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND | (owner_ ? 0 : MB_TASKMODAL));
   // Only No counts as No.
   return answer != IDNO;
-}
-
-void Win32Dialogs::ShowError(std::string_view text) {
-  if (answerByDefault_) {
-    ToStandardError(text);
-    return;
-  }
-  const std::wstring wide = Wide(text), title = Wide(app::texts::kBoxTitle);
-  HWND owner = owner_;
-  BoxScope scope(
-      *this,
-      [owner](HWND box) {
-        CentreOnScreen(box, owner);
-        Theme(box);
-      },
-      [text = std::string(text)](HWND box) {
-        ToStandardError(text);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-      });
-  MessageBoxW(owner_, wide.c_str(), title.c_str(),
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | (owner_ ? 0 : MB_TASKMODAL));
 }
 
 std::wstring SaveFilterPairs(std::string_view filter) {

@@ -46,6 +46,9 @@ class Win32Dialogs : public app::IDialogs {
   bool AnsweringByDefault() const { return answerByDefault_; }
 
  private:
+  // A message box with OK and |icon| (MB_ICON..., or 0).
+  void ShowBox(std::string_view text, UINT icon);
+
   HWND owner_;
   int langNum_ = 0;
   bool answerByDefault_ = false;
