@@ -487,6 +487,7 @@ class Walker {
       FileCopy* copy = step.copy.get();
       if (stop_.Raised()) return;  // Stop came while waiting for room: not started
       copy->run = [copy, this] { RunCopy(*copy, WorkerCache()); };
+      copy->folder = &level;
       workers_->Submit(*copy);
       pending_.push_back(std::move(step));
       return;

@@ -507,6 +507,71 @@ TEST_F(WorkersTest, ACopyTakesAFreeNameWhileAnEarlierOneIsInHand) {
   if (!medium.Mounted()) GTEST_SKIP() << "no exFAT medium for the early name's times: " << medium.Why();
 }
 
+// While the copies in hand write into one folder, the next copy to start is
+// one for another folder, where one is queued: a file system that makes and
+// renames entries one at a time per folder, a round trip each (sshfs and
+// other file systems in user space), then has several folders' round trips
+// in flight at once. The first copies into the folder the walk meets first
+// are held until the other folder's file shows under its name (the first
+// one held gives up after a few seconds, and none is held after it); more
+// of the first folder's files are queued than there are jobs, so it shows
+// only when its copy starts before theirs.
+TEST_F(WorkersTest, ACopyForAnotherFolderStartsWhileOneFolderHasSeveralInHand) {
+  for (unsigned jobs : {4u, 8u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    fs::create_directories(src + "/x");
+    fs::create_directories(src + "/y");
+    std::vector<std::string> order;
+    {
+      platform::DirReader reader(platform::OpenDirPath(src));
+      platform::DirReader::Entry entry{};
+      while (reader.Next(entry)) {
+        if (entry.name[0] != '.') order.emplace_back(entry.name);
+      }
+    }
+    ASSERT_EQ(order.size(), 2u);
+    const std::string many = order[0], other = order[1];
+    std::vector<std::string> files;
+    for (unsigned i = 0; i < 3 * jobs; ++i) {
+      files.push_back(many + "/f" + std::to_string(i));
+      WriteFile(src + "/" + files.back(), Content(static_cast<int>(i), 100 << 10));
+    }
+    files.push_back(other + "/g");
+    WriteFile(src + "/" + files.back(), Content(99, 200 << 10));
+    for (const std::string& file : files) test::SetTimes(src + "/" + file, kModified, kModified);
+    const std::string shows = dst + "/" + other + "/g";
+    std::atomic<int> shown{-1};
+    std::atomic<bool> gaveUp{false};
+    test::BeforeReadBack = [&](int fd) {
+      struct stat st{};
+      if (::fstat(fd, &st) != 0 || st.st_size != (100 << 10) || gaveUp) return;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      bool there = fs::exists(shows);
+      while (!there && !gaveUp && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        there = fs::exists(shows);
+      }
+      if (!there) gaveUp = true;
+      int none = -1;
+      shown.compare_exchange_strong(none, there ? 1 : 0);
+    };
+    conditions.jobs = jobs;
+    SharedSink shared;
+    CopySubTree(src, dst, conditions, shared, shared.stop);
+    test::BeforeReadBack = nullptr;
+    EXPECT_EQ(shown.load(), 1) << "the copy into " << other << " waited for the queued ones into " << many;
+    EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
+    EXPECT_EQ(shared.processed.size(), files.size());
+    for (const std::string& file : files) {
+      EXPECT_TRUE(ReadFile(dst + "/" + file) == ReadFile(src + "/" + file)) << file;
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
 // Without a number asked for, more files are copied at once where each call
 // is a round trip (a file system in user space here) than on a local disk.
 TEST_F(WorkersTest, TheDefaultJobsFollowTheDestination) {
