@@ -73,7 +73,7 @@ class CopyWorkers {
   // Tasks in hand per folder (guarded), and how far into the queue a task
   // of another folder is looked for.
   std::vector<std::pair<const void*, unsigned>> inHand_;
-  static constexpr unsigned kPerFolder = 3;
+  static constexpr unsigned kPerFolder = 2;
   static constexpr std::size_t kLookAhead = 64;
   std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
   std::vector<std::thread> threads_;
