@@ -452,12 +452,16 @@ TEST_F(WorkersTest, ACopyTakesAFreeNameWhileAnEarlierOneIsInHand) {
   for (const std::string& destination : destinations) {
     for (const auto& c : cases) {
       const bool onMedium = destination != destinations.front();
-      if (onMedium && !c.early) continue;  // there the two names are one: the second fails
       SCOPED_TRACE(std::string(c.one) + " " + c.other + (onMedium ? ", exFAT" : ""));
       fs::remove_all(src);
       fs::create_directories(src);
       fs::remove_all(destination);
       fs::create_directories(destination);
+      // Where the two names are one entry (the medium folds case), the first
+      // in walk order keeps it, though the second's copy is complete first.
+      WriteFile(destination + "/" + c.one, "probe");
+      const bool meet = fs::exists(destination + "/" + c.other);
+      fs::remove(destination + "/" + c.one);
       WriteFile(src + "/" + c.one, Content(0, 100 << 10));
       WriteFile(src + "/" + c.other, Content(1, 200 << 10));
       test::SetTimes(src + "/" + c.one, kModified, kModified);
@@ -491,9 +495,15 @@ TEST_F(WorkersTest, ACopyTakesAFreeNameWhileAnEarlierOneIsInHand) {
       CopySubTree(src, destination, conditions, shared, shared.stop);
       test::BeforeReadBack = nullptr;
       EXPECT_EQ(shown.load(), c.early ? 1 : 0) << first << " held, " << second << " after it";
-      EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
       ASSERT_EQ(shared.processed.size(), 2u);
       EXPECT_EQ(shared.processed[0], src + "/" + first);
+      if (meet) {
+        EXPECT_TRUE(ReadFile(destination + "/" + first) == ReadFile(src + "/" + first));
+        EXPECT_EQ(shared.longNames, std::vector<std::string>{"【S】" + src + "/" + second});
+        EXPECT_TRUE(test::NoTemporaryFiles(destination));
+        continue;
+      }
+      EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
       for (const std::string& name : order) {
         EXPECT_TRUE(ReadFile(destination + "/" + name) == ReadFile(src + "/" + name)) << name;
         struct stat mine{}, theirs{};
