@@ -73,13 +73,59 @@ CopyWorkers::Task* CopyWorkers::TakeQueued() {
   std::lock_guard lock(mutex_);
   if (Stopped()) DropQueuedLocked();
   if (queue_.empty()) return nullptr;
-  Task* task = queue_.front();
-  queue_.pop_front();
+  return StartLocked();
+}
+
+void CopyWorkers::Done(Task& task) {
+  {
+    std::lock_guard lock(mutex_);
+    EndLocked(task);
+  }
+  task.state.store(Task::kDone);
+}
+
+CopyWorkers::Task* CopyWorkers::StartLocked() {
+  // The oldest task, unless its folder has enough in hand: then the oldest
+  // of a folder that has fewer, so that the round trips of several folders
+  // overlap. None such near the front: the oldest all the same.
+  auto pick = queue_.begin();
+  const std::size_t look = queue_.size() < kLookAhead ? queue_.size() : kLookAhead;
+  for (std::size_t i = 0; i < look; ++i) {
+    const void* folder = queue_[i]->folder;
+    unsigned count = 0;
+    for (const auto& [key, n] : inHand_) {
+      if (key == folder) count = n;
+    }
+    if (!folder || count < kPerFolder) {
+      pick = queue_.begin() + static_cast<std::ptrdiff_t>(i);
+      break;
+    }
+  }
+  Task* task = *pick;
+  queue_.erase(pick);
+  if (task->folder) {
+    bool counted = false;
+    for (auto& [key, n] : inHand_) {
+      if (key == task->folder) {
+        ++n;
+        counted = true;
+      }
+    }
+    if (!counted) inHand_.emplace_back(task->folder, 1u);
+  }
   task->state.store(Task::kRunning);
   return task;
 }
 
-void CopyWorkers::Done(Task& task) { task.state.store(Task::kDone); }
+void CopyWorkers::EndLocked(const Task& task) {
+  if (!task.folder) return;
+  for (auto entry = inHand_.begin(); entry != inHand_.end(); ++entry) {
+    if (entry->first == task.folder) {
+      if (--entry->second == 0) inHand_.erase(entry);
+      return;
+    }
+  }
+}
 
 void CopyWorkers::Loop() {
   std::unique_lock lock(mutex_);
@@ -97,11 +143,12 @@ void CopyWorkers::Loop() {
       continue;
     }
     if (queue_.empty()) return;  // closing, nothing left
-    Task* task = queue_.front();
-    queue_.pop_front();
-    task->state.store(Task::kRunning);
+    Task* task = StartLocked();
     lock.unlock();
     task->run();
+    lock.lock();
+    EndLocked(*task);
+    lock.unlock();
     task->state.store(Task::kDone);
     // Whoever waits checks the state under the lock: taking it before the
     // signal means no wake-up is lost.

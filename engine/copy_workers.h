@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fs.h"
@@ -24,6 +25,11 @@ class CopyWorkers {
     enum State { kQueued, kRunning, kDone, kDropped };
     std::function<void()> run;
     std::atomic<int> state{kQueued};
+    // The destination folder it writes in (any key, or none). A file system
+    // in user space makes and renames entries one at a time per folder, each
+    // a round trip: a task whose folder has kPerFolder in hand waits while a
+    // later one for another folder goes first.
+    const void* folder = nullptr;
     bool Dropped() const { return state.load() == kDropped; }
   };
 
@@ -44,7 +50,8 @@ class CopyWorkers {
   bool Finished(Task& task);
   // Takes back every task that has not started yet: each is dropped.
   void DropQueued();
-  // The oldest task not started yet, now running on the caller's thread
+  // The oldest task not started yet (that of another folder where its
+  // folder has kPerFolder in hand), now running on the caller's thread
   // (which calls Done() when it is), or nullptr when none waits (or the
   // stop is raised).
   Task* TakeQueued();
@@ -54,6 +61,8 @@ class CopyWorkers {
   void Loop();
   bool Stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
   void DropQueuedLocked();  // with mutex_ held
+  Task* StartLocked();      // takes the next task to run, with mutex_ held and a task queued
+  void EndLocked(const Task& task);
 
   std::mutex mutex_;
   std::condition_variable work_, finished_;
@@ -61,6 +70,11 @@ class CopyWorkers {
   bool closing_ = false;
   unsigned idle_ = 0;              // workers waiting for work (guarded)
   static constexpr std::size_t kWakeDepth = 4;  // queued tasks that wake a second worker
+  // Tasks in hand per folder (guarded), and how far into the queue a task
+  // of another folder is looked for.
+  std::vector<std::pair<const void*, unsigned>> inHand_;
+  static constexpr unsigned kPerFolder = 2;
+  static constexpr std::size_t kLookAhead = 64;
   std::atomic<unsigned> waiting_{0};  // callers waiting for a task to finish
   std::vector<std::thread> threads_;
   const std::atomic<bool>* stop_;

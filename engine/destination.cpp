@@ -41,6 +41,63 @@ bool MayNameOneEntry(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool NameClaims::Claim(std::string_view name) {
+  bool ascii = true, foreignLetter = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == '~') {
+      ascii = false;
+      foreignLetter = false;
+      break;
+    }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    ascii = false;
+    // A three-byte UTF-8 sequence: kana, ideographs, Hangul syllables.
+    if ((c & 0xF0) == 0xE0 && i + 2 < name.size() && (name[i + 1] & 0xC0) == 0x80 && (name[i + 2] & 0xC0) == 0x80) {
+      const unsigned code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(name[i + 1]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(name[i + 2]) & 0x3Fu);
+      if ((code >= 0x3041 && code <= 0x30FF) || (code >= 0x3400 && code <= 0x4DBF) ||
+          (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0xAC00 && code <= 0xD7A3)) {
+        foreignLetter = true;
+      }
+      i += 3;
+    } else {
+      ++i;
+    }
+  }
+  if (!ascii) {
+    // From an unsure name on, every name here waits for its turn; after a
+    // foreign one, every other foreign one.
+    const bool early = foreignLetter && !foreign && !unsure;
+    if (foreignLetter)
+      foreign = true;
+    else
+      unsure = true;
+    return early;
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return folded.insert(std::move(key)).second && !unsure;
+}
+
+void WriteCopy(FileCopy& copy, platform::CopyCache& cache) {
+  copy.error =
+      platform::StageCopy(copy.srcDir, copy.srcName.c_str(), copy.target, &copy.attributes, cache, copy.staged);
+  if (copy.error || !copy.nameEarly) return;
+  // Only a free name is taken here; anything standing there is left to
+  // the walk, which decides in walk order (the copy stays staged).
+  cache.stampAfterRename = copy.stampAfterRename;
+  const int err = platform::TakeName(copy.staged, copy.name.c_str(), false, cache);
+  copy.named = !copy.staged.Staged();
+  if (copy.named) copy.nameError = err;
+}
+
 std::shared_ptr<NameGuard> NameGuard::FolderFor(const std::string& name) const {
   if (auto found = folders.find(name); found != folders.end()) return found->second;
   // Two names the folder listed are two entries; only a name it did not
@@ -78,12 +135,28 @@ class WritingDestination : public IDestination {
     // it is gone or changed by then is it copied.
     alreadyThere = skipSame_ && !level.destinationMade &&
                    platform::HoldsSameFile(level.destination, target.c_str(), attributes, TimeStepFor(level), found);
+    // Every copy claims its name, in walk order; one written on a worker
+    // may take a name no earlier one may meet there as soon as it is done.
+    staged->nameEarly = level.claims && level.claims->Claim(target);
+    if (staged->nameEarly) {
+      staged->name = target;
+      staged->stampAfterRename = level.names != nullptr;  // file systems in user space
+    }
     copy = std::move(staged);
     return 0;
   }
 
+  void ClaimFolderName(Level& level, const char* name) override {
+    if (level.claims)
+      level.claims->Claim(name);
+    else
+      level.unclaimed.emplace_back(name);
+  }
+
   int TakeName(Level& level, FileCopy& copy, const std::string& target) override {
-    int err = copy.error ? copy.error : TakeNameFor(level, copy, target);
+    int err = copy.error   ? copy.error
+              : copy.named ? NamedEarly(level, copy, target)
+                           : TakeNameFor(level, copy, target);
     if (err == EILSEQ && verify_) err = kReasonCopyDiffers;
     return err;
   }
@@ -170,6 +243,9 @@ class WritingDestination : public IDestination {
         }
       }
     }
+    level.claims = level.names ? &level.names->claims : &claims_[info.identity];
+    for (const std::string& folder : level.unclaimed) level.claims->Claim(folder);
+    level.unclaimed.clear();
     if (parentNames) {
       parentNames->written.insert(level.name);
       parentNames->AddFolder(level.name, level.names);
@@ -227,6 +303,18 @@ class WritingDestination : public IDestination {
     copy.target.verify = verify_;
     if (verify_) copy.target.timeStep = TimeStepFor(level);
     return 0;
+  }
+
+  // A copy that took its free name where it was written is recorded in
+  // walk order, as TakeNameFor records one.
+  int NamedEarly(Level& level, FileCopy& copy, const std::string& target) {
+    if (!copy.nameError) {
+      if (level.names)
+        level.names->written.insert(target);
+      else if (copy.target.wantIdentity)
+        writtenFiles_.insert(copy.staged.identity);
+    }
+    return copy.nameError;
   }
 
   // Gives a finished copy its name, in walk order: the first of two files
@@ -372,6 +460,7 @@ class WritingDestination : public IDestination {
   IdentitySet madeFolders_;                                    // the folders this run made
   std::vector<FlushTarget> flushTargets_;                      // one folder per destination file system
   std::unordered_map<std::uint64_t, std::int64_t> timeSteps_;  // per destination device
+  std::unordered_map<FileIdentity, NameClaims, platform::FileIdentityHash> claims_;  // by folder, where stable
 };
 
 // A capacity check: the walk totals what a copy run would write, and
@@ -383,6 +472,7 @@ class CheckingDestination : public IDestination {
                 std::unique_ptr<FileCopy>&, bool&) override {
     return 0;
   }
+  void ClaimFolderName(Level&, const char*) override {}
   bool StillThere(Level&, const FileCopy&, const std::string&) override { return false; }
   int TakeName(Level&, FileCopy&, const std::string&) override { return 0; }
   void SetFolderTimes(Level&) override {}

@@ -25,6 +25,25 @@ namespace tamberlo::engine {
 using platform::FileIdentity;
 using IdentitySet = std::unordered_set<FileIdentity, platform::FileIdentityHash>;
 
+// The names the run's selected files and folders claimed in one destination
+// folder so far, in walk order. A copy whose name no earlier claim may meet
+// takes its name on the thread that wrote it, so the round trips of
+// renaming overlap on a slow destination; any other takes it in walk
+// order, where the first of two files meeting at one name keeps it. Without
+// the file system's own folding at hand: an ASCII name meets another one
+// equal but for case and trailing dots and blanks; a name with a kana,
+// ideograph or Hangul syllable (which no folding turns into ASCII) meets no
+// ASCII name, but may meet any other such name; any other name (a letter
+// beyond ASCII, a short-name tilde) may meet any name at all.
+struct NameClaims {
+  std::unordered_set<std::string> folded;  // ASCII names, folded
+  bool foreign = false;                    // a name with a kana, ideograph or Hangul syllable
+  bool unsure = false;                     // a name that may meet any name
+
+  // Claims |name|; true when no earlier claim may name the same entry.
+  bool Claim(std::string_view name);
+};
+
 // What decides, in one destination folder on a file system that numbers its
 // files per name (FUSE), whether an entry found under a name may be
 // replaced. The file system does the folding; this only knows which exact
@@ -38,6 +57,7 @@ struct NameGuard {
   // and those names that the folder did not hold before the run.
   std::unordered_map<std::string, std::shared_ptr<NameGuard>> folders;
   std::vector<std::string> unlisted;
+  NameClaims claims;    // shared by every source folder that writes here
   bool merged = false;  // nothing in the folder may be replaced (all of it may be this run's)
   bool folded = false;  // a name was resolved to an entry stored under another name and replaced
 
@@ -70,6 +90,8 @@ struct Level {
   bool inheritsAcl = true;           // it may give new files an access ACL
   bool reported = false;             // this folder already has its failure line
   std::shared_ptr<NameGuard> names;  // only where identities are per name
+  NameClaims* claims = nullptr;        // the destination folder's, once it is open
+  std::vector<std::string> unclaimed;  // subfolders met before it was open
   std::int64_t timeStep = 0;         // of the destination's times, once asked
   std::string scratch;
 
@@ -86,7 +108,8 @@ struct Level {
 using LevelPtr = std::shared_ptr<Level>;
 
 // One selected file's copy, written by a worker into its destination folder
-// where no one sees it; it takes its name later, in walk order.
+// where no one sees it; it takes its name later, in walk order, or (where
+// no earlier file may meet its name) as soon as it is complete.
 struct FileCopy : CopyWorkers::Task {
   platform::DirRef srcDir;
   std::string srcName;
@@ -94,7 +117,18 @@ struct FileCopy : CopyWorkers::Task {
   platform::StageTarget target;
   platform::StagedCopy staged;
   int error = 0;
+  // Take the name on the thread that wrote the copy once it is complete
+  // (only where it is free): set where no earlier file may meet this name.
+  bool nameEarly = false;
+  bool stampAfterRename = false;
+  std::string name;
+  bool named = false;  // the copy took its name where it was written
+  int nameError = 0;   // what went wrong after it took it (its times set again)
 };
+
+// Writes |copy| (on any thread, with that thread's |cache|); a copy that
+// may take its name early takes it here when it is free.
+void WriteCopy(FileCopy& copy, platform::CopyCache& cache);
 
 // Where the source and the destination lie, for the walk (which folders
 // it enters) and the destination side (which folders it writes in).
@@ -126,11 +160,14 @@ class IDestination {
   virtual int StageCopy(Level& level, platform::DirRef srcDir, const char* name,
                         const platform::FileAttributes& attributes, const std::string& target,
                         std::unique_ptr<FileCopy>& copy, bool& alreadyThere) = 0;
+  // Claims, in walk order, the name of the subfolder |name| of the level's
+  // folder: no file after it takes early a name that may meet it.
+  virtual void ClaimFolderName(Level& level, const char* name) = 0;
   // Does the destination still hold, in walk order, the file found there
   // when it was judged (then it counts as written by this run)?
   virtual bool StillThere(Level& level, const FileCopy& copy, const std::string& target) = 0;
-  // Gives a written copy its name, in walk order. Returns 0 or why the copy
-  // has none.
+  // Gives a written copy its name, in walk order (or records the name it
+  // took early). Returns 0 or why the copy has none.
   virtual int TakeName(Level& level, FileCopy& copy, const std::string& target) = 0;
   // The folder |child| and everything inside it are done: it is made if
   // missing and given the source folder's times.

@@ -268,10 +268,7 @@ class Walker {
     if (!step.longPath.empty()) sink_.AddLongName(step.longPath);
   }
 
-  static void RunCopy(FileCopy& copy, platform::CopyCache& cache) {
-    copy.error = platform::StageCopy(copy.srcDir, copy.srcName.c_str(), copy.target, &copy.attributes, cache,
-                                     copy.staged);
-  }
+  static void RunCopy(FileCopy& copy, platform::CopyCache& cache) { WriteCopy(copy, cache); }
 
   // Each worker's own cache, started from the walk's.
   platform::CopyCache& WorkerCache() {
@@ -374,6 +371,9 @@ class Walker {
   // folder.
   void HandleFolder(const LevelPtr& level, platform::DirRef srcDir, const char* name, bool throughLink) {
     if (stop_.Raised()) return;  // neither walked nor created
+    // Its name is claimed before the files after it: none of them takes a
+    // name it may meet before it is made.
+    Target().ClaimFolderName(*level, name);
 
     auto child = std::make_shared<Level>();
     child->parent = level;
@@ -487,6 +487,7 @@ class Walker {
       FileCopy* copy = step.copy.get();
       if (stop_.Raised()) return;  // Stop came while waiting for room: not started
       copy->run = [copy, this] { RunCopy(*copy, WorkerCache()); };
+      copy->folder = &level;
       workers_->Submit(*copy);
       pending_.push_back(std::move(step));
       return;

@@ -325,6 +325,9 @@ class StagedCopy {
 
   // Removes the copy (nothing when it has taken its name).
   void Discard();
+  // True while the copy waits for its name: it has neither taken it nor
+  // been removed.
+  bool Staged() const { return dir_ >= 0; }
   // The new file's identity (with StageTarget::wantIdentity).
   FileIdentity identity;
 

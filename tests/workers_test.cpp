@@ -422,6 +422,166 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
   }
 }
 
+// A complete copy takes its name on its worker while an earlier file is
+// still in hand, so that on a slow destination the renames overlap: but only
+// a name that no earlier file may meet there where the file system folds
+// names (case, trailing dots and blanks; a letter beyond ASCII or a
+// short-name tilde its own way; a kana or ideograph never into ASCII). Any
+// other waits for its turn, where the first in walk order keeps the name.
+// The earlier file's copy is held until the later name shows (at most a few
+// seconds). On a file system in user space the early name keeps the file's
+// times too.
+TEST_F(WorkersTest, ACopyTakesAFreeNameWhileAnEarlierOneIsInHand) {
+  const struct {
+    const char* one;
+    const char* other;
+    bool early;
+  } cases[] = {
+      {"f0", "g1", true},
+      {"f0", "F0", false},
+      {"f0", "f0.", false},
+      {"f0", "f0 ", false},
+      {"f0", "F0~1", false},
+      {"f0", "\xc3\xa4", false},                                        // ä
+      {"f0", "\xe5\xa0\xb1\xe5\x91\x8a", true},                         // 報告
+      {"\xe5\xa0\xb1\xe5\x91\x8a", "\xe7\xb5\x90\xe6\x9e\x9c", false},  // 報告, 結果
+  };
+  test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
+  std::vector<std::string> destinations = {dst};
+  if (medium.Mounted()) destinations.push_back(medium.Path() + "/dst");
+  for (const std::string& destination : destinations) {
+    for (const auto& c : cases) {
+      const bool onMedium = destination != destinations.front();
+      SCOPED_TRACE(std::string(c.one) + " " + c.other + (onMedium ? ", exFAT" : ""));
+      fs::remove_all(src);
+      fs::create_directories(src);
+      fs::remove_all(destination);
+      fs::create_directories(destination);
+      // Where the two names are one entry (the medium folds case), the first
+      // in walk order keeps it, though the second's copy is complete first.
+      WriteFile(destination + "/" + c.one, "probe");
+      const bool meet = fs::exists(destination + "/" + c.other);
+      fs::remove(destination + "/" + c.one);
+      WriteFile(src + "/" + c.one, Content(0, 100 << 10));
+      WriteFile(src + "/" + c.other, Content(1, 200 << 10));
+      test::SetTimes(src + "/" + c.one, kModified, kModified);
+      test::SetTimes(src + "/" + c.other, kModified + 7, kModified + 7);
+      // Which of the two the walk meets first: its copy is held.
+      std::vector<std::string> order;
+      {
+        platform::DirReader reader(platform::OpenDirPath(src));
+        platform::DirReader::Entry entry{};
+        while (reader.Next(entry)) {
+          if (entry.name[0] != '.' || (entry.name[1] != 0 && entry.name[1] != '.')) order.emplace_back(entry.name);
+        }
+      }
+      ASSERT_EQ(order.size(), 2u);
+      const std::string first = order[0], second = order[1];
+      const auto firstSize = static_cast<off_t>(fs::file_size(src + "/" + first));
+      std::atomic<int> shown{-1};
+      test::BeforeReadBack = [&](int fd) {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || st.st_size != firstSize) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.early ? 5 : 1);
+        bool there = false;
+        while (!there && std::chrono::steady_clock::now() < until) {
+          there = fs::exists(destination + "/" + second);
+          if (!there) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        shown = there ? 1 : 0;
+      };
+      conditions.jobs = 4;
+      SharedSink shared;
+      CopySubTree(src, destination, conditions, shared, shared.stop);
+      test::BeforeReadBack = nullptr;
+      EXPECT_EQ(shown.load(), c.early ? 1 : 0) << first << " held, " << second << " after it";
+      ASSERT_EQ(shared.processed.size(), 2u);
+      EXPECT_EQ(shared.processed[0], src + "/" + first);
+      if (meet) {
+        EXPECT_TRUE(ReadFile(destination + "/" + first) == ReadFile(src + "/" + first));
+        EXPECT_EQ(shared.longNames, std::vector<std::string>{"【S】" + src + "/" + second});
+        EXPECT_TRUE(test::NoTemporaryFiles(destination));
+        continue;
+      }
+      EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
+      for (const std::string& name : order) {
+        EXPECT_TRUE(ReadFile(destination + "/" + name) == ReadFile(src + "/" + name)) << name;
+        struct stat mine{}, theirs{};
+        ASSERT_EQ(::stat((destination + "/" + name).c_str(), &mine), 0);
+        ASSERT_EQ(::stat((src + "/" + name).c_str(), &theirs), 0);
+        EXPECT_EQ(mine.st_mtim.tv_sec, theirs.st_mtim.tv_sec) << name;
+      }
+      EXPECT_TRUE(test::NoTemporaryFiles(destination));
+    }
+  }
+  if (!medium.Mounted()) GTEST_SKIP() << "no exFAT medium for the early name's times: " << medium.Why();
+}
+
+// While the copies in hand write into one folder, the next copy to start is
+// one for another folder, where one is queued: a file system that makes and
+// renames entries one at a time per folder, a round trip each (sshfs and
+// other file systems in user space), then has several folders' round trips
+// in flight at once. The first copies into the folder the walk meets first
+// are held until the other folder's file shows under its name (the first
+// one held gives up after a few seconds, and none is held after it); more
+// of the first folder's files are queued than there are jobs, so it shows
+// only when its copy starts before theirs.
+TEST_F(WorkersTest, ACopyForAnotherFolderStartsWhileOneFolderHasSeveralInHand) {
+  for (unsigned jobs : {4u, 8u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    fs::create_directories(src + "/x");
+    fs::create_directories(src + "/y");
+    std::vector<std::string> order;
+    {
+      platform::DirReader reader(platform::OpenDirPath(src));
+      platform::DirReader::Entry entry{};
+      while (reader.Next(entry)) {
+        if (entry.name[0] != '.') order.emplace_back(entry.name);
+      }
+    }
+    ASSERT_EQ(order.size(), 2u);
+    const std::string many = order[0], other = order[1];
+    std::vector<std::string> files;
+    for (unsigned i = 0; i < 3 * jobs; ++i) {
+      files.push_back(many + "/f" + std::to_string(i));
+      WriteFile(src + "/" + files.back(), Content(static_cast<int>(i), 100 << 10));
+    }
+    files.push_back(other + "/g");
+    WriteFile(src + "/" + files.back(), Content(99, 200 << 10));
+    for (const std::string& file : files) test::SetTimes(src + "/" + file, kModified, kModified);
+    const std::string shows = dst + "/" + other + "/g";
+    std::atomic<int> shown{-1};
+    std::atomic<bool> gaveUp{false};
+    test::BeforeReadBack = [&](int fd) {
+      struct stat st{};
+      if (::fstat(fd, &st) != 0 || st.st_size != (100 << 10) || gaveUp) return;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      bool there = fs::exists(shows);
+      while (!there && !gaveUp && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        there = fs::exists(shows);
+      }
+      if (!there) gaveUp = true;
+      int none = -1;
+      shown.compare_exchange_strong(none, there ? 1 : 0);
+    };
+    conditions.jobs = jobs;
+    SharedSink shared;
+    CopySubTree(src, dst, conditions, shared, shared.stop);
+    test::BeforeReadBack = nullptr;
+    EXPECT_EQ(shown.load(), 1) << "the copy into " << other << " waited for the queued ones into " << many;
+    EXPECT_TRUE(shared.longNames.empty()) << shared.longNames.front();
+    EXPECT_EQ(shared.processed.size(), files.size());
+    for (const std::string& file : files) {
+      EXPECT_TRUE(ReadFile(dst + "/" + file) == ReadFile(src + "/" + file)) << file;
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
 // Without a number asked for, more files are copied at once where each call
 // is a round trip (a file system in user space here) than on a local disk.
 TEST_F(WorkersTest, TheDefaultJobsFollowTheDestination) {
