@@ -82,6 +82,25 @@ class WritingDestination : public IDestination {
     return 0;
   }
 
+  bool ReadsBackLater() const override { return verify_; }
+
+  // The group's copies go to their devices with one flush per file system
+  // (a flush per file would cost a journal commit each); each read-back
+  // then finds its data there already (and would write it itself if not).
+  void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, IWalkSink& sink) override {
+    std::vector<std::pair<std::uint64_t, platform::DirRef>> devices;
+    for (const auto& [level, copy] : copies) {
+      if (copy->error) continue;
+      bool known = false;
+      for (const auto& device : devices) known = known || device.first == level->destinationDevice;
+      if (!known) devices.emplace_back(level->destinationDevice, level->destination);
+    }
+    for (const auto& device : devices) (void)FlushWaiting(device.second, sink, false);
+    for (const auto& [level, copy] : copies) {
+      if (!copy->error) copy->error = platform::ReadBackStaged(copy->staged, cache_);
+    }
+  }
+
   int TakeName(Level& level, FileCopy& copy, const std::string& target) override {
     int err = copy.error ? copy.error : TakeNameFor(level, copy, target);
     if (err == EILSEQ && verify_) err = kReasonCopyDiffers;
@@ -225,6 +244,7 @@ class WritingDestination : public IDestination {
     copy.target.newFileGroup = level.newFileGroup;
     copy.target.inheritsAcl = level.inheritsAcl;
     copy.target.verify = verify_;
+    copy.target.readBackLater = verify_;  // read back in groups (ReadBack)
     if (verify_) copy.target.timeStep = TimeStepFor(level);
     return 0;
   }
@@ -288,22 +308,27 @@ class WritingDestination : public IDestination {
   // The window keeps its waiting work running meanwhile.
   void Flush(IWalkSink& sink) override {
     for (auto& target : flushTargets_) {
-      const platform::DirRef dir = target.dir;
-      int err = 0;
-      try {
-        std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
-        const std::uint64_t start = platform::TickCountMs();
-        while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-          if (platform::TickCountMs() - start > 300) sink.Flushing();
-        }
-        err = result.get();
-      } catch (const std::system_error&) {
-        err = platform::FlushFileSystem(dir);  // no thread to flush on: the walk's own waits
-      }
+      const int err = FlushWaiting(target.dir, sink, true);
       if (err != 0) {
         sink.AddLongName(std::string(kFailureMark) + target.path);
         sink.LastProblemReason(err);
       }
+    }
+  }
+
+  // Flushes the file system of |dir| on a thread of its own while the
+  // window's waiting work runs; |report|: a long flush says so (the end's).
+  static int FlushWaiting(platform::DirRef dir, IWalkSink& sink, bool report) {
+    try {
+      std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
+      const std::uint64_t start = platform::TickCountMs();
+      while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (report && platform::TickCountMs() - start > 300) sink.Flushing();
+        if (!report) sink.ProcessMessages();
+      }
+      return result.get();
+    } catch (const std::system_error&) {
+      return platform::FlushFileSystem(dir);  // no thread to flush on: the walk's own waits
     }
   }
 

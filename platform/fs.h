@@ -298,6 +298,10 @@ struct StageTarget {
   // dropped from the cache first) and compare it with the source: content
   // and last-write time. A difference fails the copy with EILSEQ.
   bool verify = false;
+  // With |verify|: the copy is not read back by StageCopy but waits, its
+  // source kept open, for ReadBackStaged, so that the copies of a group
+  // go to the device together (FlushFileSystem) before each is read back.
+  bool readBackLater = false;
   std::int64_t timeStep = 1;  // TimeStepOf the folder, for the time comparison
   // The group a file made in the folder gets (FolderInfo), or -1 when not
   // known (the new file is then asked).
@@ -310,6 +314,11 @@ struct StageTarget {
 // A complete copy, written where no one sees it (an unnamed file, or a
 // temporary name in its folder), waiting to take its real name. Destroying
 // it without taking the name removes it.
+struct ReadBackState;  // what a read-back put off needs (posix/fs.cpp, win32/fs.cpp)
+struct ReadBackStateDelete {
+  void operator()(ReadBackState* state) const noexcept;
+};
+
 class StagedCopy {
  public:
   StagedCopy() = default;
@@ -327,11 +336,13 @@ class StagedCopy {
  private:
   friend int StageCopy(DirRef, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
   friend int TakeName(StagedCopy&, const char*, bool, CopyCache&);
+  friend int ReadBackStaged(StagedCopy&, const CopyCache&);
   UniqueFd file_;     // an unnamed file, open until it is linked in
   int dir_ = -1;      // the folder (the caller's descriptor)
   std::string temp_;  // else its temporary name in that folder
   bool marked_ = false;  // the temporary file carries this run's mark until it takes its name
   Timespec lastAccess_, lastWrite_;
+  std::unique_ptr<ReadBackState, ReadBackStateDelete> readBack_;  // a read-back still due
 };
 
 // Copies file |srcName| of |srcDir| into the folder of |target| where no one
@@ -351,11 +362,21 @@ class StagedCopy {
 int StageCopy(DirRef srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
               CopyCache& cache, StagedCopy& out);
 
+// Reads back a copy staged with StageTarget::readBackLater, as StageCopy
+// would have (its data written to the device first, where a flush of its
+// file system has not done so already, and dropped from the cache), and
+// compares it with its source as it was copied. Returns 0 (also when no
+// read-back is due), EILSEQ for a difference, or an errno value; on failure
+// the copy is removed. Safe to call from several threads for different
+// copies.
+int ReadBackStaged(StagedCopy& copy, const CopyCache& cache);
+
 // Gives a staged copy its real name |dstName| in its folder: only where
 // nothing stands there (EEXIST otherwise), or with |replace| over what
 // stands there (a link is replaced itself, never followed; a folder is not
 // replaced). An unnamed copy can only take a free name. On failure the
-// copy stays staged (the caller may try again or drop it). Returns 0 or an
+// copy stays staged (the caller may try again or drop it), but for one
+// whose read-back was still due and fails (ReadBackStaged). Returns 0 or an
 // errno value.
 int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache);
 

@@ -641,9 +641,21 @@ void RestoreOwnerRights(DirRef dir, const FolderInfo& info) {
   (void)::fchmod(dir.Native(), (info.mode & 07777) | S_IRWXU);
 }
 
+// A copy's read-back put off (StageTarget::readBackLater): its source, open
+// as it was copied, and a named copy open for reading (an unnamed one is
+// read through its own descriptor).
+struct ReadBackState {
+  UniqueFd source, copy;
+  struct stat copied{};  // the source as it was copied
+  std::int64_t step = 1;
+};
+
+void ReadBackStateDelete::operator()(ReadBackState* state) const noexcept { delete state; }
+
 StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   if (this != &other) {
     Discard();
+    readBack_ = std::move(other.readBack_);
     file_ = std::move(other.file_);
     dir_ = std::exchange(other.dir_, -1);
     temp_ = std::move(other.temp_);
@@ -657,6 +669,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
 }
 
 void StagedCopy::Discard() {
+  readBack_.reset();
   file_.Reset();
   if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
   temp_.clear();
@@ -818,7 +831,15 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   }
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, target.inheritsAcl, cache);
   if (!err && TamberloTestBeforeReadBack) TamberloTestBeforeReadBack(dst.Get());
-  if (!err && target.verify) err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
+  if (!err && target.verify && target.readBackLater) {
+    auto state = std::unique_ptr<ReadBackState, ReadBackStateDelete>(new ReadBackState);
+    state->source = std::move(src);
+    state->copied = st;
+    state->step = target.timeStep;
+    out.readBack_ = std::move(state);
+  } else if (!err && target.verify) {
+    err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
+  }
   // The mark stays while the finished copy waits for its turn to take its
   // name (a killed run leaves it provably ours); TakeName removes it.
   out.marked_ = marked;
@@ -827,6 +848,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   out.lastWrite_ = Timespec{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   if (unnamed) {
     out.file_ = std::move(dst);  // linked in under its name only when it takes it
+  } else if (!err && out.readBack_) {
+    out.readBack_->copy = std::move(dst);  // closed after its read-back
   } else {
     int fd = dst.Release();
     if (::close(fd) < 0 && !err) err = errno;
@@ -835,9 +858,25 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   return err;
 }
 
+int ReadBackStaged(StagedCopy& copy, const CopyCache& cache) {
+  if (!copy.readBack_) return 0;
+  ReadBackState& state = *copy.readBack_;
+  const int dst = copy.file_.Valid() ? copy.file_.Get() : state.copy.Get();
+  int err = dst < 0 ? EBADF : ReadBack(state.source.Get(), dst, state.copied, state.step, cache);
+  // A named copy is closed only now: its close may report a late write
+  // error.
+  if (state.copy.Valid() && ::close(state.copy.Release()) < 0 && !err) err = errno;
+  copy.readBack_.reset();
+  if (err) copy.Discard();
+  return err;
+}
+
 int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache) {
   const int dir = copy.dir_;
   if (dir < 0) return EBADF;
+  // A copy whose read-back is still due is read back first: nothing takes
+  // its name unverified (one found different is removed).
+  if (int err = ReadBackStaged(copy, cache)) return err;
   int err = 0;
   if (copy.file_.Valid()) {
     if (replace) return EEXIST;  // an unnamed file can only take a free name
