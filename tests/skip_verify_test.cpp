@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -58,7 +61,9 @@ namespace fs = std::filesystem;
 // Also records the files reported already there.
 struct MarkingSink : test::RecordingSink {
   void AlreadyThere(std::string_view path) override { alreadyThere.emplace_back(path); }
+  void LastProblemReason(int error) override { reasons.push_back(error); }
   std::vector<std::string> alreadyThere;
+  std::vector<int> reasons;
 };
 
 class SkipVerifyTest : public test::TreeFixture {
@@ -199,6 +204,106 @@ TEST_F(SkipVerifyTest, VerifyCatchesASpoiltCopy) {
         EXPECT_EQ(ReadFile(dst + "/big.bin") == big, !c.flip);
       }
       EXPECT_TRUE(test::NoTemporaryFiles(dst));
+    }
+  }
+}
+
+// Copies are read back in groups, after the group has gone to the device,
+// and no copy takes its name before its own read-back: a copy the device
+// spoils (one in the middle of a group, in a folder that was there or one
+// the run makes, in a later group) never shows under its name, not even for
+// a moment, and gets its failure line; every other file of the group takes
+// its name, whole. Whatever the number of jobs.
+TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
+  struct Case {
+    const char* what;
+    int top, inSub;          // files f0.. in the top folder and in sub/
+    bool subThere;           // sub/ is in the destination before the run
+    std::string spoilt;      // the copy the device spoils
+  };
+  const Case cases[] = {
+      {"third of a group", 6, 0, false, "f2"},
+      {"third in a folder that was there, behind a folder", 2, 6, true, "sub/f2"},
+      {"third in a folder the run makes", 2, 6, false, "sub/f2"},
+      {"in a later group", 300, 0, false, "f290"},
+  };
+  for (unsigned jobs : {1u, 2u, 4u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
+      fs::remove_all(src);
+      fs::remove_all(dst);
+      fs::create_directories(src + "/sub");
+      fs::create_directories(dst);
+      if (c.subThere) fs::create_directories(dst + "/sub");
+      // Every file has a size of its own: the hook knows the spoilt one by it.
+      std::map<std::string, std::string> files;
+      std::size_t spoiltSize = 0;
+      int n = 0;
+      for (const auto& [folder, count] : {std::pair{std::string(), c.top}, std::pair{std::string("sub/"), c.inSub}}) {
+        for (int i = 0; i < count; ++i) {
+          const std::string name = folder + "f" + std::to_string(i);
+          files[name] = std::string(1000 + n++, static_cast<char>('a' + i % 26));
+          WriteFile(src + "/" + name, files[name]);
+          test::SetTimes(src + "/" + name, kModified, kModified);
+          if (name == c.spoilt) spoiltSize = files[name].size();
+        }
+      }
+      // Every name that shows in the destination's folders during the run.
+      const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      std::mutex watchMutex;
+      std::map<int, std::string> watched;  // watch descriptor: folder
+      const auto watchFolder = [&](const std::string& folder) {
+        const int wd = ::inotify_add_watch(watch, (dst + "/" + folder).c_str(), IN_CREATE | IN_MOVED_TO);
+        std::lock_guard lock(watchMutex);
+        if (wd >= 0) watched[wd] = folder;
+      };
+      watchFolder("");
+      if (c.subThere) watchFolder("sub/");
+      test::BeforeReadBack = [&](int fd) {
+        // A folder the run makes is watched from its first copy on, before
+        // any copy in it can have a name.
+        if (c.inSub > 0 && !c.subThere) watchFolder("sub/");
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != spoiltSize) return;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        unsigned char byte = 0;
+        if (reader >= 0 && ::pread(reader, &byte, 1, 0) == 1) {
+          byte ^= 1;
+          (void)::pwrite(fd, &byte, 1, 0);
+        }
+        if (reader >= 0) ::close(reader);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};  // the content differs, the times do not
+        (void)::futimens(fd, times);
+      };
+      conditions.jobs = jobs;
+      conditions.verify = true;
+      Run();
+      test::BeforeReadBack = nullptr;
+      std::set<std::string> shown;
+      alignas(struct inotify_event) char buffer[64 << 10];
+      for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+          const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+          if (event->len > 0) shown.insert(watched[event->wd] + event->name);
+          at += sizeof(struct inotify_event) + event->len;
+        }
+      }
+      ::close(watch);
+      EXPECT_EQ(shown.count(c.spoilt), 0u) << "the spoilt copy took its name";
+      EXPECT_EQ(marks.longNames, std::vector<std::string>{"【S】" + src + "/" + c.spoilt});
+      EXPECT_EQ(marks.reasons, std::vector<int>{kReasonCopyDiffers});
+      EXPECT_EQ(marks.processed.size(), files.size());
+      for (const auto& [name, content] : files) {
+        if (name == c.spoilt) {
+          EXPECT_FALSE(fs::exists(dst + "/" + name));
+        } else {
+          EXPECT_TRUE(fs::exists(dst + "/" + name) && ReadFile(dst + "/" + name) == content) << name;
+        }
+      }
+      EXPECT_TRUE(test::NoTemporaryFiles(dst));
+      EXPECT_TRUE(test::NoTemporaryFiles(dst + "/sub"));
     }
   }
 }
