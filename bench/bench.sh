@@ -27,7 +27,10 @@
 #               ours at 1, 2 and 8 jobs, cp -a and rsync -a; then a tenth of
 #               it with latency added (target: 8 jobs >= 3 x as fast as cp -a)
 #   -l MS       the latency added each way in that case (default 5; 0: none)
-#   -o          only the cases asked for by -D -L -m -W -S, not the small files
+#   -V          also the read-back: a full copy with --verify against the same
+#               copy without it, on the small files and (with -L) on the 4
+#               files of 1 GiB (target: <= 1.5 x)
+#   -o          only the cases asked for by -D -L -m -W -S -V, not the small files
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt and
 # <= 1.1 x a bare getdents64 + statx walk (bench/floor_walk.cpp);
 # selected copy <= 0.7 x find|cpio -pdm; full copy <= 0.5 x cp -a and
@@ -47,12 +50,13 @@ floor=$root/build/bench/floor_copy
 walk=$root/build/bench/floor_walk
 
 RUNS=5 WORK=/tmp/tamberlo-bench FILES=20000 DOCFILES=0 EXT4=  LARGE=0 MEMFILES=0 WINFILES=0 SSHFILES=0 DELAY=5 ONLY=0
+VERIFY=0
 JOBS=$(( $(nproc) < 2 ? 2 : $(nproc) ))
-while getopts r:d:f:D:E:Lm:W:j:S:l:oh opt; do
+while getopts r:d:f:D:E:Lm:W:j:S:l:oVh opt; do
   case $opt in
     r) RUNS=$OPTARG ;; d) WORK=$OPTARG ;; f) FILES=$OPTARG ;; D) DOCFILES=$OPTARG ;; E) EXT4=$OPTARG ;;
     L) LARGE=1 ;; m) MEMFILES=$OPTARG ;; W) WINFILES=$OPTARG ;;
-    j) JOBS=$OPTARG ;; S) SSHFILES=$OPTARG ;; l) DELAY=$OPTARG ;; o) ONLY=1 ;;
+    j) JOBS=$OPTARG ;; S) SSHFILES=$OPTARG ;; l) DELAY=$OPTARG ;; o) ONLY=1 ;; V) VERIFY=1 ;;
     *) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
   esac
 done
@@ -141,6 +145,20 @@ if [[ $LARGE == 1 ]]; then
   L=$(tree large --folders 1 --files 0 --large 4 --large-size 1G)
   pair "large files (4 x 1 GiB) vs cp -a" "rm -rf $D && mkdir $D && sync" \
     "$cli --jobs $JOBS --modified-since 1601-01-01 $L $D >/dev/null" "rm -rf $D && sync" "cp -a $L $D && sync -f $D"
+  rm -rf "$D"
+fi
+
+if [[ $VERIFY == 1 ]]; then
+  # The same copy twice, read back and not: the ratio is what the read-back costs.
+  V=$(tree small --folders 1000 --files "$FILES" --depth 6)
+  verify_pair() {  # verify_pair LABEL TREE
+    pair "$1" "rm -rf $D && mkdir $D && sync" \
+      "$cli --verify --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $2 $D >/dev/null" \
+      "rm -rf $D && mkdir $D && sync" "$cli --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $2 $D >/dev/null"
+  }
+  echo "read-back: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $JOBS jobs; $(stat -f -c %T "$WORK")"
+  verify_pair "verify vs none, $FILES small files" "$V"
+  [[ $LARGE == 1 ]] && verify_pair "verify vs none, 4 x 1 GiB" "$(tree large --folders 1 --files 0 --large 4 --large-size 1G)"
   rm -rf "$D"
 fi
 
