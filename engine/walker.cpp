@@ -462,7 +462,9 @@ class Walker {
       // and stamped below.
       FolderLine(*child, level->Join(level->S, name));
     }
-    if (pending_.empty()) child->reader.reset();  // nothing of it waits: its descriptor goes now
+    // Nothing of it waits (for its copy or its read-back): its descriptor
+    // goes now. (Its subfolders' times are read through it.)
+    if (pending_.empty() && readBacks_.empty()) child->reader.reset();
 
     // Made if missing and given its times once everything inside is done.
     Step step;

@@ -217,29 +217,30 @@ TEST_F(SkipVerifyTest, VerifyCatchesASpoiltCopy) {
 TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
   struct Case {
     const char* what;
-    int top, inSub;          // files f0.. in the top folder and in sub/
-    bool subThere;           // sub/ is in the destination before the run
+    int top, inSub;          // files f0.. in the top folder and in |sub|
+    std::string sub;         // a folder below the top, ending with "/"
+    bool subThere;           // |sub| is in the destination before the run
     std::string spoilt;      // the copy the device spoils
   };
   const Case cases[] = {
-      {"third of a group", 6, 0, false, "f2"},
-      {"third in a folder that was there, behind a folder", 2, 6, true, "sub/f2"},
-      {"third in a folder the run makes", 2, 6, false, "sub/f2"},
-      {"in a later group", 300, 0, false, "f290"},
+      {"third of a group", 6, 0, "sub/", false, "f2"},
+      {"third in a folder that was there, behind a folder", 2, 6, "sub/", true, "sub/f2"},
+      {"third in a folder the run makes, two deep", 2, 6, "sub/in/", false, "sub/in/f2"},
+      {"in a later group", 300, 0, "sub/", false, "f290"},
   };
   for (unsigned jobs : {1u, 2u, 4u}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
       fs::remove_all(src);
       fs::remove_all(dst);
-      fs::create_directories(src + "/sub");
+      fs::create_directories(src + "/" + c.sub);
       fs::create_directories(dst);
-      if (c.subThere) fs::create_directories(dst + "/sub");
+      if (c.subThere) fs::create_directories(dst + "/" + c.sub);
       // Every file has a size of its own: the hook knows the spoilt one by it.
       std::map<std::string, std::string> files;
       std::size_t spoiltSize = 0;
       int n = 0;
-      for (const auto& [folder, count] : {std::pair{std::string(), c.top}, std::pair{std::string("sub/"), c.inSub}}) {
+      for (const auto& [folder, count] : {std::pair{std::string(), c.top}, std::pair{c.sub, c.inSub}}) {
         for (int i = 0; i < count; ++i) {
           const std::string name = folder + "f" + std::to_string(i);
           files[name] = std::string(1000 + n++, static_cast<char>('a' + i % 26));
@@ -259,11 +260,11 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
         if (wd >= 0) watched[wd] = folder;
       };
       watchFolder("");
-      if (c.subThere) watchFolder("sub/");
+      if (c.subThere) watchFolder(c.sub);
       test::BeforeReadBack = [&](int fd) {
         // A folder the run makes is watched from its first copy on, before
         // any copy in it can have a name.
-        if (c.inSub > 0 && !c.subThere) watchFolder("sub/");
+        if (c.inSub > 0 && !c.subThere) watchFolder(c.sub);
         struct stat st{};
         if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != spoiltSize) return;
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -303,7 +304,7 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
         }
       }
       EXPECT_TRUE(test::NoTemporaryFiles(dst));
-      EXPECT_TRUE(test::NoTemporaryFiles(dst + "/sub"));
+      EXPECT_TRUE(test::NoTemporaryFiles(dst + "/" + c.sub));
     }
   }
 }
