@@ -96,6 +96,11 @@ class WritingDestination : public IDestination {
       if (!known) devices.emplace_back(level->destinationDevice, level->destination);
     }
     for (const auto& device : devices) (void)FlushWaiting(device.second, sink, false);
+    // The group's reads from the device overlap: each copy is dropped from
+    // the cache and asked for again before the first is compared.
+    for (const auto& [level, copy] : copies) {
+      if (!copy->error) copy->error = platform::StartReadBack(copy->staged);
+    }
     for (const auto& [level, copy] : copies) {
       if (!copy->error) copy->error = platform::ReadBackStaged(copy->staged, cache_);
     }

@@ -648,6 +648,7 @@ struct ReadBackState {
   UniqueFd source, copy;
   struct stat copied{};  // the source as it was copied
   std::int64_t step = 1;
+  bool started = false;  // StartReadBack: on the device, dropped from the cache, being read in
 };
 
 void ReadBackStateDelete::operator()(ReadBackState* state) const noexcept { delete state; }
@@ -684,9 +685,13 @@ namespace {
 // before it is read (written to the device first), so what is compared is
 // what the device holds. Returns 0, EILSEQ for a difference, or an errno
 // value.
-int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const CopyCache& cache) {
-  if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
-  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+// |dropped|: DropForReadBack has done the first part already.
+int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const CopyCache& cache,
+             bool dropped = false) {
+  if (!dropped) {
+    if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
+    (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  }
   struct stat now{};
   if (::fstat(dst, &now) < 0) return errno;
   const Timespec want{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
@@ -858,11 +863,23 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   return err;
 }
 
+int StartReadBack(StagedCopy& copy) {
+  if (!copy.readBack_ || copy.readBack_->started) return 0;
+  ReadBackState& state = *copy.readBack_;
+  const int dst = copy.file_.Valid() ? copy.file_.Get() : state.copy.Get();
+  if (dst < 0) return EBADF;
+  if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
+  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_WILLNEED);  // read in from the device, without waiting
+  state.started = true;
+  return 0;
+}
+
 int ReadBackStaged(StagedCopy& copy, const CopyCache& cache) {
   if (!copy.readBack_) return 0;
   ReadBackState& state = *copy.readBack_;
   const int dst = copy.file_.Valid() ? copy.file_.Get() : state.copy.Get();
-  int err = dst < 0 ? EBADF : ReadBack(state.source.Get(), dst, state.copied, state.step, cache);
+  int err = dst < 0 ? EBADF : ReadBack(state.source.Get(), dst, state.copied, state.step, cache, state.started);
   // A named copy is closed only now: its close may report a late write
   // error.
   if (state.copy.Valid() && ::close(state.copy.Release()) < 0 && !err) err = errno;

@@ -580,6 +580,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   return err;
 }
 
+int StartReadBack(StagedCopy&) { return 0; }  // (each copy was flushed as it was written)
+
 int ReadBackStaged(StagedCopy& copy, const CopyCache& cache) {
   if (!copy.readBack_) return 0;
   const ReadBackState& state = *copy.readBack_;
