@@ -59,6 +59,9 @@ std::shared_ptr<NameGuard> NameGuard::FolderFor(const std::string& name) const {
 
 namespace {
 
+// The size from which a copy is read back on its own (not in a group).
+constexpr std::uint64_t kGroupedReadBackSize = 4 << 20;
+
 // Writes the copy run's folders and files.
 class WritingDestination : public IDestination {
  public:
@@ -249,7 +252,11 @@ class WritingDestination : public IDestination {
     copy.target.newFileGroup = level.newFileGroup;
     copy.target.inheritsAcl = level.inheritsAcl;
     copy.target.verify = verify_;
-    copy.target.readBackLater = verify_;  // read back in groups (ReadBack)
+    // Small copies are read back in groups (ReadBack), where one flush
+    // serves many; a large one is read back on the thread that wrote it, as
+    // soon as it is written: its own flush costs little beside its data,
+    // and the workers read back several at once.
+    copy.target.readBackLater = verify_ && source.size < kGroupedReadBackSize;
     if (verify_) copy.target.timeStep = TimeStepFor(level);
     return 0;
   }

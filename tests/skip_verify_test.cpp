@@ -221,12 +221,14 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
     std::string sub;         // a folder below the top, ending with "/"
     bool subThere;           // |sub| is in the destination before the run
     std::string spoilt;      // the copy the device spoils
+    std::size_t spoiltBytes = 0;  // its size, when large (read back on its own)
   };
   const Case cases[] = {
       {"third of a group", 6, 0, "sub/", false, "f2"},
       {"third in a folder that was there, behind a folder", 2, 6, "sub/", true, "sub/f2"},
       {"third in a folder the run makes, two deep", 2, 6, "sub/in/", false, "sub/in/f2"},
       {"in a later group", 300, 0, "sub/", false, "f290"},
+      {"a large copy among small ones", 6, 0, "sub/", false, "f2", 5 << 20},
   };
   for (unsigned jobs : {1u, 2u, 4u}) {
     for (const Case& c : cases) {
@@ -243,7 +245,9 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
       for (const auto& [folder, count] : {std::pair{std::string(), c.top}, std::pair{c.sub, c.inSub}}) {
         for (int i = 0; i < count; ++i) {
           const std::string name = folder + "f" + std::to_string(i);
-          files[name] = std::string(1000 + n++, static_cast<char>('a' + i % 26));
+          const std::size_t bytes = name == c.spoilt && c.spoiltBytes ? c.spoiltBytes : 1000 + n;
+          ++n;
+          files[name] = std::string(bytes, static_cast<char>('a' + i % 26));
           WriteFile(src + "/" + name, files[name]);
           test::SetTimes(src + "/" + name, kModified, kModified);
           if (name == c.spoilt) spoiltSize = files[name].size();
