@@ -110,6 +110,12 @@ InitialValueResult LastAccessState::AcceptInitialValue(std::string_view text, st
     return InitialValueResult::kNotANumber;
   }
   if (*value == shown) return InitialValueResult::kUnchanged;
+  // The value is written at close: into a store this user may not write, it
+  // never would be, and the restart promised for it would not come.
+  if (!store_.Writable()) {
+    ask_.ShowMessage(texts::kOrgSetNotWritable.For(langNum));
+    return InitialValueResult::kNotWritable;
+  }
   OrgNDisLAUpd = *value;
   PCShutDownFlg = true;
   OrgNDisLAUpdChgFlg = true;

@@ -25,7 +25,12 @@ enum class SwitchAnswer {
 };
 
 // What OK in the initial-value dialog did.
-enum class InitialValueResult { kNotANumber, kUnchanged, kChanged };
+enum class InitialValueResult {
+  kNotANumber,   // shown; the dialog stays open
+  kUnchanged,    // the value shown: nothing to do
+  kChanged,      // the new initial value, a restart due at exit (told)
+  kNotWritable,  // another value, but the store cannot be written: nothing changed (told why)
+};
 
 class LastAccessState {
  public:
@@ -90,7 +95,10 @@ class LastAccessState {
   // OK in the initial-value dialog with |text| (one to eight hexadecimal
   // digits), compared with |shown|, the value shown when the dialog opened.
   // A changed value becomes the initial value, to be saved, with a restart
-  // due, and the user is told. Not a number: the error is shown.
+  // due, and the user is told. Not a number: the error is shown. A changed
+  // value that the store could not take (the user may not write it) would
+  // never come into force: nothing changes, no restart is promised or made
+  // due, and the user is told that only an administrator can change it.
   InitialValueResult AcceptInitialValue(std::string_view text, std::uint32_t shown, int langNum);
 
   // The close sequence saves "NDisLAUpd" only when this holds.

@@ -110,6 +110,28 @@ inline constexpr Text kUndoNotice{"元の状態に戻しました", "restored to
 inline constexpr Text kSwitchNotWritten{"アクセス制御の設定に書き込めませんでした\r\n何も変更していません",
                                         "The access control setting could not be written.\r\nNothing was changed."};
 
+// The boxes' own words: the application title over a message or an error,
+// the confirmation's title and buttons.
+inline constexpr const char* kBoxTitle = "Tmbrl";
+inline constexpr Text kConfirmTitle{"確認", "Confirm"};
+inline constexpr Text kYes{"はい(&Y)", "&Yes"};
+inline constexpr Text kNo{"いいえ(&N)", "&No"};
+
+// The end-confirmation (abort) dialog; its OK reads "OK" in both languages.
+inline constexpr Text kOKRightTitle{"終了確認", "Confirm Stop"};
+inline constexpr Text kOKRightMemo{
+    "終了する場合は\u3000ＯＫ\u3000ボタンを\r\n"
+    "動作を続行する場合は\u3000キャンセル\u3000ボタンを\r\n"
+    "押して下さい。\r\n"
+    "\r\n"
+    "中断後の結果は状況に応じて破棄してください",
+    "To stop, press the OK button;\r\n"
+    "to go on, press the Cancel button.\r\n"
+    "\r\n"
+    "\r\n"
+    "Discard the results of a stopped run as needed"};
+inline constexpr Text kOKRightCancel{"ｷｬﾝｾﾙ", "Cancel"};
+
 // The initial-value dialog.
 inline constexpr Text kOrgSetTitle{"初期設定", "Initial Setting"};
 inline constexpr Text kOrgSetLabel4{"初期値：", "Initial value:"};
@@ -119,6 +141,11 @@ inline constexpr Text kOrgSetLabel3{"※変更するときはドロップダウ�
                                     "※To change it, choose from the drop-down list"};
 inline constexpr Text kOrgSetCancel{"キャンセル", "Cancel"};
 inline constexpr Text kOrgSetChanged{"プログラムの終了後\r\nPCを再起動します", "Restart PC\r\nafter the program finishesす"};
+// OK with another value while the store cannot be written (no administrator,
+// no record): nothing changes and no restart is promised.
+inline constexpr Text kOrgSetNotWritable{"アクセス制御の設定は管理者だけが変更できます\r\n初期値は変更していません",
+                                         "Only an administrator can change the access control setting.\r\n"
+                                         "The initial value was not changed."};
 // A text that is no hexadecimal number ("%1" is the text with "0x" before it).
 inline constexpr Text kNotAnInteger{"'%1' は有効な整数値ではありません", "'%1' is not a valid integer value"};
 

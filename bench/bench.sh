@@ -98,7 +98,12 @@ pair() {
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 o, p = r["ours"]["median"], r["peer"]["median"]
-print("%-34s ours %8.3f s   peer %8.3f s   ratio %.2f" % (sys.argv[2], o, p, o / p))
+# The processor time (user + system, means) moves less than the wall time
+# on a loaded machine: a process with more threads takes a larger share.
+cpu = lambda x: x["user"] + x["system"]
+print("%-34s ours %8.3f s [%.3f-%.3f]   peer %8.3f s [%.3f-%.3f]   ratio %.2f   cpu ratio %.2f"
+      % (sys.argv[2], o, r["ours"]["min"], r["ours"]["max"], p, r["peer"]["min"], r["peer"]["max"], o / p,
+         cpu(r["ours"]) / cpu(r["peer"])))
 PY
 }
 

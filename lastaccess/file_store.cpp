@@ -85,14 +85,18 @@ ReadOutcome FileStore::Read() {
   return out;
 }
 
+bool FileStore::KeyFolderWritable() const {
+  struct stat st{};
+  return ::stat(KeyFolder().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(KeyFolder().c_str(), W_OK) == 0;
+}
+
+bool FileStore::Writable() const { return KeyFolderWritable() && Untrusted().empty(); }
+
 WriteOutcome FileStore::Write(std::uint32_t value) {
   // The key is never created: a missing folder means the administrator has
   // not made the setting available, and a write then opens nothing.
   WriteOutcome out;
-  struct stat st{};
-  if (::stat(KeyFolder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(KeyFolder().c_str(), W_OK) != 0) {
-    return out;  // key not opened
-  }
+  if (!KeyFolderWritable()) return out;  // key not opened
   if (!Trusted()) return out;
 
   int err = platform::WriteWholeFile(ValuePath(), FormatSettingValue(value) + "\n");

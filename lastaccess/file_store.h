@@ -39,6 +39,9 @@ class FileStore : public ILastAccessStore {
   // written (the folder is never created). The value is replaced by a
   // complete new file.
   WriteOutcome Write(std::uint32_t value) override;
+  // The folder there, writable by this user and trusted. The value file's
+  // own mode does not matter: it is replaced by a new file in the folder.
+  bool Writable() const override;
 
   std::string KeyFolder() const;
   std::string ValuePath() const;
@@ -48,6 +51,8 @@ class FileStore : public ILastAccessStore {
  private:
   // True when the store can be used; otherwise reports why (once).
   bool Trusted();
+  // The key folder is there and this user may make files in it.
+  bool KeyFolderWritable() const;
 
   std::string root_;
   Report report_;

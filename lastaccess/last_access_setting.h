@@ -33,6 +33,11 @@ class ILastAccessStore {
   virtual ~ILastAccessStore() = default;
   virtual ReadOutcome Read() = 0;
   virtual WriteOutcome Write(std::uint32_t value) = 0;
+  // Whether a write would open the store (not kNotOpened), asked without
+  // writing anything: false for a store that is not there or that this user
+  // may not write (no administrator), so nothing is promised that a write
+  // could not bring about.
+  virtual bool Writable() const = 0;
 };
 
 // A store that is never available: reads say so, writes open nothing.
@@ -40,6 +45,7 @@ class UnavailableStore : public ILastAccessStore {
  public:
   ReadOutcome Read() override { return {}; }
   WriteOutcome Write(std::uint32_t) override { return {}; }
+  bool Writable() const override { return false; }
 };
 
 // Raised when the store fails; its text names the value.

@@ -54,6 +54,14 @@ ReadOutcome RegistryStore::Read() {
   return out;
 }
 
+bool RegistryStore::Writable() const {
+  HKEY key = nullptr;
+  const HKEY root = machineWide_ ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  if (::RegOpenKeyExW(root, Wide(keyPath_).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(key);
+  return true;
+}
+
 WriteOutcome RegistryStore::Write(std::uint32_t value) {
   HKEY key = nullptr;
   const HKEY root = machineWide_ ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;

@@ -24,6 +24,9 @@ class RegistryStore : public ILastAccessStore {
   // Key missing or not writable: not opened, nothing written (the key is
   // never created). A failed write: an error naming the value.
   WriteOutcome Write(std::uint32_t value) override;
+  // The key there and openable for setting values (an administrator's
+  // right for the machine's key).
+  bool Writable() const override;
 
  private:
   std::string keyPath_;

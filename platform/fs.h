@@ -163,6 +163,10 @@ int ProbePath(const std::string& path, bool followLinks, PathKind& out);
 // receives the outermost folder it had to create, empty when something
 // stood at |path| already. Returns 0 or an errno value.
 int MakeFolderPath(const std::string& path, std::string& outermost);
+// Creates the one folder |path| (its parent stands): 0 when it was made or
+// a folder stands there already, else an errno value (ENOTDIR when
+// something other than a folder is in the way).
+int MakeOneFolder(const std::string& path);
 
 // Removes the empty folder |path|. Returns 0 or an errno value.
 int RemoveEmptyFolder(const std::string& path);

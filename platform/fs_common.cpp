@@ -1,5 +1,10 @@
 // The parts of the file system services that are the same on every system.
 #include "platform/fs.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/settings_folders.h"
 #include "platform/temp_names.h"
 
 namespace tamberlo::platform {
@@ -40,6 +45,26 @@ int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* ds
   if (int err = StageCopy(srcDir, srcName, target, known, cache, staged)) return err;
   if (written) *written = staged.identity;
   return TakeName(staged, dstName, !onlyNew, cache);
+}
+
+int MakeFolderPath(const std::string& path, std::string& outermost) {
+  outermost.clear();
+  std::vector<std::string> missing;  // deepest first
+  for (std::string p = path; !p.empty();) {
+    PathKind kind;
+    ProbePath(p, false, kind);  // a name that cannot be looked at counts as missing
+    if (kind != PathKind::kNothing) break;
+    missing.push_back(p);
+    std::string parent = ParentFolder(p);
+    if (parent == p) break;
+    p = std::move(parent);
+  }
+  if (missing.empty()) return 0;
+  outermost = missing.back();
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (const int reason = MakeOneFolder(*it)) return reason;
+  }
+  return 0;
 }
 
 }  // namespace tamberlo::platform

@@ -5,7 +5,8 @@
 # fuzzing, packaging and checking tools).
 # With --windows: what the Windows build and its tests under wine need
 # (MinGW-w64, wine, the GoogleTest sources, the locale sources for a
-# Japanese wine).
+# Japanese wine), the installer (NSIS), wrestool to read the programs'
+# resources, and Xvfb for the window's tests.
 # Does nothing when everything is present. Needs root (or sudo) to install.
 set -euo pipefail
 
@@ -24,6 +25,7 @@ TEST_PACKAGES=(
 
 WINDOWS_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine googletest python3 locales
+  nsis icoutils xvfb xauth
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

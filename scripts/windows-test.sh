@@ -2,30 +2,53 @@
 # The Windows stage of the tests: installs the toolchain when missing,
 # cross-builds the programs and the test suites with MinGW-w64 into
 # build-win, makes a private wine prefix (the tests never see the
-# machine's own), runs the suites under wine, and copies a generated tree
+# machine's own) and an X display of its own (Xvfb: wine needs one for the
+# window's tests), runs the suites under wine, and copies a generated tree
 # with Japanese names through tamberlo-cli.exe, checking names, contents and
-# file and folder times. Prints the stage's time.
+# file and folder times. Then builds the installer, installs it silently,
+# runs both installed programs, uninstalls silently and checks that nothing
+# is left. Prints each step's time and the stage's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
+# step NAME: the time since the last step (or the start) goes to NAME.
+times=() last=$SECONDS
+step() {
+  times+=("$1 $((SECONDS - last)) s")
+  echo "windows: step \"$1\" took $((SECONDS - last)) s"
+  last=$SECONDS
+}
 scripts/setup.sh --windows
+step setup
 
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTAMBERLO_WERROR=ON >/dev/null
 cmake --build build-win -j "$jobs" -- -k 0
+step build
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A zone with daylight saving, so that the local-time round trips cross it
-# (wine takes the zone from the host's TZ when its server starts).
+# (wine takes the zone from the host's TZ when a process starts; the date
+# tables run once more per zone of their own, tests/CMakeLists.txt).
 export TZ=Europe/Berlin
+xvfb=
 cleanup() {
   wineserver -k 2>/dev/null || true
+  [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+# An X display of our own: Xvfb picks a free number and writes it to the
+# descriptor given.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "windows: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
 wineboot --init >/dev/null 2>&1
 wineserver -w
+step "wine prefix"
 
 # (With TAMBERLO_RESULTS, the test command's results folder, the results
 # and the end-to-end checks below are recorded there for its summary.)
@@ -33,6 +56,7 @@ results=${TAMBERLO_RESULTS:-}
 junit=()
 [[ -z $results ]] || junit=(--output-junit "$results/windows.xml")
 (cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs" "${junit[@]}")
+step ctest
 checked() { [[ -z $results ]] || echo "$1 $2" >>"$results/windows-checks"; }
 
 # A Japanese Windows: the ANSI code page is 932 (wine takes it from LANG;
@@ -67,6 +91,7 @@ grep -q '^コピー処理が完了しました' <<<"$shown" || { echo "windows: 
 grep -q '^Z:\\.*\\日本語' <<<"$shown" || { echo "windows: console list: $shown" >&2; exit 1; }
 checked pass "console"
 echo "windows: console under wine shows: $(grep -m 1 '日本語' <<<"$shown")"
+step "cli copy and console"
 
 # Ctrl-C (wine turns SIGINT into the console's CTRL_C_EVENT): the run stops
 # after its current entry, ends with 130 and leaves no temporary file.
@@ -91,4 +116,69 @@ else
   cat "$work/out2" >&2
   exit 1
 fi
+step Ctrl-C
+
+# The installer, from the programs the suites above ran against (stripped
+# copies; scripts/build-windows.sh alone makes a Release build).
+scripts/build-windows.sh build-win >"$work/installer.log" 2>&1 || { cat "$work/installer.log" >&2; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)
+setup=build-win/installer/tamberlo-$version-setup.exe
+echo "windows: $(tail -n 1 "$work/installer.log")"
+step installer
+
+# Installed silently (the uninstaller hands over to a copy of itself and
+# returns at once: wineserver -w waits for every process of the prefix).
+programs=$WINEPREFIX/drive_c/Program\ Files/Tamberlo
+menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tamberlo.lnk
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlo'
+wine "$setup" /S
+wineserver -w
+installed=$(cd "$programs" && ls | sort | tr '\n' ' ')
+expected="LICENSE.txt tamberlo-cli.exe tamberlo.exe uninstall.exe "
+[[ $installed == "$expected" ]] || { echo "windows: installed \"$installed\", not \"$expected\"" >&2; exit 1; }
+[[ -f $menu ]] || { echo "windows: no Start-menu entry $menu" >&2; exit 1; }
+entry=$(wine reg query "$key" /reg:64 | tr -d '\r')
+value() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$entry"; }
+for name in DisplayName DisplayVersion Publisher UninstallString InstallLocation DisplayIcon EstimatedSize; do
+  [[ -n $(value "$name") ]] || { echo "windows: the Uninstall entry has no $name: $entry" >&2; exit 1; }
+done
+[[ $(value DisplayVersion) == "$version" ]] || { echo "windows: the Uninstall entry says $(value DisplayVersion)" >&2; exit 1; }
+[[ $(value InstallLocation) == 'C:\Program Files\Tamberlo' ]] || {
+  echo "windows: installed into $(value InstallLocation)" >&2; exit 1; }
+checked pass "installer: silent install"
+echo "windows: installed $installed($(($(value EstimatedSize))) KiB) with a Start-menu entry and the Uninstall entry"
+step install
+
+# Both installed programs answer --version.
+answer=$(wine "$programs/tamberlo-cli.exe" --version | tr -d '\r' | head -n 1)
+[[ $answer == *" $version" ]] || { echo "windows: installed tamberlo-cli.exe --version: $answer" >&2; exit 1; }
+checked pass "installed tamberlo-cli.exe --version"
+status=0
+answer=$(timeout 60 wine "$programs/tamberlo.exe" --version 2>&1 | tr -d '\r' | head -n 1) || status=$?
+[[ $status -eq 0 && $answer == *" $version" ]] ||
+  { echo "windows: installed tamberlo.exe --version: \"$answer\" (exit $status)" >&2; exit 1; }
+checked pass "installed tamberlo.exe --version"
+echo "windows: installed tamberlo.exe --version: $answer"
+# The window's self-check: made hidden, its controls there, nothing written.
+status=0
+answer=$(timeout 60 wine "$programs/tamberlo.exe" --selftest 2>&1 | tr -d '\r' | tail -n 1) || status=$?
+[[ $status -eq 0 ]] || { echo "windows: installed tamberlo.exe --selftest: \"$answer\" (exit $status)" >&2; exit 1; }
+checked pass "installed tamberlo.exe --selftest"
+echo "windows: installed tamberlo.exe --selftest: $answer"
+wineserver -w
+# Settings never in Program Files: running the programs left nothing there.
+after=$(cd "$programs" && ls | sort | tr '\n' ' ')
+[[ $after == "$expected" ]] || { echo "windows: after the programs ran, Program Files holds \"$after\"" >&2; exit 1; }
+step "installed programs"
+
+wine "$programs/uninstall.exe" /S
+wineserver -w
+[[ ! -e $programs ]] || { echo "windows: after uninstalling: $(ls -A "$programs")" >&2; exit 1; }
+[[ ! -e $menu ]] || { echo "windows: the Start-menu entry is left" >&2; exit 1; }
+! wine reg query "$key" /reg:64 >/dev/null 2>&1 || { echo "windows: the Uninstall entry is left" >&2; exit 1; }
+checked pass "installer: silent uninstall"
+echo "windows: uninstalled: no file, Start-menu entry or Uninstall entry left"
+step uninstall
+
+echo "windows: steps: $(IFS=,; echo "${times[*]}" | sed 's/,/, /g')"
 echo "windows: stage took $((SECONDS - started)) s"

@@ -37,6 +37,8 @@ class FakeStore : public lastaccess::ILastAccessStore {
     }
     return write;
   }
+  // A store whose writes open nothing (no administrator) says so.
+  bool Writable() const override { return write.kind != WriteOutcome::kNotOpened; }
   void Holds(std::uint32_t value) { read = {ReadOutcome::kValue, value, {}}; }
   ReadOutcome read;  // not available until set
   WriteOutcome write{WriteOutcome::kWritten, {}};
@@ -471,7 +473,7 @@ class AccessTest : public QObject {
       w->LastAccess.OrgNDisLAUpd = 0x80000001u;  // shown as another value, so OK changes it
       orgSet->OldNDisLAUpd = 0x80000001u;
       orgSet->BitBtn1->click();
-      QVERIFY(w->LastAccess.PCShutDownFlg);
+      QCOMPARE(w->LastAccess.PCShutDownFlg, setting != -1);  // a store that cannot be written takes nothing
     } else if (path == "run restore") {
       // The end of an access-date run writes the initial value back.
       test::WriteFile(dir / "src/a.txt", "a");
@@ -588,7 +590,21 @@ class AccessTest : public QObject {
     QCOMPARE(restarter->calls, 0);
     QVERIFY(ini().find("NDisLAUpd=80000000\r\n") != std::string::npos);
 
-    // Chosen in the dialog while the store cannot be read: saved.
+    // Chosen in the dialog while the store's value cannot be read (it can
+    // be written): saved.
+    std::filesystem::remove(settings + "/tamberlo.ini");
+    store->read = {ReadOutcome::kError, 0, "NtfsDisableLastAccessUpdate: the value is missing"};
+    start(sh);
+    w->N1->trigger();
+    orgSet->ComboBox1->setEditText("80000001");
+    orgSet->BitBtn1->click();
+    dialogs->confirmAnswers = {false};  // the value written at close: no restart
+    w->close();
+    QVERIFY(ini().find("NDisLAUpd=80000001\r\n") != std::string::npos);
+    QCOMPARE(restarter->calls, 0);
+
+    // Chosen while the store can be neither read nor written: refused (the
+    // dialog tells why), so nothing is saved.
     std::filesystem::remove(settings + "/tamberlo.ini");
     store->read = {};
     store->write = {WriteOutcome::kNotOpened, {}};
@@ -597,8 +613,58 @@ class AccessTest : public QObject {
     orgSet->ComboBox1->setEditText("80000001");
     orgSet->BitBtn1->click();
     w->close();
-    QVERIFY(ini().find("NDisLAUpd=80000001\r\n") != std::string::npos);
+    QVERIFY(ini().find("NDisLAUpd") == std::string::npos);
     QCOMPARE(restarter->calls, 0);
+  }
+
+  // A user who may read the store but not write it (no administrator)
+  // chooses another initial value from the dialog's list: OK says that only
+  // an administrator can change the setting and promises no restart; the
+  // initial value stays, and the close neither asks for a restart nor
+  // saves the chosen value.
+  void initialValueWithoutTheRightToWrite_data() {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Japanese") << 0 << U("アクセス制御の設定は管理者だけが変更できます\r\n初期値は変更していません");
+    QTest::newRow("English") << 1
+                             << U("Only an administrator can change the access control setting.\r\n"
+                                  "The initial value was not changed.");
+  }
+  void initialValueWithoutTheRightToWrite() {
+    QFETCH(int, lang);
+    QFETCH(QString, said);
+    test::TempDir dir;
+    const std::string settings = dir / "A";
+    std::filesystem::create_directories(settings);
+    test::WriteFile(settings + "/tamberlo.ini",
+                    "[Condition]\r\nLang=" + std::to_string(lang) + "\r\nNDisLAUpd=80000002\r\n");
+    store->Holds(0x80000002u);
+    store->write = {WriteOutcome::kNotOpened, {}};
+    Make(lang);
+    auto sh = StartShell(dir);
+    QCOMPARE(w->LastAccess.CrntNDisLAUpd, 0x80000002u);
+
+    w->N1->trigger();
+    QVERIFY(orgSet->isVisible());
+    QCOMPARE(orgSet->ComboBox1->currentText(), QStringLiteral("80000002"));
+    orgSet->ComboBox1->setCurrentIndex(orgSet->ComboBox1->findText("80000001"));
+    QCOMPARE(orgSet->ComboBox1->currentText(), QStringLiteral("80000001"));
+    QTest::mouseClick(orgSet->BitBtn1, Qt::LeftButton);
+    QCOMPARE(dialogs->messages, QStringList{said});
+    QVERIFY(dialogs->errors.isEmpty());
+    QVERIFY(!orgSet->isVisible());
+    QCOMPARE(w->LastAccess.OrgNDisLAUpd, 0x80000002u);
+    QVERIFY(!w->LastAccess.PCShutDownFlg);
+    QVERIFY(!w->LastAccess.OrgNDisLAUpdChgFlg);
+
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY(dialogs->confirmations.isEmpty());  // no restart question
+    QCOMPARE(dialogs->messages.size(), 1);
+    QCOMPARE(restarter->calls, 0);
+    QVERIFY(store->writes.empty());
+    const std::string ini = test::ReadFile(settings + "/tamberlo.ini");
+    QVERIFY2(ini.find("NDisLAUpd=80000002\r\n") != std::string::npos, ini.c_str());
   }
 };
 

@@ -29,6 +29,8 @@ class FakeStore : public lastaccess::ILastAccessStore {
     read = {lastaccess::ReadOutcome::kValue, value, {}};
     return {lastaccess::WriteOutcome::kWritten, {}};
   }
+  // As the real stores: a store that cannot be opened cannot be written.
+  bool Writable() const override { return openable; }
   void Holds(std::uint32_t value) { read = {lastaccess::ReadOutcome::kValue, value, {}}; }
 };
 

@@ -433,20 +433,72 @@ TEST_F(LastAccessTest, CloseQueryWithAStoreThatCannotBeOpenedMakesNothingDue) {
 }
 
 // An initial value chosen in the dialog makes the restart due; a close
-// whose write of it reaches no store (none to open) takes that back, as
-// nothing would come into force.
+// whose write of it reaches no store (gone since the dialog's OK) takes that
+// back, as nothing would come into force.
 TEST_F(LastAccessTest, InitialValueChosenButNotWrittenRestartsNothing) {
   for (const bool openable : {true, false}) {
     FakeStore st;
     ScriptedAsk a;
-    st.openable = openable;
     app::LastAccessState la(st, a);
     la.pause = [](int) {};
     la.OrgNDisLAUpd = la.CrntNDisLAUpd = 0x80000000u;
     ASSERT_EQ(la.AcceptInitialValue("80000001", 0x80000000u, 0), app::InitialValueResult::kChanged);
+    st.openable = openable;
     la.CloseQuery();
     EXPECT_EQ(la.PCShutDownFlg, openable) << openable;
     EXPECT_EQ(st.writes, openable ? std::vector<std::uint32_t>{0x80000001u} : std::vector<std::uint32_t>{});
+  }
+}
+
+// OK with another value while the store cannot be written (a user who is no
+// administrator, no record at all): the value would never be written, so no
+// restart is promised or made due; the user is told why, and the initial
+// value stays as it was and is not saved. The value shown and a text that is
+// no number are answered as with any store.
+TEST_F(LastAccessTest, InitialValueTheStoreCannotTakeChangesNothing) {
+  struct Case {
+    const char* text;
+    int lang;
+    bool readable;  // the store holds a value the user may read
+    app::InitialValueResult result;
+    const char* said;
+    bool error;
+  } cases[] = {
+      {"80000001", 0, true, app::InitialValueResult::kNotWritable,
+       "アクセス制御の設定は管理者だけが変更できます\r\n初期値は変更していません", false},
+      {"80000003", 1, false, app::InitialValueResult::kNotWritable,
+       "Only an administrator can change the access control setting.\r\nThe initial value was not changed.", false},
+      {"0", 1, true, app::InitialValueResult::kNotWritable,
+       "Only an administrator can change the access control setting.\r\nThe initial value was not changed.", false},
+      {"80000002", 0, true, app::InitialValueResult::kUnchanged, nullptr, false},
+      {"xyz", 1, true, app::InitialValueResult::kNotANumber, "'0xxyz' is not a valid integer value", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeStore st;
+    st.openable = false;
+    if (c.readable) st.Holds(0x80000002u);
+    ScriptedAsk a;
+    app::LastAccessState la(st, a);
+    la.pause = [](int) {};
+    la.Reset();
+    la.TakeStoredInitialValue(0x80000002u);
+    la.ForgetStartValue();
+    la.Refresh(false);
+    EXPECT_EQ(la.AcceptInitialValue(c.text, 0x80000002u, c.lang), c.result);
+    EXPECT_EQ(la.OrgNDisLAUpd, 0x80000002u);
+    EXPECT_FALSE(la.PCShutDownFlg);
+    EXPECT_FALSE(la.OrgNDisLAUpdChgFlg);
+    EXPECT_FALSE(la.InitialValueToSave());
+    const std::vector<std::string> said = c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{};
+    EXPECT_EQ(c.error ? a.errors : a.messages, said);
+    EXPECT_TRUE((c.error ? a.messages : a.errors).empty());
+    // At close: nothing to restore (readable) or nothing written, no restart.
+    la.CloseQuery();
+    EXPECT_FALSE(la.PCShutDownFlg);
+    EXPECT_FALSE(la.RestartOffered());
+    EXPECT_FALSE(la.AccessDateSavedUnticked());
+    EXPECT_TRUE(st.writes.empty());
   }
 }
 

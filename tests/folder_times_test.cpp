@@ -21,12 +21,14 @@ TEST(FolderTimes, FileTimeConversions) {
 
 // Round trip of instants through local time, in zones and seasons where a
 // naive conversion back shifts by the daylight-saving difference. On
-// Windows, where TZ is not read, in the system's own zone.
+// Windows, where TZ is not read, in the table's zone the process was
+// started in, else in the system's own zone.
 TEST(FolderTimes, RoundTripIsExactToTheMillisecond) {
-  const std::vector<const char*> zones = test::ScopedTimeZone::Applies()
-                                             ? std::vector<const char*>{"Europe/Berlin", "America/New_York",
-                                                                        "Asia/Tokyo", "UTC"}
-                                             : std::vector<const char*>{"the system's zone"};
+  std::vector<const char*> zones;
+  for (const char* zone : {"Europe/Berlin", "America/New_York", "Asia/Tokyo", "UTC"}) {
+    if (test::ScopedTimeZone::Runs(zone)) zones.push_back(zone);
+  }
+  if (zones.empty()) zones.push_back("the system's zone");
   for (const char* zone : zones) {
     test::ScopedTimeZone tz(zone);
     const std::int64_t instants[] = {
@@ -49,7 +51,7 @@ TEST(FolderTimes, RoundTripIsExactToTheMillisecond) {
 }
 
 TEST(FolderTimes, DateWithoutOffsetUsesTheZoneRule) {
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
+  if (!test::ScopedTimeZone::Runs("Europe/Berlin")) GTEST_SKIP() << test::ScopedTimeZone::NotHere("Europe/Berlin");
   test::ScopedTimeZone tz("Europe/Berlin");
   platform::LocalDateTime summerNoon = platform::LocalDay(2024, 7, 1);
   summerNoon.hour = 12;

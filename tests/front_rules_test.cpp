@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/condition_days.h"
 #include "app/folder_fields.h"
-#include "app/history.h"
 #include "app/histogram_pick.h"
+#include "app/history.h"
 #include "app/layout.h"
 #include "app/problem_reason.h"
 #include "app/switch_looks.h"
 #include "app/texts.h"
+#include "app/themes.h"
 #include "engine/walker.h"
 #include "platform/localtime.h"
 #include "test_util.h"
@@ -356,6 +359,30 @@ TEST(LayoutTest, CaptionFitting) {
 }
 
 // The reason a row of the problem list shows: the line it belongs to.
+TEST(ConditionDaysTest, DefaultsWhereNoDayIsStored) {
+  using app::CalendarDay;
+  struct Case {
+    CalendarDay today, created, modified, accessed;
+  };
+  const Case cases[] = {
+      {{2026, 12, 14}, {2025, 1, 1}, {2025, 7, 1}, {2026, 9, 14}},
+      {{2024, 5, 31}, {2023, 1, 1}, {2023, 7, 1}, {2024, 2, 29}},  // a shorter month: its last day
+      {{2023, 2, 15}, {2022, 1, 1}, {2022, 7, 1}, {2022, 11, 15}},  // back over the year's start
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::DefaultCreatedDay(c.today), c.created);
+    EXPECT_EQ(app::DefaultModifiedDay(app::DefaultCreatedDay(c.today)), c.modified);
+    EXPECT_EQ(app::DefaultAccessedDay(c.today), c.accessed);
+  }
+  // The settings file's form of a date, from the user's short date picture.
+  EXPECT_EQ(app::StoredDatePicture("M/d/yy"), "M/d/yyyy");
+  EXPECT_EQ(app::StoredDatePicture("dd.MM.yyyy"), "dd.MM.yyyy");
+  EXPECT_EQ(app::StoredDatePicture("yy/MM/dd"), "yyyy/MM/dd");
+  EXPECT_EQ(app::StoredDatePicture("dd MMM"), "yyyy/MM/dd");
+  // Six months after a stored created day, clipped to the month.
+  EXPECT_EQ(app::DefaultModifiedDay({2024, 8, 31}), (CalendarDay{2025, 2, 28}));
+}
+
 TEST(ProblemLinesTest, ReasonByRow) {
   app::ProblemLines lines;
   EXPECT_FALSE(lines.ReasonAt(0, 1));
@@ -418,6 +445,84 @@ TEST(HistogramPicksTest, ChosenAndClicked) {
     EXPECT_EQ(picks.Chosen(c.kind), c.picked ? c.picked : before) << c.index;
   }
   EXPECT_FALSE(picks.Chosen(app::DateKind::kAccess));
+}
+
+// The themes' colour table (painted by the Windows window) holds the colours
+// of the Qt window's style sheets, rule by rule, so the two cannot drift.
+std::string StyleSheetColour(const std::string& sheet, const std::string& selector, const std::string& property) {
+  const std::string head = "\n" + selector + " {";
+  const std::size_t rule = ("\n" + sheet).find(head);
+  if (rule == std::string::npos) return "no rule " + selector;
+  const std::size_t end = sheet.find('}', rule);
+  const std::string body = sheet.substr(rule + head.size() - 1, end - (rule + head.size() - 1));
+  // "property: value;" at the start of a declaration.
+  std::size_t at = 0;
+  while ((at = body.find(property + ":", at)) != std::string::npos) {
+    if (at == 0 || body[at - 1] == ' ' || body[at - 1] == ';') break;
+    ++at;
+  }
+  if (at == std::string::npos) return "no " + property + " in " + selector;
+  std::string value = body.substr(at + property.size() + 1, body.find(';', at) - (at + property.size() + 1));
+  // A gradient paints with its middle stop.
+  if (const std::size_t stop = value.find("stop:0.5 "); stop != std::string::npos) value = value.substr(stop + 9, 7);
+  const std::size_t hash = value.find('#');
+  return hash == std::string::npos ? value : value.substr(hash, 7);
+}
+
+std::string Hex(std::uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(colour));
+  return text;
+}
+
+TEST(ThemeColours, AreTheStyleSheetsColours) {
+  struct Place {
+    const char* selector;
+    const char* property;
+    std::uint32_t app::ThemeColours::*field;
+  };
+  const char* const kFields = "QLineEdit, QComboBox, QDateEdit, QPlainTextEdit, QListView";
+  const Place places[] = {
+      {"QWidget", "background-color", &app::ThemeColours::window},
+      {"QWidget", "color", &app::ThemeColours::text},
+      {"QWidget:disabled", "color", &app::ThemeColours::disabledText},
+      {"QPushButton, QToolButton", "background-color", &app::ThemeColours::button},
+      {"QPushButton, QToolButton", "color", &app::ThemeColours::buttonText},
+      {"QPushButton, QToolButton", "border", &app::ThemeColours::buttonBorder},
+      {"QPushButton:disabled, QToolButton:disabled", "background-color", &app::ThemeColours::buttonDisabled},
+      {"QPushButton:disabled, QToolButton:disabled", "color", &app::ThemeColours::buttonDisabledText},
+      {kFields, "background-color", &app::ThemeColours::field},
+      {kFields, "color", &app::ThemeColours::fieldText},
+      {kFields, "border", &app::ThemeColours::fieldBorder},
+      {"QPlainTextEdit#Memo1", "background-color", &app::ThemeColours::memo},
+      {"QPlainTextEdit#Memo1", "color", &app::ThemeColours::memoText},
+      {"QListView::item:selected", "background-color", &app::ThemeColours::selection},
+      {"QListView::item:selected", "color", &app::ThemeColours::selectionText},
+      {"QStatusBar QLabel", "background-color", &app::ThemeColours::status},
+      {"QStatusBar QLabel", "color", &app::ThemeColours::statusText},
+      {"QStatusBar QLabel", "border", &app::ThemeColours::statusBorder},
+      {"QGroupBox", "border", &app::ThemeColours::groupBorder},
+      {"QCheckBox#JvCheckBox1", "color", &app::ThemeColours::capacity},
+      {"QCheckBox#JvCheckBox1:disabled", "color", &app::ThemeColours::capacityDisabled},
+  };
+  ASSERT_FALSE(app::kThemeColours[0].styled);
+  EXPECT_EQ(app::ThemeColoursFor(6), nullptr);
+  EXPECT_EQ(app::ThemeColoursFor(-1), nullptr);
+  int dark = 0;
+  for (int n = 1; n <= 5; ++n) {
+    const app::ThemeColours& theme = *app::ThemeColoursFor(n);
+    ASSERT_TRUE(theme.styled);
+    const std::string sheet =
+        test::ReadFile(std::string(TAMBERLO_SOURCE_DIR) + "/shell/themes/" + theme.resource + ".qss");
+    ASSERT_FALSE(sheet.empty()) << theme.resource;
+    for (const Place& place : places) {
+      EXPECT_EQ(Hex(theme.*place.field), StyleSheetColour(sheet, place.selector, place.property))
+          << theme.resource << ": " << place.selector << " " << place.property;
+    }
+    dark += app::IsDarkTheme(theme);
+  }
+  EXPECT_TRUE(app::IsDarkTheme(*app::ThemeColoursFor(2)));  // "ダーク"
+  EXPECT_EQ(dark, 1);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ DateConditions Conditions(bool access, bool modified, bool created, int combine)
 }
 
 TEST(JudgeFileDates, VerdictTable) {
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
+  if (!test::ScopedTimeZone::Runs("Asia/Tokyo")) GTEST_SKIP() << test::ScopedTimeZone::NotHere("Asia/Tokyo");
   test::ScopedTimeZone zone("Asia/Tokyo");
   const std::int64_t after = LocalSeconds(2024, 6, 1), before = LocalSeconds(2024, 4, 1);
   // The file passes access and modified, fails created.
@@ -63,7 +63,7 @@ TEST(JudgeFileDates, VerdictTable) {
 }
 
 TEST(JudgeFileDates, DayBoundaryIsLocalMidnight) {
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
+  if (!test::ScopedTimeZone::Runs("Asia/Tokyo")) GTEST_SKIP() << test::ScopedTimeZone::NotHere("Asia/Tokyo");
   test::ScopedTimeZone zone("Asia/Tokyo");
   DateConditions c = Conditions(true, false, false, 0);
   const std::int64_t midnight = LocalSeconds(2024, 5, 1);
@@ -75,7 +75,7 @@ TEST(JudgeFileDates, DayBoundaryIsLocalMidnight) {
 }
 
 TEST(JudgeFileDates, SummerTimeIsComparedWithTheSummerOffset) {
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
+  if (!test::ScopedTimeZone::Runs("Europe/Berlin")) GTEST_SKIP() << test::ScopedTimeZone::NotHere("Europe/Berlin");
   test::ScopedTimeZone zone("Europe/Berlin");
   DateConditions c;
   c.modified = {true, LocalDay(2024, 7, 15)};
@@ -87,16 +87,27 @@ TEST(JudgeFileDates, SummerTimeIsComparedWithTheSummerOffset) {
 }
 
 TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
-  // Santiago moved clocks from 00:00 to 01:00 on 2022-09-11: that day has no
-  // local midnight. A file from 01:00 that day passes; one from 23:59 the
-  // day before does not.
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
+  // Santiago moved clocks from 00:00 to 01:00 on 2022-09-11, and under
+  // today's rule does so on the first Sunday of September (2026-09-06):
+  // those days have no local midnight. A file from 01:00 that day passes;
+  // one from 23:59 the day before does not. Windows (wine at least) converts
+  // every year by the zone's present rule, which has no 2022: that day is
+  // checked where the zone's history is read (Linux).
+  if (!test::ScopedTimeZone::Runs("America/Santiago"))
+    GTEST_SKIP() << test::ScopedTimeZone::NotHere("America/Santiago");
   test::ScopedTimeZone zone("America/Santiago");
-  DateConditions c;
-  c.modified = {true, LocalDay(2022, 9, 11)};
-  const std::int64_t oneAm = LocalSeconds(2022, 9, 11, 1, 0, 0);
-  EXPECT_TRUE(JudgeAttributes(FileOn(0, oneAm, 0), c).verdict);
-  EXPECT_FALSE(JudgeAttributes(FileOn(0, oneAm - 60, 0), c).verdict);
+  const struct {
+    int year, month, day;
+    bool presentRule;
+  } days[] = {{2022, 9, 11, false}, {2026, 9, 6, true}};
+  for (const auto& d : days) {
+    if (!d.presentRule && !test::ScopedTimeZone::Applies()) continue;
+    DateConditions c;
+    c.modified = {true, LocalDay(d.year, d.month, d.day)};
+    const std::int64_t oneAm = LocalSeconds(d.year, d.month, d.day, 1, 0, 0);
+    EXPECT_TRUE(JudgeAttributes(FileOn(0, oneAm, 0), c).verdict) << d.year;
+    EXPECT_FALSE(JudgeAttributes(FileOn(0, oneAm - 60, 0), c).verdict) << d.year;
+  }
 }
 
 // Every half hour for three days either side of the cut-off, in zones far
@@ -104,16 +115,19 @@ TEST(JudgeFileDates, MidnightThatDoesNotExistStillWorks) {
 // the verdict is the local clock's: what the conversion to local time says,
 // also where the judgement takes a shortcut.
 TEST(JudgeFileDates, VerdictFollowsTheLocalClockAroundTheCutOff) {
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
   const struct {
     const char* zone;
     int year, month, day;
   } cases[] = {
-      {"Asia/Tokyo", 2024, 5, 1},     {"Pacific/Kiritimati", 2024, 5, 1}, {"Etc/GMT+12", 2024, 5, 1},
-      {"Europe/Berlin", 2024, 3, 31}, {"Europe/Berlin", 2024, 10, 27},    {"America/Santiago", 2022, 9, 11},
-      {"XXX-24:59:59", 2024, 5, 1},   {"YYY+24:59:59", 2024, 5, 1},       {"UTC", 1970, 1, 1},
+      {"Asia/Tokyo", 2024, 5, 1},       {"Pacific/Kiritimati", 2024, 5, 1}, {"Etc/GMT+12", 2024, 5, 1},
+      {"Europe/Berlin", 2024, 3, 31},   {"Europe/Berlin", 2024, 10, 27},    {"America/Santiago", 2022, 9, 11},
+      {"XXX-24:59:59", 2024, 5, 1},     {"YYY+24:59:59", 2024, 5, 1},       {"UTC", 1970, 1, 1},
+      {"America/Santiago", 2026, 9, 6},
   };
+  int ran = 0;
   for (const auto& c : cases) {
+    if (!test::ScopedTimeZone::Runs(c.zone)) continue;
+    ++ran;
     test::ScopedTimeZone zone(c.zone);
     DateConditions conditions;
     conditions.modified = {true, LocalDay(c.year, c.month, c.day)};
@@ -125,10 +139,11 @@ TEST(JudgeFileDates, VerdictFollowsTheLocalClockAroundTheCutOff) {
       EXPECT_EQ(JudgeAttributes(FileOn(0, t, 0), conditions).verdict, onOrAfter) << c.zone << " at " << t;
     }
   }
+  if (ran == 0) GTEST_SKIP() << test::ScopedTimeZone::NotHere("one of the table's zones");
 }
 
 TEST(JudgeFileDates, ErrorsOnlyFromCheckedConditions) {
-  if (!test::ScopedTimeZone::Applies()) GTEST_SKIP() << test::ScopedTimeZone::kNotOnWindows;
+  if (!test::ScopedTimeZone::Runs("UTC")) GTEST_SKIP() << test::ScopedTimeZone::NotHere("UTC");
   test::ScopedTimeZone zone("UTC");
   FileAttributes noBirth = FileOn(LocalSeconds(2024, 6, 1), LocalSeconds(2024, 6, 1), 0);
   noBirth.hasCreation = false;

@@ -705,6 +705,7 @@ class ShellTest : public QObject {
         writes.push_back(value);
         return {lastaccess::WriteOutcome::kWritten, {}};
       }
+      bool Writable() const override { return true; }
       std::vector<std::uint32_t> writes;
     } writable;
     WriteIni("[Condition]\r\nNDisLAUpd=80000002\r\n");

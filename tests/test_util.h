@@ -324,7 +324,7 @@ inline void SetVariable(const char* name, const char* value) {
 class ScopedTimeZone {
  public:
   // On Windows the zone is the system's setting and TZ is not read: a test
-  // whose table needs |zone| skips there.
+  // cannot change it as it goes.
   static constexpr const char* kNotOnWindows = "the time zone is the system's setting on Windows, not TZ";
   static constexpr bool Applies() {
 #ifdef _WIN32
@@ -332,6 +332,25 @@ class ScopedTimeZone {
 #else
     return true;
 #endif
+  }
+
+  // Whether a case for |zone| can run in this process. On Linux always (the
+  // zone is set for it). On Windows the system's zone is fixed for the
+  // process; under wine it is the zone of the host's TZ when the process
+  // starts, so a case runs in the process started with TZ=|zone| (the Windows
+  // build runs the date tables once per zone, tests/CMakeLists.txt) and skips
+  // with NotHere in the others.
+  static bool Runs(const char* zone) {
+#ifdef _WIN32
+    const char* tz = std::getenv("TZ");
+    return RunningUnderWine() && tz != nullptr && std::string(tz) == zone;
+#else
+    (void)zone;
+    return true;
+#endif
+  }
+  static std::string NotHere(const char* zone) {
+    return std::string(kNotOnWindows) + ": this case runs under wine in the process started with TZ=" + zone;
   }
 
   explicit ScopedTimeZone(const char* zone) {

@@ -43,6 +43,7 @@ class FakeStore : public lastaccess::ILastAccessStore {
     writes.push_back(value);
     return {lastaccess::WriteOutcome::kWritten, {}};
   }
+  bool Writable() const override { return true; }
   std::vector<std::uint32_t> writes;
 };
 

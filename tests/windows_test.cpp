@@ -407,13 +407,16 @@ TEST_F(RegistryStoreTest, ReadOutcomes) {
 
 TEST_F(RegistryStoreTest, WriteOutcomes) {
   using lastaccess::WriteOutcome;
-  // No key: nothing opened, and the key is not made.
+  // No key: nothing opened, and the key is not made; the probe says so.
+  EXPECT_FALSE(Store().Writable());
   EXPECT_EQ(Store().Write(1).kind, WriteOutcome::kNotOpened);
   HKEY probe = nullptr;
   EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, platform::win32::Wide(keyPath_).c_str(), 0, KEY_READ, &probe),
             ERROR_SUCCESS);
   // The key there: the value is written as a DWORD and reads back.
   ::RegCloseKey(MakeKey());
+  EXPECT_TRUE(Store().Writable());
+  EXPECT_EQ(Store().Read().kind, lastaccess::ReadOutcome::kError);  // the probe wrote no value
   for (std::uint32_t value : {0x80000000u, 1u, 0x80000003u}) {
     EXPECT_EQ(Store().Write(value).kind, WriteOutcome::kWritten);
     const lastaccess::ReadOutcome back = Store().Read();

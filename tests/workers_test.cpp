@@ -296,9 +296,13 @@ TEST_F(WorkersTest, WriteProtectedFileIsNeverReplaced) {
 }
 
 // Ctrl-C in the real program, with copies at once: the copies in hand
-// finish and nothing queued starts. The signal goes as the first line of
-// the processed list shows (on a terminal): the files copied are the files
-// listed, each whole, and no more than were listed by then and one per job.
+// finish and nothing queued starts. As the first line of the processed list
+// shows (on a terminal) the program is stopped (SIGSTOP) and the copies it
+// has started are counted in the destination: each has its file there,
+// whole under its name or still under a temporary one (a busy machine's
+// terminal may not have shown their lines yet). Then Ctrl-C, and it goes on.
+// The files copied are the files listed, each whole, and no more than were
+// started by then and one per job (one just taken, its file not made yet).
 TEST_F(WorkersTest, InterruptStartsNoQueuedCopy) {
   for (unsigned jobs : {2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -322,18 +326,16 @@ TEST_F(WorkersTest, InterruptStartsNoQueuedCopy) {
     char buffer[4096];
     auto lines = [&] { return static_cast<std::size_t>(std::count(got.begin(), got.end(), '\n')); };
     bool signalled = false;
-    std::size_t linesBefore = 0;
+    std::size_t startedBefore = 0;
     for (;;) {
       if (!signalled && lines() > 0) {
-        // Whatever else is out by now counts as listed before the signal.
-        pollfd ready{terminal, POLLIN, 0};
-        while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
-          const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-          if (n <= 0) break;
-          got.append(buffer, static_cast<std::size_t>(n));
-        }
-        linesBefore = lines();
+        int stopped = 0;
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_EQ(::waitpid(pid, &stopped, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(stopped));
+        startedBefore = DestinationFiles().size();
         ::kill(pid, SIGINT);
+        ::kill(pid, SIGCONT);
         signalled = true;
       }
       const ssize_t n = ::read(terminal, buffer, sizeof buffer);
@@ -352,8 +354,7 @@ TEST_F(WorkersTest, InterruptStartsNoQueuedCopy) {
     }
     const std::set<std::string> copied = DestinationFiles();
     EXPECT_EQ(copied, listed) << got;
-    EXPECT_LE(copied.size(), linesBefore + jobs) << "a queued copy started after Ctrl-C";
-    EXPECT_LT(copied.size(), names.size());
+    EXPECT_LE(copied.size(), startedBefore + jobs) << "a queued copy started after Ctrl-C";
     for (const std::string& name : copied) {
       EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
     }

@@ -6,13 +6,15 @@
 
 #include <algorithm>
 
+#include "window/captions.h"
+
 namespace tamberlo::window {
 
 TOKRightDlg::TOKRightDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("OKRightDlg");
-  setWindowTitle(QString::fromUtf8("終了確認"));
+  setWindowTitle(Tr(app::texts::kOKRightTitle, 0));
   setFixedSize(378, 109);
   setModal(false);
   QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -22,12 +24,7 @@ TOKRightDlg::TOKRightDlg(QWidget* parent)
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setGeometry(16, 16, 257, 73);
-  Memo1->setPlainText(QString::fromUtf8(
-      "終了する場合は\u3000ＯＫ\u3000ボタンを\n"
-      "動作を続行する場合は\u3000キャンセル\u3000ボタンを\n"
-      "押して下さい。\n"
-      "\n"
-      "中断後の結果は状況に応じて破棄してください"));
+  Memo1->setPlainText(Tr(app::texts::kOKRightMemo, 0).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   FitMemoFont();
   QPalette palette = Memo1->palette();
   palette.setColor(QPalette::Text, Qt::red);
@@ -39,7 +36,7 @@ TOKRightDlg::TOKRightDlg(QWidget* parent)
   OKBtn->setGeometry(295, 16, 75, 25);
   OKBtn->setDefault(true);
   OKBtn->setAutoDefault(true);
-  CancelBtn = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
+  CancelBtn = new QPushButton(Tr(app::texts::kOKRightCancel, 0), this);
   CancelBtn->setObjectName("CancelBtn");
   CancelBtn->setGeometry(295, 54, 75, 24);
   CancelBtn->setAutoDefault(false);
@@ -69,14 +66,9 @@ void TOKRightDlg::FitMemoFont() {
 
 void TOKRightDlg::SetLangNum(int langNum) {
   if (langNum == 0) return;  // the stored texts are the Japanese ones
-  setWindowTitle(QStringLiteral("Confirm Stop"));
-  Memo1->setPlainText(QStringLiteral(
-      "To stop, press the OK button;\n"
-      "to go on, press the Cancel button.\n"
-      "\n"
-      "\n"
-      "Discard the results of a stopped run as needed"));
-  CancelBtn->setText(QStringLiteral("Cancel"));
+  setWindowTitle(Tr(app::texts::kOKRightTitle, langNum));
+  Memo1->setPlainText(Tr(app::texts::kOKRightMemo, langNum).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  CancelBtn->setText(Tr(app::texts::kOKRightCancel, langNum));
   FitMemoFont();
 }
 

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <QToolButton>
 
+#include "app/condition_days.h"
 #include "app/fit.h"
 #include "app/last_run.h"
 #include "app/layout.h"
@@ -594,10 +595,8 @@ void TFrmTmbrl::SetAbortDialog(TOKRightDlg* dialog) {
 }
 
 QString StoredDateFormat() {
-  QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-  if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  if (!format.contains(QLatin1Char('y'))) format = QStringLiteral("yyyy/MM/dd");
-  return format;
+  return QString::fromStdString(
+      app::StoredDatePicture(QLocale::system().dateFormat(QLocale::ShortFormat).toStdString()));
 }
 
 void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
@@ -619,14 +618,17 @@ void TFrmTmbrl::ApplySettings(const app::Settings& settings) {
 
   const QString format = StoredDateFormat();
   const QLocale locale = QLocale::system();
-  const QDate today = QDate::currentDate();
+  auto dateOf = [](const app::CalendarDay& d) { return QDate(d.year, d.month, d.day); };
+  auto dayOf = [](const QDate& d) { return app::CalendarDay{d.year(), d.month(), d.day()}; };
+  const app::CalendarDay today = dayOf(QDate::currentDate());
   auto readDate = [&](const std::optional<std::string>& stored, QDate fallback) {
     const QDate d = locale.toDate(QString::fromStdString(stored.value_or(std::string())), format);
     return d.isValid() ? d : fallback;
   };
-  DateTimePicker3->setDate(readDate(settings.createDate, QDate(today.year() - 1, 1, 1)));
-  DateTimePicker2->setDate(readDate(settings.modifyDate, DateTimePicker3->date().addMonths(6)));
-  DateTimePicker1->setDate(readDate(settings.accessDate, today.addMonths(-3)));
+  DateTimePicker3->setDate(readDate(settings.createDate, dateOf(app::DefaultCreatedDay(today))));
+  DateTimePicker2->setDate(
+      readDate(settings.modifyDate, dateOf(app::DefaultModifiedDay(dayOf(DateTimePicker3->date())))));
+  DateTimePicker1->setDate(readDate(settings.accessDate, dateOf(app::DefaultAccessedDay(today))));
 }
 
 app::Settings TFrmTmbrl::CollectSettings() const {

@@ -1,6 +1,7 @@
 #include "window/dialogs.h"
 
 #include "app/start_close.h"
+#include "window/captions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -102,10 +103,9 @@ bool QtDialogs::Confirm(std::string_view utf8) {
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   // The toolkit's own words, not the application title.
-  const bool japanese = langNum_ == 0;
-  box.button(QMessageBox::Yes)->setText(QString::fromUtf8(japanese ? "はい(&Y)" : "&Yes"));
-  box.button(QMessageBox::No)->setText(QString::fromUtf8(japanese ? "いいえ(&N)" : "&No"));
-  PrepareBox(box, owner_, QString::fromUtf8(japanese ? "確認" : "Confirm"));
+  box.button(QMessageBox::Yes)->setText(Tr(app::texts::kYes, langNum_));
+  box.button(QMessageBox::No)->setText(Tr(app::texts::kNo, langNum_));
+  PrepareBox(box, owner_, Tr(app::texts::kConfirmTitle, langNum_));
   return Run(box, [&box] {
            ToStandardError(box.text() + QStringLiteral(" -> No"));
            box.button(QMessageBox::No)->click();

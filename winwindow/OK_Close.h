@@ -10,6 +10,7 @@ namespace tamberlo::winwindow {
 
 class TOKRightDlg {
  public:
+  // The window is made at once (hidden), owned by |owner| (may be null).
   explicit TOKRightDlg(HWND owner);
   ~TOKRightDlg();
   TOKRightDlg(const TOKRightDlg&) = delete;
@@ -18,7 +19,7 @@ class TOKRightDlg {
   // Calls |onAbortConfirmed| (the main window raises its run's stop and
   // enables its close button there), then closes.
   void OKBtnClick();
-  // Closes; the run goes on.
+  // Closes; the run goes on. Escape and the close box press it too.
   void CancelBtnClick();
   // Japanese (0, as stored) or English texts, chosen once at start.
   void SetLangNum(int langNum);
@@ -29,10 +30,20 @@ class TOKRightDlg {
 
   std::function<void()> onAbortConfirmed;
 
+  // The controls (ids IDOK, IDCANCEL and 100).
+  HWND Memo1 = nullptr;
+  HWND OKBtn = nullptr;
+  HWND CancelBtn = nullptr;
+
  private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void FitMemoFont();
+
   HWND owner_;
   HWND dialog_ = nullptr;
   int langNum_ = 0;
+  HFONT font_ = nullptr;
+  HFONT memoFont_ = nullptr;
 };
 
 }  // namespace tamberlo::winwindow

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/audit.h"
@@ -17,6 +19,7 @@
 #include "app/layout.h"
 #include "app/problem_reason.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "engine/conditions.h"
 #include "engine/run_stop.h"
 #include "lastaccess/last_access_setting.h"
@@ -25,6 +28,28 @@ namespace tamberlo::winwindow {
 
 class Win32Dialogs;
 class TOKRightDlg;
+class RunPanel;
+class FolderFields;
+
+// Point size of the status bar font (FormResize sets it from the pixels
+// per inch: 8 above 120, else 11).
+extern int StatusFontSize;
+
+// The pop-up menus' item ids (WM_COMMAND from a menu).
+enum MenuItem : UINT {
+  kN1Item = 40001,
+  kLang0Item,
+  kLang1Item,
+  kTheme0Item,  // ... kTheme0Item + 5
+  kHistogramItem = kTheme0Item + 6,
+  kFreeSpaceItem,  // checkable: a capacity check also weighs the free space
+  kSinceLastItem,
+  kRecordRunsItem,  // checkable: a copy with no problem is recorded for its pair
+  kAuditItem,
+  kSkipSameItem,  // checkable: IRunConditions::SkipSame
+  kVerifyItem,    // checkable: IRunConditions::Verify
+  kVersionItem,   // the program's version, a line of the menu
+};
 
 class TFrmTmbrl {
  public:
@@ -57,8 +82,9 @@ class TFrmTmbrl {
 
   // Applies the captions of |langNum| (0 Japanese, else English).
   void SetLangNum(int langNum);
-  void SetAbortDialog(TOKRightDlg* dialog) { abortDialog_ = dialog; }
-  bool Running() const { return inRun_; }
+  // The end-confirmation dialog: its OK raises AbortFlag and enables BitBtn1.
+  void SetAbortDialog(TOKRightDlg* dialog);
+  bool Running() const;
   // Stops the running walk as the abort does, then runs |then| once the
   // run has finished (at once when none runs).
   void StopRunThen(std::function<void()> then);
@@ -88,6 +114,34 @@ class TFrmTmbrl {
   std::wstring StatusPanelText(int panel) const;
   // Repaints every control with the theme now in force.
   void ThemeChanged();
+
+  // The run side (Tree Copy, Stop, the lists), made by Create.
+  RunPanel* Panel() const { return runPanel_.get(); }
+  FolderFields& Fields() { return *fields_; }
+  TOKRightDlg* AbortDialog() const { return abortDialog_; }
+  // A check mark of the menus (kFreeSpaceItem, kRecordRunsItem, kSkipSameItem,
+  // kVerifyItem, the language and theme items).
+  bool ItemChecked(UINT item) const;
+  // The files a copy writes at once, as the settings file says (0: the walk chooses).
+  int CopyJobs() const { return jobs_; }
+  // Every control's font, and the captions shrunk to fit (after a caption
+  // or the pixels per inch changed).
+  void FitCaptions();
+  // A control's hint (shown only in English).
+  void SetHint(HWND control, std::string_view utf8);
+  std::wstring HintOf(HWND control) const;
+  void SetStatusPanelText(int panel, std::wstring_view text);
+  // Applies StatusFontSize to the status bar font.
+  void ApplyStatusFont();
+  // A folder field's drop-down list (|source|: ComboBox1), entry 0 first.
+  std::vector<std::string> HistoryItems(bool source) const;
+  void SetHistory(bool source, const std::vector<std::string>& items, int currentIndex);
+  // Pumps the window's messages until |milliseconds| have passed.
+  void DelayWithMessages(std::uint32_t milliseconds);
+  // The window's pixels per inch (96: the layout's own units).
+  int Dpi() const { return dpi_; }
+  // Closing the window ends the message loop (PostQuitMessage).
+  bool quitOnClose = true;
 
   // State of the window.
   int LangNum = 0;
@@ -137,9 +191,51 @@ class TFrmTmbrl {
   HMENU Extras = nullptr;  // the Extras submenu
 
  private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls(HINSTANCE instance);
+  void CreateMenus();
+  HWND MakeControl(const wchar_t* className, const char* name, DWORD style, DWORD exStyle = 0, int id = 0);
+  void OnCommand(HWND control, int code, int id);
+  void OnMenuItem(UINT item);
+  void OnContextMenu(HWND clicked, LPARAM at);
+  void OnClose();
+  void UpdateMenuMarks();
+  std::optional<LRESULT> ControlColour(UINT message, WPARAM wParam, LPARAM lParam);
+  void Layout();
+  HFONT Font(int pixels, bool bold);
+  void FreeFonts();
+  int Scaled(int units) const { return MulDiv(units, dpi_, 96); }
+  void SetBoxChecked(HWND box, bool checked);
+  void Browse(bool source, bool below, const app::Text& title);
+  void SetCheckBoxWrap();
+  void UpdateHints();
+
+  struct Placed {
+    HWND control;
+    const app::layout::ControlPlace* place;
+  };
+  struct Hint {
+    HWND control;
+    std::wstring text;
+  };
+
   Win32Dialogs& dialogs_;
   TOKRightDlg* abortDialog_ = nullptr;
-  bool inRun_ = false;
+  std::unique_ptr<RunPanel> runPanel_;
+  std::unique_ptr<FolderFields> fields_;
+  std::vector<Placed> placed_;
+  std::vector<std::pair<std::pair<int, bool>, HFONT>> fonts_;  // by pixels and weight
+  HFONT statusFont_ = nullptr;
+  int appliedStatusFontSize_ = 0;
+  HWND tooltip_ = nullptr;
+  HICON closeGlyph_ = nullptr;  // BitBtn1's
+  std::vector<Hint> hints_;
+  int dpi_ = 96;
+  int jobs_ = 0;
+  bool closing_ = false;
+  std::optional<bool> freeSpaceStored_, recordRunsStored_;
+  bool skipSameHeld_ = false, verifyHeld_ = false;  // the settings file holds the key
 };
 
 }  // namespace tamberlo::winwindow

@@ -379,26 +379,10 @@ int ProbePath(const std::string& path, bool followLinks, PathKind& out) {
   return 0;
 }
 
-int MakeFolderPath(const std::string& path, std::string& outermost) {
-  outermost.clear();
-  std::vector<std::string> missing;  // deepest first
-  for (std::string p = path; !p.empty();) {
-    PathKind kind;
-    ProbePath(p, false, kind);  // a name that cannot be looked at counts as missing
-    if (kind != PathKind::kNothing) break;
-    missing.push_back(p);
-    std::string parent = ParentFolder(p);
-    if (parent == p) break;
-    p = std::move(parent);
-  }
-  if (missing.empty()) return 0;
-  outermost = missing.back();
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0777) == 0) continue;
-    const int reason = errno;
-    if (reason != EEXIST || !IsExistingFolder(*it)) return reason;
-  }
-  return 0;
+int MakeOneFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  const int reason = errno;
+  return reason == EEXIST && IsExistingFolder(path) ? 0 : reason;
 }
 
 int RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }

@@ -249,30 +249,14 @@ int ProbePath(const std::string& path, bool followLinks, PathKind& out) {
   return 0;
 }
 
-int MakeFolderPath(const std::string& path, std::string& outermost) {
-  outermost.clear();
-  std::vector<std::string> missing;  // deepest first
-  for (std::string p = path; !p.empty();) {
-    PathKind kind;
-    ProbePath(p, false, kind);  // a name that cannot be looked at counts as missing
-    if (kind != PathKind::kNothing) break;
-    missing.push_back(p);
-    std::string parent = ParentFolder(p);
-    if (parent == p) break;
-    p = std::move(parent);
-  }
-  if (missing.empty()) return 0;
-  outermost = missing.back();
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::CreateDirectoryW(win32::LongPath(*it).c_str(), nullptr)) continue;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS && IsExistingFolder(*it)) continue;
-    // Something other than a folder in the way, as on Linux.
-    PathKind parent = PathKind::kNothing;
-    if (error == ERROR_PATH_NOT_FOUND) ProbePath(ParentFolder(*it), true, parent);
-    return parent == PathKind::kOther ? ENOTDIR : win32::ErrnoOf(error);
-  }
-  return 0;
+int MakeOneFolder(const std::string& path) {
+  if (::CreateDirectoryW(win32::LongPath(path).c_str(), nullptr)) return 0;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS && IsExistingFolder(path)) return 0;
+  // Something other than a folder in the way, as on Linux.
+  PathKind parent = PathKind::kNothing;
+  if (error == ERROR_PATH_NOT_FOUND) ProbePath(ParentFolder(path), true, parent);
+  return parent == PathKind::kOther ? ENOTDIR : win32::ErrnoOf(error);
 }
 
 int RemoveEmptyFolder(const std::string& path) {
