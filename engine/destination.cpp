@@ -90,22 +90,33 @@ class WritingDestination : public IDestination {
   // The group's copies go to their devices with one flush per file system
   // (a flush per file would cost a journal commit each); each read-back
   // then finds its data there already (and would write it itself if not).
-  void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, IWalkSink& sink) override {
-    std::vector<std::pair<std::uint64_t, platform::DirRef>> devices;
+  void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, const platform::CopyCache& cache) override {
+    struct Device {
+      std::uint64_t id;
+      platform::DirRef dir;
+      bool flushed = false;
+    };
+    std::vector<Device> devices;
     for (const auto& [level, copy] : copies) {
       if (copy->error) continue;
       bool known = false;
-      for (const auto& device : devices) known = known || device.first == level->destinationDevice;
-      if (!known) devices.emplace_back(level->destinationDevice, level->destination);
+      for (const auto& device : devices) known = known || device.id == level->destinationDevice;
+      if (!known) devices.push_back({level->destinationDevice, level->destination});
     }
-    for (const auto& device : devices) (void)FlushWaiting(device.second, sink, false);
+    for (auto& device : devices) device.flushed = platform::FlushFileSystem(device.dir) == 0;
     // The group's reads from the device overlap: each copy is dropped from
-    // the cache and asked for again before the first is compared.
+    // the cache and asked for again before the first is compared. A copy
+    // whose file system was flushed is not flushed again on its own (that
+    // would cost a flush of the device's cache each); where the flush
+    // failed, each copy's own says which.
     for (const auto& [level, copy] : copies) {
-      if (!copy->error) copy->error = platform::StartReadBack(copy->staged);
+      if (copy->error) continue;
+      bool flushed = false;
+      for (const auto& device : devices) flushed = flushed || (device.id == level->destinationDevice && device.flushed);
+      copy->error = platform::StartReadBack(copy->staged, flushed);
     }
     for (const auto& [level, copy] : copies) {
-      if (!copy->error) copy->error = platform::ReadBackStaged(copy->staged, cache_);
+      if (!copy->error) copy->error = platform::ReadBackStaged(copy->staged, cache);
     }
   }
 
@@ -320,27 +331,22 @@ class WritingDestination : public IDestination {
   // The window keeps its waiting work running meanwhile.
   void Flush(IWalkSink& sink) override {
     for (auto& target : flushTargets_) {
-      const int err = FlushWaiting(target.dir, sink, true);
+      const platform::DirRef dir = target.dir;
+      int err = 0;
+      try {
+        std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
+        const std::uint64_t start = platform::TickCountMs();
+        while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+          if (platform::TickCountMs() - start > 300) sink.Flushing();
+        }
+        err = result.get();
+      } catch (const std::system_error&) {
+        err = platform::FlushFileSystem(dir);  // no thread to flush on: the walk's own waits
+      }
       if (err != 0) {
         sink.AddLongName(std::string(kFailureMark) + target.path);
         sink.LastProblemReason(err);
       }
-    }
-  }
-
-  // Flushes the file system of |dir| on a thread of its own while the
-  // window's waiting work runs; |report|: a long flush says so (the end's).
-  static int FlushWaiting(platform::DirRef dir, IWalkSink& sink, bool report) {
-    try {
-      std::future<int> result = std::async(std::launch::async, [dir] { return platform::FlushFileSystem(dir); });
-      const std::uint64_t start = platform::TickCountMs();
-      while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (report && platform::TickCountMs() - start > 300) sink.Flushing();
-        if (!report) sink.ProcessMessages();
-      }
-      return result.get();
-    } catch (const std::system_error&) {
-      return platform::FlushFileSystem(dir);  // no thread to flush on: the walk's own waits
     }
   }
 

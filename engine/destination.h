@@ -135,10 +135,11 @@ class IDestination {
   virtual bool ReadsBackLater() const { return false; }
   // Reads back a group of written copies, each in its level (in walk
   // order), once they have gone to their devices together; a copy found
-  // different or unreadable keeps why in its error (and no name). The
-  // window's waiting work runs meanwhile.
-  virtual void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, IWalkSink& sink) {
-    (void)copies, (void)sink;
+  // different or unreadable keeps why in its error (and no name). Runs on
+  // a thread of its own, reporting nothing: |cache| calls nothing between
+  // chunks.
+  virtual void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, const platform::CopyCache& cache) {
+    (void)copies, (void)cache;
   }
   // Gives a written copy its name, in walk order. Returns 0 or why the copy
   // has none.

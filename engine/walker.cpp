@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -80,6 +82,7 @@ class Walker {
   }
 
   ~Walker() {
+    if (readBackDone_.valid()) readBackDone_.wait();  // its copies and folders are ours
     workers_.reset();  // before the folders the copies write into are closed
   }
 
@@ -121,6 +124,7 @@ class Walker {
     if (stop_.Raised() && workers_) workers_->DropQueued();
     ReleaseAll();
     ReadBackGroup();
+    FinishReadBack();
     workers_.reset();
     writing_->Flush(sink_);  // (nothing when the run wrote nothing)
   }
@@ -229,7 +233,7 @@ class Walker {
     const bool reported = step.kind != Step::Kind::kFile || StartFile(step);
     const bool readBack = step.kind == Step::Kind::kFile && step.copy && !step.copy->error &&
                           step.destination->ReadsBackLater();
-    if (reported && (readBack || !readBacks_.empty())) {
+    if (reported && (readBack || !readBacks_.empty() || !readingBack_.empty())) {
       if (readBack) {
         ++readBackFiles_;
         readBackBytes_ += step.size;
@@ -257,25 +261,43 @@ class Walker {
   }
 
   // The group of copies waiting for their read-back: they go to the device
-  // together, are read back, and only then take their names (or, found
-  // different, none), with the steps between them, in walk order.
+  // together and are read back on a thread of their own while the walk and
+  // the workers go on with the next group; they take their names (or,
+  // found different, none), with the steps between them, in walk order,
+  // when the next group is full or the walk ends (FinishReadBack).
   void ReadBackGroup() {
-    std::deque<Step> group;
-    group.swap(readBacks_);  // (steps released meanwhile are finished at once)
+    FinishReadBack();  // one group at a time: the one before takes its names first
+    readingBack_.swap(readBacks_);
     readBackFiles_ = 0;
     readBackBytes_ = 0;
-    std::vector<std::pair<Level*, FileCopy*>> copies;
-    IDestination* destination = nullptr;
-    for (Step& step : group) {
+    std::vector<std::pair<IDestination*, std::vector<std::pair<Level*, FileCopy*>>>> batches;
+    for (Step& step : readingBack_) {
       if (step.kind != Step::Kind::kFile || !step.copy || step.copy->error) continue;
-      if (destination && destination != step.destination) {
-        destination->ReadBack(copies, sink_);
-        copies.clear();
-      }
-      destination = step.destination;
-      copies.emplace_back(step.level.get(), step.copy.get());
+      if (batches.empty() || batches.back().first != step.destination)
+        batches.emplace_back(step.destination, std::vector<std::pair<Level*, FileCopy*>>());
+      batches.back().second.emplace_back(step.level.get(), step.copy.get());
     }
-    if (destination) destination->ReadBack(copies, sink_);
+    if (batches.empty()) return;
+    auto readBack = [batches = std::move(batches), cache = workerCache_] {
+      for (const auto& [destination, copies] : batches) destination->ReadBack(copies, cache);
+    };
+    try {
+      readBackDone_ = std::async(std::launch::async, std::move(readBack));
+    } catch (const std::system_error&) {
+      readBack();  // no thread to read back on: the walk reads back itself
+    }
+  }
+
+  // Waits for the group being read back (the window's waiting work runs
+  // meanwhile) and finishes its steps.
+  void FinishReadBack() {
+    if (readBackDone_.valid()) {
+      while (readBackDone_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        sink_.ProcessMessages();
+      readBackDone_.get();
+    }
+    std::deque<Step> group;
+    group.swap(readingBack_);
     const bool wasReleasing = std::exchange(releasing_, true);
     for (Step& step : group) Finish(step);
     releasing_ = wasReleasing;
@@ -464,7 +486,7 @@ class Walker {
     }
     // Nothing of it waits (for its copy or its read-back): its descriptor
     // goes now. (Its subfolders' times are read through it.)
-    if (pending_.empty() && readBacks_.empty()) child->reader.reset();
+    if (pending_.empty() && readBacks_.empty() && readingBack_.empty()) child->reader.reset();
 
     // Made if missing and given its times once everything inside is done.
     Step step;
@@ -568,6 +590,8 @@ class Walker {
   // Released steps waiting for the read-backs among them, and how many
   // files and bytes those are (a group is read back at either bound).
   std::deque<Step> readBacks_;
+  std::deque<Step> readingBack_;  // the group being read back (readBackDone_)
+  std::future<void> readBackDone_;
   std::size_t readBackFiles_ = 0;
   std::uint64_t readBackBytes_ = 0;
   static constexpr std::size_t kReadBackFiles = 128;

@@ -341,7 +341,7 @@ class StagedCopy {
   friend int StageCopy(DirRef, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
   friend int TakeName(StagedCopy&, const char*, bool, CopyCache&);
   friend int ReadBackStaged(StagedCopy&, const CopyCache&);
-  friend int StartReadBack(StagedCopy&);
+  friend int StartReadBack(StagedCopy&, bool);
   UniqueFd file_;     // an unnamed file, open until it is linked in
   int dir_ = -1;      // the folder (the caller's descriptor)
   std::string temp_;  // else its temporary name in that folder
@@ -376,11 +376,12 @@ int StageCopy(DirRef srcDir, const char* srcName, const StageTarget& target, con
 // copies.
 int ReadBackStaged(StagedCopy& copy, const CopyCache& cache);
 // The first half of ReadBackStaged, for the copies of a group in turn
-// before each is compared: the copy's data is written to the device (a
-// no-op once its file system has been flushed), dropped from the cache and
-// read in again from the device without waiting, so that the group's reads
+// before each is compared: the copy's data is written to the device
+// (unless |flushed|: its file system was flushed, FlushFileSystem
+// succeeding, after the copy was written), dropped from the cache and read
+// in again from the device without waiting, so that the group's reads
 // overlap. Returns 0 or an errno value (the copy then fails).
-int StartReadBack(StagedCopy& copy);
+int StartReadBack(StagedCopy& copy, bool flushed);
 
 // Gives a staged copy its real name |dstName| in its folder: only where
 // nothing stands there (EEXIST otherwise), or with |replace| over what

@@ -847,12 +847,14 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   return err;
 }
 
-int StartReadBack(StagedCopy& copy) {
+int StartReadBack(StagedCopy& copy, bool flushed) {
   if (!copy.readBack_ || copy.readBack_->started) return 0;
   ReadBackState& state = *copy.readBack_;
   const int dst = copy.file_.Valid() ? copy.file_.Get() : state.copy.Get();
   if (dst < 0) return EBADF;
-  if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
+  // (After syncfs an fdatasync finds nothing to write, yet ext4 still
+  // flushes the device's cache for it: a round trip per file.)
+  if (!flushed && ::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
   (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
   (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_WILLNEED);  // read in from the device, without waiting
   state.started = true;

@@ -564,7 +564,7 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   return err;
 }
 
-int StartReadBack(StagedCopy&) { return 0; }  // (each copy was flushed as it was written)
+int StartReadBack(StagedCopy&, bool) { return 0; }  // (each copy was flushed as it was written)
 
 int ReadBackStaged(StagedCopy& copy, const CopyCache& cache) {
   if (!copy.readBack_) return 0;
