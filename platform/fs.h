@@ -336,6 +336,11 @@ class StagedCopy {
   void Discard();
   // The new file's identity (with StageTarget::wantIdentity).
   FileIdentity identity;
+  // Whether the copy still waits for its read-back (staged with
+  // StageTarget::readBackLater, ReadBackStaged not yet done): whoever names
+  // copies early leaves such a one to the group that reads it back
+  // (TakeName would read it back on its own first).
+  bool ReadBackDue() const { return readBack_ != nullptr; }
 
  private:
   friend int StageCopy(DirRef, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
