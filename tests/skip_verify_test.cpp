@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <set>
@@ -205,6 +206,50 @@ TEST_F(SkipVerifyTest, VerifyCatchesASpoiltCopy) {
       }
       EXPECT_TRUE(test::NoTemporaryFiles(dst));
     }
+  }
+}
+
+// A copy put off for its group's read-back says so until it is read back,
+// and is never named unverified: naming it reads it back first, and one the
+// device spoilt is refused and removed. (Code that names copies early asks
+// ReadBackDue.)
+TEST_F(SkipVerifyTest, ACopyWaitingForItsReadBackIsNotNamedUnverified) {
+  struct Case {
+    const char* what;
+    bool unnamed, readBackLater, spoilt;
+  };
+  const Case cases[] = {
+      {"named temporary file, sound", false, true, false}, {"named temporary file, spoilt", false, true, true},
+      {"unnamed file, sound", true, true, false},          {"unnamed file, spoilt", true, true, true},
+      {"read back at once, sound", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const std::string content(3000, 'q');
+    WriteFile(src + "/a.bin", content);
+    platform::CopyCache cache;
+    const platform::DirHandle srcDir = platform::OpenDirPath(src);
+    const platform::DirHandle dstDir = platform::OpenDirPath(dst);
+    platform::StageTarget target;
+    target.dir = dstDir;
+    target.unnamed = c.unnamed;
+    target.verify = true;
+    target.readBackLater = c.readBackLater;
+    platform::StagedCopy staged;
+    flipByte.store(c.spoilt);
+    ASSERT_EQ(platform::StageCopy(srcDir, "a.bin", target, nullptr, cache, staged), 0);
+    flipByte.store(false);
+    EXPECT_EQ(staged.ReadBackDue(), c.readBackLater);
+    EXPECT_EQ(platform::TakeName(staged, "a.bin", false, cache), c.spoilt ? EILSEQ : 0);
+    EXPECT_FALSE(staged.ReadBackDue());
+    if (c.spoilt) {
+      EXPECT_FALSE(fs::exists(dst + "/a.bin")) << "a spoilt copy took its name";
+    } else {
+      EXPECT_EQ(ReadFile(dst + "/a.bin"), content);
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
   }
 }
 
