@@ -116,6 +116,9 @@ std::shared_ptr<NameGuard> NameGuard::FolderFor(const std::string& name) const {
 
 namespace {
 
+// The size from which a copy is read back on its own (not in a group).
+constexpr std::uint64_t kGroupedReadBackSize = 4 << 20;
+
 // Writes the copy run's folders and files.
 class WritingDestination : public IDestination {
  public:
@@ -151,6 +154,41 @@ class WritingDestination : public IDestination {
       level.claims->Claim(name);
     else
       level.unclaimed.emplace_back(name);
+  }
+
+  bool ReadsBackLater() const override { return verify_; }
+
+  // The group's copies go to their devices with one flush per file system
+  // (a flush per file would cost a journal commit each); each read-back
+  // then finds its data there already (and would write it itself if not).
+  void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, const platform::CopyCache& cache) override {
+    struct Device {
+      std::uint64_t id;
+      platform::DirRef dir;
+      bool flushed = false;
+    };
+    std::vector<Device> devices;
+    for (const auto& [level, copy] : copies) {
+      if (copy->error) continue;
+      bool known = false;
+      for (const auto& device : devices) known = known || device.id == level->destinationDevice;
+      if (!known) devices.push_back({level->destinationDevice, level->destination});
+    }
+    for (auto& device : devices) device.flushed = platform::FlushFileSystem(device.dir) == 0;
+    // The group's reads from the device overlap: each copy is dropped from
+    // the cache and asked for again before the first is compared. A copy
+    // whose file system was flushed is not flushed again on its own (that
+    // would cost a flush of the device's cache each); where the flush
+    // failed, each copy's own says which.
+    for (const auto& [level, copy] : copies) {
+      if (copy->error) continue;
+      bool flushed = false;
+      for (const auto& device : devices) flushed = flushed || (device.id == level->destinationDevice && device.flushed);
+      copy->error = platform::StartReadBack(copy->staged, flushed);
+    }
+    for (const auto& [level, copy] : copies) {
+      if (!copy->error) copy->error = platform::ReadBackStaged(copy->staged, cache);
+    }
   }
 
   int TakeName(Level& level, FileCopy& copy, const std::string& target) override {
@@ -301,6 +339,11 @@ class WritingDestination : public IDestination {
     copy.target.newFileGroup = level.newFileGroup;
     copy.target.inheritsAcl = level.inheritsAcl;
     copy.target.verify = verify_;
+    // Small copies are read back in groups (ReadBack), where one flush
+    // serves many; a large one is read back on the thread that wrote it, as
+    // soon as it is written: its own flush costs little beside its data,
+    // and the workers read back several at once.
+    copy.target.readBackLater = verify_ && source.size < kGroupedReadBackSize;
     if (verify_) copy.target.timeStep = TimeStepFor(level);
     return 0;
   }

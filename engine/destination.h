@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/copy_workers.h"
@@ -166,6 +167,17 @@ class IDestination {
   // Does the destination still hold, in walk order, the file found there
   // when it was judged (then it counts as written by this run)?
   virtual bool StillThere(Level& level, const FileCopy& copy, const std::string& target) = 0;
+  // Whether a written copy waits for ReadBack before it takes its name (the
+  // read-back asked for).
+  virtual bool ReadsBackLater() const { return false; }
+  // Reads back a group of written copies, each in its level (in walk
+  // order), once they have gone to their devices together; a copy found
+  // different or unreadable keeps why in its error (and no name). Runs on
+  // a thread of its own, reporting nothing: |cache| calls nothing between
+  // chunks.
+  virtual void ReadBack(const std::vector<std::pair<Level*, FileCopy*>>& copies, const platform::CopyCache& cache) {
+    (void)copies, (void)cache;
+  }
   // Gives a written copy its name, in walk order (or records the name it
   // took early). Returns 0 or why the copy has none.
   virtual int TakeName(Level& level, FileCopy& copy, const std::string& target) = 0;

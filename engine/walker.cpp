@@ -4,8 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/run_stop.h"
 #include "engine/copy_workers.h"
@@ -78,6 +82,7 @@ class Walker {
   }
 
   ~Walker() {
+    if (readBackDone_.valid()) readBackDone_.wait();  // its copies and folders are ours
     workers_.reset();  // before the folders the copies write into are closed
   }
 
@@ -118,6 +123,8 @@ class Walker {
     // is in hand finishes (or, stopped inside its data, is removed).
     if (stop_.Raised() && workers_) workers_->DropQueued();
     ReleaseAll();
+    ReadBackGroup();
+    FinishReadBack();
     workers_.reset();
     writing_->Flush(sink_);  // (nothing when the run wrote nothing)
   }
@@ -218,43 +225,112 @@ class Walker {
     }
   }
 
+  // A step in walk order. A file's copy that is to be read back waits in
+  // the group of read-backs (without its name) together with every step
+  // behind it, so that what is reported keeps the walk's order.
   void Release(Step& step) {
     releasing_ = true;
+    const bool reported = step.kind != Step::Kind::kFile || StartFile(step);
+    const bool readBack = step.kind == Step::Kind::kFile && step.copy && !step.copy->error &&
+                          step.destination->ReadsBackLater();
+    if (reported && (readBack || !readBacks_.empty() || !readingBack_.empty())) {
+      if (readBack) {
+        ++readBackFiles_;
+        readBackBytes_ += step.size;
+      }
+      readBacks_.push_back(std::move(step));
+      if (readBackFiles_ >= kReadBackFiles || readBackBytes_ >= kReadBackBytes) ReadBackGroup();
+    } else if (reported) {
+      Finish(step);
+    }
+    releasing_ = false;
+  }
+
+  // The rest of a step: a file's name and lines, a line, a folder's times.
+  void Finish(Step& step) {
     switch (step.kind) {
       case Step::Kind::kLine:
         sink_.AddLongName(step.text);
         if (step.error) sink_.LastProblemReason(step.error);
         break;
       case Step::Kind::kFile:
-        ReleaseFile(step);
+        FinishFile(step);
         break;
       case Step::Kind::kFolder: step.destination->SetFolderTimes(*step.level); break;
     }
-    releasing_ = false;
   }
 
-  void ReleaseFile(Step& step) {
-    if (step.copy && step.copy->Dropped()) return;  // stopped before it started: neither listed nor copied
+  // The group of copies waiting for their read-back: they go to the device
+  // together and are read back on a thread of their own while the walk and
+  // the workers go on with the next group; they take their names (or,
+  // found different, none), with the steps between them, in walk order,
+  // when the next group is full or the walk ends (FinishReadBack).
+  void ReadBackGroup() {
+    FinishReadBack();  // one group at a time: the one before takes its names first
+    readingBack_.swap(readBacks_);
+    readBackFiles_ = 0;
+    readBackBytes_ = 0;
+    std::vector<std::pair<IDestination*, std::vector<std::pair<Level*, FileCopy*>>>> batches;
+    for (Step& step : readingBack_) {
+      if (step.kind != Step::Kind::kFile || !step.copy || step.copy->error) continue;
+      if (batches.empty() || batches.back().first != step.destination)
+        batches.emplace_back(step.destination, std::vector<std::pair<Level*, FileCopy*>>());
+      batches.back().second.emplace_back(step.level.get(), step.copy.get());
+    }
+    if (batches.empty()) return;
+    auto readBack = [batches = std::move(batches), cache = workerCache_] {
+      for (const auto& [destination, copies] : batches) destination->ReadBack(copies, cache);
+    };
+    try {
+      readBackDone_ = std::async(std::launch::async, std::move(readBack));
+    } catch (const std::system_error&) {
+      readBack();  // no thread to read back on: the walk reads back itself
+    }
+  }
+
+  // Waits for the group being read back (the window's waiting work runs
+  // meanwhile) and finishes its steps.
+  void FinishReadBack() {
+    if (readBackDone_.valid()) {
+      while (readBackDone_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        sink_.ProcessMessages();
+      readBackDone_.get();
+    }
+    std::deque<Step> group;
+    group.swap(readingBack_);
+    const bool wasReleasing = std::exchange(releasing_, true);
+    for (Step& step : group) Finish(step);
+    releasing_ = wasReleasing;
+  }
+
+  // Starts a file's release: its processed-list line, and its copy where
+  // no worker wrote it. False when nothing more is reported of it.
+  bool StartFile(Step& step) {
+    if (step.copy && step.copy->Dropped()) return false;  // stopped before it started: neither listed nor copied
     // A file whose copy a worker wrote has started; any other starts now,
     // on this thread, and after a Stop it never does.
     const bool handedOut = step.copy && workers_ && !step.alreadyThere;
-    if (!step.announced && !handedOut && stop_.Raised()) return;
+    if (!step.announced && !handedOut && stop_.Raised()) return false;
     // Looked at before its line is shown: the line and its mark come
     // together (the read-back may let the lines of other copies through).
     const bool there = step.alreadyThere && step.destination->StillThere(*step.level, *step.copy, step.target);
     if (!step.announced) sink_.AddProcessed(step.text, step.size);
     // (A capacity check stages no copy and finds no failure: it reports
     // nothing more than the file's lines.)
-    int err = step.error;
     if (there) {
       sink_.AlreadyThere(step.text);
       step.copy.reset();
     }
+    // Not handed to a worker (one file at a time, or one found already
+    // there and gone or changed since): copied here, now.
+    if (step.copy && !handedOut) RunCopy(*step.copy, cache_);
+    return true;
+  }
+
+  void FinishFile(Step& step) {
+    int err = step.error;
     const bool written = step.copy != nullptr;
     if (written) {
-      // Not handed to a worker (one file at a time, or one found already
-      // there and gone or changed since): copied here, now.
-      if (!handedOut) RunCopy(*step.copy, cache_);
       err = step.destination->TakeName(*step.level, *step.copy, step.target);
       step.copy.reset();  // an unnamed copy that could not take its name is removed here
     }
@@ -408,7 +484,9 @@ class Walker {
       // and stamped below.
       FolderLine(*child, level->Join(level->S, name));
     }
-    if (pending_.empty()) child->reader.reset();  // nothing of it waits: its descriptor goes now
+    // Nothing of it waits (for its copy or its read-back): its descriptor
+    // goes now. (Its subfolders' times are read through it.)
+    if (pending_.empty() && readBacks_.empty() && readingBack_.empty()) child->reader.reset();
 
     // Made if missing and given its times once everything inside is done.
     Step step;
@@ -510,6 +588,15 @@ class Walker {
   std::deque<Step> pending_;        // reported in walk order once their copies are done
   std::size_t maxPending_ = 0;
   std::size_t announcedUpTo_ = 0;  // pending_ before it: lines shown where due
+  // Released steps waiting for the read-backs among them, and how many
+  // files and bytes those are (a group is read back at either bound).
+  std::deque<Step> readBacks_;
+  std::deque<Step> readingBack_;  // the group being read back (readBackDone_)
+  std::future<void> readBackDone_;
+  std::size_t readBackFiles_ = 0;
+  std::uint64_t readBackBytes_ = 0;
+  static constexpr std::size_t kReadBackFiles = 128;
+  static constexpr std::uint64_t kReadBackBytes = 64 << 20;
   bool releasing_ = false;
   bool skipLinks_ = false;
   bool danglingBySource_ = false;

@@ -302,6 +302,10 @@ struct StageTarget {
   // dropped from the cache first) and compare it with the source: content
   // and last-write time. A difference fails the copy with EILSEQ.
   bool verify = false;
+  // With |verify|: the copy is not read back by StageCopy but waits, its
+  // source kept open, for ReadBackStaged, so that the copies of a group
+  // go to the device together (FlushFileSystem) before each is read back.
+  bool readBackLater = false;
   std::int64_t timeStep = 1;  // TimeStepOf the folder, for the time comparison
   // The group a file made in the folder gets (FolderInfo), or -1 when not
   // known (the new file is then asked).
@@ -314,6 +318,11 @@ struct StageTarget {
 // A complete copy, written where no one sees it (an unnamed file, or a
 // temporary name in its folder), waiting to take its real name. Destroying
 // it without taking the name removes it.
+struct ReadBackState;  // what a read-back put off needs (posix/fs.cpp, win32/fs.cpp)
+struct ReadBackStateDelete {
+  void operator()(ReadBackState* state) const noexcept;
+};
+
 class StagedCopy {
  public:
   StagedCopy() = default;
@@ -330,15 +339,23 @@ class StagedCopy {
   bool Staged() const { return dir_ >= 0; }
   // The new file's identity (with StageTarget::wantIdentity).
   FileIdentity identity;
+  // Whether the copy still waits for its read-back (staged with
+  // StageTarget::readBackLater, ReadBackStaged not yet done): whoever names
+  // copies early leaves such a one to the group that reads it back
+  // (TakeName would read it back on its own first).
+  bool ReadBackDue() const { return readBack_ != nullptr; }
 
  private:
   friend int StageCopy(DirRef, const char*, const StageTarget&, const FileAttributes*, CopyCache&, StagedCopy&);
   friend int TakeName(StagedCopy&, const char*, bool, CopyCache&);
+  friend int ReadBackStaged(StagedCopy&, const CopyCache&);
+  friend int StartReadBack(StagedCopy&, bool);
   UniqueFd file_;     // an unnamed file, open until it is linked in
   int dir_ = -1;      // the folder (the caller's descriptor)
   std::string temp_;  // else its temporary name in that folder
   bool marked_ = false;  // the temporary file carries this run's mark until it takes its name
   Timespec lastAccess_, lastWrite_;
+  std::unique_ptr<ReadBackState, ReadBackStateDelete> readBack_;  // a read-back still due
 };
 
 // Copies file |srcName| of |srcDir| into the folder of |target| where no one
@@ -358,11 +375,28 @@ class StagedCopy {
 int StageCopy(DirRef srcDir, const char* srcName, const StageTarget& target, const FileAttributes* known,
               CopyCache& cache, StagedCopy& out);
 
+// Reads back a copy staged with StageTarget::readBackLater, as StageCopy
+// would have (its data written to the device first, where a flush of its
+// file system has not done so already, and dropped from the cache), and
+// compares it with its source as it was copied. Returns 0 (also when no
+// read-back is due), EILSEQ for a difference, or an errno value; on failure
+// the copy is removed. Safe to call from several threads for different
+// copies.
+int ReadBackStaged(StagedCopy& copy, const CopyCache& cache);
+// The first half of ReadBackStaged, for the copies of a group in turn
+// before each is compared: the copy's data is written to the device
+// (unless |flushed|: its file system was flushed, FlushFileSystem
+// succeeding, after the copy was written), dropped from the cache and read
+// in again from the device without waiting, so that the group's reads
+// overlap. Returns 0 or an errno value (the copy then fails).
+int StartReadBack(StagedCopy& copy, bool flushed);
+
 // Gives a staged copy its real name |dstName| in its folder: only where
 // nothing stands there (EEXIST otherwise), or with |replace| over what
 // stands there (a link is replaced itself, never followed; a folder is not
 // replaced). An unnamed copy can only take a free name. On failure the
-// copy stays staged (the caller may try again or drop it). Returns 0 or an
+// copy stays staged (the caller may try again or drop it), but for one
+// whose read-back was still due and fails (ReadBackStaged). Returns 0 or an
 // errno value.
 int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <set>
@@ -208,6 +209,50 @@ TEST_F(SkipVerifyTest, VerifyCatchesASpoiltCopy) {
   }
 }
 
+// A copy put off for its group's read-back says so until it is read back,
+// and is never named unverified: naming it reads it back first, and one the
+// device spoilt is refused and removed. (Code that names copies early asks
+// ReadBackDue.)
+TEST_F(SkipVerifyTest, ACopyWaitingForItsReadBackIsNotNamedUnverified) {
+  struct Case {
+    const char* what;
+    bool unnamed, readBackLater, spoilt;
+  };
+  const Case cases[] = {
+      {"named temporary file, sound", false, true, false}, {"named temporary file, spoilt", false, true, true},
+      {"unnamed file, sound", true, true, false},          {"unnamed file, spoilt", true, true, true},
+      {"read back at once, sound", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const std::string content(3000, 'q');
+    WriteFile(src + "/a.bin", content);
+    platform::CopyCache cache;
+    const platform::DirHandle srcDir = platform::OpenDirPath(src);
+    const platform::DirHandle dstDir = platform::OpenDirPath(dst);
+    platform::StageTarget target;
+    target.dir = dstDir;
+    target.unnamed = c.unnamed;
+    target.verify = true;
+    target.readBackLater = c.readBackLater;
+    platform::StagedCopy staged;
+    flipByte.store(c.spoilt);
+    ASSERT_EQ(platform::StageCopy(srcDir, "a.bin", target, nullptr, cache, staged), 0);
+    flipByte.store(false);
+    EXPECT_EQ(staged.ReadBackDue(), c.readBackLater);
+    EXPECT_EQ(platform::TakeName(staged, "a.bin", false, cache), c.spoilt ? EILSEQ : 0);
+    EXPECT_FALSE(staged.ReadBackDue());
+    if (c.spoilt) {
+      EXPECT_FALSE(fs::exists(dst + "/a.bin")) << "a spoilt copy took its name";
+    } else {
+      EXPECT_EQ(ReadFile(dst + "/a.bin"), content);
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
 // Copies are read back in groups, after the group has gone to the device,
 // and no copy takes its name before its own read-back: a copy the device
 // spoils (one in the middle of a group, in a folder that was there or one
@@ -217,32 +262,37 @@ TEST_F(SkipVerifyTest, VerifyCatchesASpoiltCopy) {
 TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
   struct Case {
     const char* what;
-    int top, inSub;          // files f0.. in the top folder and in sub/
-    bool subThere;           // sub/ is in the destination before the run
+    int top, inSub;          // files f0.. in the top folder and in |sub|
+    std::string sub;         // a folder below the top, ending with "/"
+    bool subThere;           // |sub| is in the destination before the run
     std::string spoilt;      // the copy the device spoils
+    std::size_t spoiltBytes = 0;  // its size, when large (read back on its own)
   };
   const Case cases[] = {
-      {"third of a group", 6, 0, false, "f2"},
-      {"third in a folder that was there, behind a folder", 2, 6, true, "sub/f2"},
-      {"third in a folder the run makes", 2, 6, false, "sub/f2"},
-      {"in a later group", 300, 0, false, "f290"},
+      {"third of a group", 6, 0, "sub/", false, "f2"},
+      {"third in a folder that was there, behind a folder", 2, 6, "sub/", true, "sub/f2"},
+      {"third in a folder the run makes, two deep", 2, 6, "sub/in/", false, "sub/in/f2"},
+      {"in a later group", 300, 0, "sub/", false, "f290"},
+      {"a large copy among small ones", 6, 0, "sub/", false, "f2", 5 << 20},
   };
   for (unsigned jobs : {1u, 2u, 4u}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(jobs));
       fs::remove_all(src);
       fs::remove_all(dst);
-      fs::create_directories(src + "/sub");
+      fs::create_directories(src + "/" + c.sub);
       fs::create_directories(dst);
-      if (c.subThere) fs::create_directories(dst + "/sub");
+      if (c.subThere) fs::create_directories(dst + "/" + c.sub);
       // Every file has a size of its own: the hook knows the spoilt one by it.
       std::map<std::string, std::string> files;
       std::size_t spoiltSize = 0;
       int n = 0;
-      for (const auto& [folder, count] : {std::pair{std::string(), c.top}, std::pair{std::string("sub/"), c.inSub}}) {
+      for (const auto& [folder, count] : {std::pair{std::string(), c.top}, std::pair{c.sub, c.inSub}}) {
         for (int i = 0; i < count; ++i) {
           const std::string name = folder + "f" + std::to_string(i);
-          files[name] = std::string(1000 + n++, static_cast<char>('a' + i % 26));
+          const std::size_t bytes = name == c.spoilt && c.spoiltBytes ? c.spoiltBytes : 1000 + n;
+          ++n;
+          files[name] = std::string(bytes, static_cast<char>('a' + i % 26));
           WriteFile(src + "/" + name, files[name]);
           test::SetTimes(src + "/" + name, kModified, kModified);
           if (name == c.spoilt) spoiltSize = files[name].size();
@@ -259,11 +309,11 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
         if (wd >= 0) watched[wd] = folder;
       };
       watchFolder("");
-      if (c.subThere) watchFolder("sub/");
+      if (c.subThere) watchFolder(c.sub);
       test::BeforeReadBack = [&](int fd) {
         // A folder the run makes is watched from its first copy on, before
         // any copy in it can have a name.
-        if (c.inSub > 0 && !c.subThere) watchFolder("sub/");
+        if (c.inSub > 0 && !c.subThere) watchFolder(c.sub);
         struct stat st{};
         if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != spoiltSize) return;
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -303,7 +353,7 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
         }
       }
       EXPECT_TRUE(test::NoTemporaryFiles(dst));
-      EXPECT_TRUE(test::NoTemporaryFiles(dst + "/sub"));
+      EXPECT_TRUE(test::NoTemporaryFiles(dst + "/" + c.sub));
     }
   }
 }

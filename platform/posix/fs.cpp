@@ -625,9 +625,22 @@ void RestoreOwnerRights(DirRef dir, const FolderInfo& info) {
   (void)::fchmod(dir.Native(), (info.mode & 07777) | S_IRWXU);
 }
 
+// A copy's read-back put off (StageTarget::readBackLater): its source, open
+// as it was copied, and a named copy open for reading (an unnamed one is
+// read through its own descriptor).
+struct ReadBackState {
+  UniqueFd source, copy;
+  struct stat copied{};  // the source as it was copied
+  std::int64_t step = 1;
+  bool started = false;  // StartReadBack: on the device, dropped from the cache, being read in
+};
+
+void ReadBackStateDelete::operator()(ReadBackState* state) const noexcept { delete state; }
+
 StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   if (this != &other) {
     Discard();
+    readBack_ = std::move(other.readBack_);
     file_ = std::move(other.file_);
     dir_ = std::exchange(other.dir_, -1);
     temp_ = std::move(other.temp_);
@@ -641,6 +654,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
 }
 
 void StagedCopy::Discard() {
+  readBack_.reset();
   file_.Reset();
   if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
   temp_.clear();
@@ -655,9 +669,13 @@ namespace {
 // before it is read (written to the device first), so what is compared is
 // what the device holds. Returns 0, EILSEQ for a difference, or an errno
 // value.
-int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const CopyCache& cache) {
-  if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
-  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+// |dropped|: DropForReadBack has done the first part already.
+int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const CopyCache& cache,
+             bool dropped = false) {
+  if (!dropped) {
+    if (::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
+    (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  }
   struct stat now{};
   if (::fstat(dst, &now) < 0) return errno;
   const Timespec want{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
@@ -802,7 +820,15 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   }
   if (!err) err = CopyMetadata(src.Get(), dst.Get(), st, mine, target.inheritsAcl, cache);
   if (!err && TamberloTestBeforeReadBack) TamberloTestBeforeReadBack(dst.Get());
-  if (!err && target.verify) err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
+  if (!err && target.verify && target.readBackLater) {
+    auto state = std::unique_ptr<ReadBackState, ReadBackStateDelete>(new ReadBackState);
+    state->source = std::move(src);
+    state->copied = st;
+    state->step = target.timeStep;
+    out.readBack_ = std::move(state);
+  } else if (!err && target.verify) {
+    err = ReadBack(src.Get(), dst.Get(), st, target.timeStep, cache);
+  }
   // The mark stays while the finished copy waits for its turn to take its
   // name (a killed run leaves it provably ours); TakeName removes it.
   out.marked_ = marked;
@@ -811,6 +837,8 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   out.lastWrite_ = Timespec{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   if (unnamed) {
     out.file_ = std::move(dst);  // linked in under its name only when it takes it
+  } else if (!err && out.readBack_) {
+    out.readBack_->copy = std::move(dst);  // closed after its read-back
   } else {
     int fd = dst.Release();
     if (::close(fd) < 0 && !err) err = errno;
@@ -819,9 +847,39 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
   return err;
 }
 
+int StartReadBack(StagedCopy& copy, bool flushed) {
+  if (!copy.readBack_ || copy.readBack_->started) return 0;
+  ReadBackState& state = *copy.readBack_;
+  const int dst = copy.file_.Valid() ? copy.file_.Get() : state.copy.Get();
+  if (dst < 0) return EBADF;
+  // (After syncfs an fdatasync finds nothing to write, yet ext4 still
+  // flushes the device's cache for it: a round trip per file.)
+  if (!flushed && ::fdatasync(dst) < 0 && errno != EINVAL && errno != EROFS) return errno;
+  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
+  (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_WILLNEED);  // read in from the device, without waiting
+  state.started = true;
+  return 0;
+}
+
+int ReadBackStaged(StagedCopy& copy, const CopyCache& cache) {
+  if (!copy.readBack_) return 0;
+  ReadBackState& state = *copy.readBack_;
+  const int dst = copy.file_.Valid() ? copy.file_.Get() : state.copy.Get();
+  int err = dst < 0 ? EBADF : ReadBack(state.source.Get(), dst, state.copied, state.step, cache, state.started);
+  // A named copy is closed only now: its close may report a late write
+  // error.
+  if (state.copy.Valid() && ::close(state.copy.Release()) < 0 && !err) err = errno;
+  copy.readBack_.reset();
+  if (err) copy.Discard();
+  return err;
+}
+
 int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache) {
   const int dir = copy.dir_;
   if (dir < 0) return EBADF;
+  // A copy whose read-back is still due is read back first: nothing takes
+  // its name unverified (one found different is removed).
+  if (int err = ReadBackStaged(copy, cache)) return err;
   int err = 0;
   if (copy.file_.Valid()) {
     if (replace) return EEXIST;  // an unnamed file can only take a free name

@@ -374,9 +374,20 @@ int ReadFolderInfo(DirRef dir, FolderInfo& out) {
 
 void RestoreOwnerRights(DirRef, const FolderInfo&) {}
 
+// A copy's read-back put off (StageTarget::readBackLater): the source's
+// path and what it was when it was copied.
+struct ReadBackState {
+  std::wstring source;
+  BY_HANDLE_FILE_INFORMATION copied{};
+  std::int64_t step = 1;
+};
+
+void ReadBackStateDelete::operator()(ReadBackState* state) const noexcept { delete state; }
+
 StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
   if (this != &other) {
     Discard();
+    readBack_ = std::move(other.readBack_);
     dir_ = std::exchange(other.dir_, -1);
     temp_ = std::move(other.temp_);
     other.temp_.clear();
@@ -389,6 +400,7 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
 }
 
 void StagedCopy::Discard() {
+  readBack_.reset();
   if (!temp_.empty() && dir_ >= 0) RemoveFile(win32::Child(FolderPath(dir_), temp_));
   temp_.clear();
   dir_ = -1;
@@ -541,15 +553,36 @@ int StageCopy(DirRef srcDirRef, const char* srcName, const StageTarget& target, 
       out.identity = IdentityOf(mine);
     }
   }
-  if (!err && target.verify) err = ReadBack(src, temp, before, target.timeStep, cache);
+  if (!err && target.verify && target.readBackLater) {
+    out.readBack_.reset(new ReadBackState{src, before, target.timeStep});
+  } else if (!err && target.verify) {
+    err = ReadBack(src, temp, before, target.timeStep, cache);
+  }
   // The mark stays while the finished copy waits for its turn to take its
   // name (a killed run leaves it provably ours); TakeName removes it.
   if (err) out.Discard();
   return err;
 }
 
+int StartReadBack(StagedCopy&, bool) { return 0; }  // (each copy was flushed as it was written)
+
+int ReadBackStaged(StagedCopy& copy, const CopyCache& cache) {
+  if (!copy.readBack_) return 0;
+  const ReadBackState& state = *copy.readBack_;
+  int err = copy.dir_ < 0 || copy.temp_.empty()
+                ? EBADF
+                : ReadBack(state.source, win32::Child(FolderPath(copy.dir_), copy.temp_), state.copied, state.step,
+                           cache);
+  copy.readBack_.reset();
+  if (err) copy.Discard();
+  return err;
+}
+
 int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cache) {
   if (copy.dir_ < 0 || copy.temp_.empty()) return EBADF;
+  // A copy whose read-back is still due is read back first: nothing takes
+  // its name unverified (one found different is removed).
+  if (int err = ReadBackStaged(copy, cache)) return err;
   const std::wstring folder = FolderPath(copy.dir_);
   const std::wstring from = win32::Child(folder, copy.temp_);
   const std::wstring to = win32::Child(folder, dstName);
