@@ -89,7 +89,9 @@ bool NameClaims::Claim(std::string_view name) {
 void WriteCopy(FileCopy& copy, platform::CopyCache& cache) {
   copy.error =
       platform::StageCopy(copy.srcDir, copy.srcName.c_str(), copy.target, &copy.attributes, cache, copy.staged);
-  if (copy.error || !copy.nameEarly) return;
+  // A copy whose read-back is put off to its group waits for it, and for
+  // the walk to name it.
+  if (copy.error || !copy.nameEarly || copy.staged.ReadBackDue()) return;
   // Only a free name is taken here; anything standing there is left to
   // the walk, which decides in walk order (the copy stays staged).
   cache.stampAfterRename = copy.stampAfterRename;
