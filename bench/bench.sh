@@ -34,7 +34,7 @@
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt and
 # <= 1.1 x a bare getdents64 + statx walk (bench/floor_walk.cpp);
 # selected copy <= 0.7 x find|cpio -pdm; full copy <= 0.5 x cp -a and
-# <= 0.8 x tar|tar; full copy <= 1.3 x the floor copier (bench/floor_copy.cpp:
+# <= 0.8 x tar|tar, with one job <= 1.0 x tar|tar; full copy <= 1.3 x the floor copier (bench/floor_copy.cpp:
 # open, copy_file_range, futimens, close, nothing else) with as many threads;
 # large files at least as fast as cp -a. A copy run flushes its destination before
 # it reports, so every peer copy is followed by sync -f on its destination,
@@ -68,7 +68,9 @@ if [[ -n $EXT4 ]]; then
   # A file system of its own, gone with the run: trees are made on it anew.
   image=$WORK/ext4.img mnt=$WORK/ext4
   mkdir -p "$mnt"
-  rm -f "$image" && truncate -s "$EXT4" "$image" && mkfs.ext4 -q -F "$image"
+  # An inode per 8 KiB (twice mkfs's default): a tree of tiny files and
+  # its copy must fit in inodes, not only in blocks.
+  rm -f "$image" && truncate -s "$EXT4" "$image" && mkfs.ext4 -q -F -i 8192 "$image"
   mount -o loop "$image" "$mnt"
   trap 'umount "$mnt"; rm -f "$image"' EXIT
   WORK=$mnt
@@ -134,6 +136,9 @@ copies() {
   pair "full copy vs floor, 1 job" "rm -rf $D && mkdir $D && sync" \
     "$cli --jobs 1 --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" \
     "rm -rf $D && mkdir $D && sync" "$floor $S $D 1 && sync -f $D"
+  pair "full copy, 1 job vs tar|tar" "rm -rf $D && mkdir $D && sync" \
+    "$cli --jobs 1 --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null" \
+    "rm -rf $D && mkdir $D && sync" "tar -C $S -cf - . | tar -C $D -xpf - && sync -f $D"
   # What the progress line's counting walk adds to a full copy (ratio - 1).
   pair "copy with counting vs without" "rm -rf $D && mkdir $D && sync" \
     "$cli --progress --keep-thumbs --modified-since 1601-01-01 $S $D >/dev/null 2>&1" "rm -rf $D && mkdir $D && sync" \

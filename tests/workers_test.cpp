@@ -111,7 +111,7 @@ class WorkersTest : public test::TreeFixture {
 // job is in hand. Every copy made is listed and whole; every file listed is
 // copied.
 TEST_F(WorkersTest, StopStartsNoQueuedCopy) {
-  for (unsigned jobs : {2u, 4u}) {
+  for (unsigned jobs : {1u, 2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     fs::remove_all(src);
     fs::remove_all(dst);
@@ -135,6 +135,70 @@ TEST_F(WorkersTest, StopStartsNoQueuedCopy) {
     }
     EXPECT_TRUE(shared.longNames.empty());
     EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
+// One job writes one file at a time (a user picks it for a slow or fragile
+// destination), plain, read back, or over files found already there that
+// changed before their turn: each copy is held a moment once written (a
+// tenth of a second), and no other may be under way meanwhile.
+TEST_F(WorkersTest, OneJobWritesOneFileAtATime) {
+  for (const char* what : {"plain", "verify", "skip-same"}) {
+    SCOPED_TRACE(what);
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    const auto names = MakeFiles(8, 64 << 10);
+    const bool skipSame = std::string(what) == "skip-same";
+    if (skipSame) {
+      // Every other one there, as it is; each changes as the line of a file
+      // before it shows, so the walk may have judged it there already (and
+      // copies it at its turn, with copies of new files after it in hand).
+      for (std::size_t i = 1; i < names.size(); i += 2) {
+        const std::string& name = names[i];
+        fs::copy_file(src + "/" + name, dst + "/" + name);
+        test::SetTimes(dst + "/" + name, kModified, kModified);
+      }
+    }
+    SharedSink shared;
+    std::atomic<int> inHand{0}, most{0}, copies{0};
+    const std::thread::id walk = std::this_thread::get_id();
+    test::BeforeReadBack = [&](int) {
+      // A copy a worker writes waits until the walk has judged every file.
+      if (skipSame && std::this_thread::get_id() != walk) {
+        shared.WaitUntil([&] { return shared.passes >= static_cast<int>(names.size()); });
+      }
+      const int now = ++inHand;
+      ++copies;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      std::unique_lock lock(shared.mutex);
+      shared.changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return inHand.load() > 1; });
+      lock.unlock();
+      --inHand;
+      shared.changed.notify_all();
+    };
+    if (skipSame) {
+      // As a file's line shows, the ones not listed yet change.
+      shared.onProcessed = [&, listed = std::set<std::string>()](std::string_view path) mutable {
+        listed.emplace(path);
+        for (const std::string& name : names) {
+          if (!listed.count(src + "/" + name)) WriteFile(dst + "/" + name, Content(50, 64 << 10));
+        }
+      };
+    }
+    conditions.jobs = 1;
+    conditions.verify = std::string(what) == "verify";
+    conditions.skipSame = skipSame;
+    CopySubTree(src, dst, conditions, shared, shared.stop);
+    test::BeforeReadBack = nullptr;
+    EXPECT_EQ(most.load(), 1) << "two copies under way at once";
+    EXPECT_GE(copies.load(), skipSame ? 1 : static_cast<int>(names.size()));
+    EXPECT_TRUE(shared.longNames.empty());
+    for (const std::string& name : names) {
+      EXPECT_TRUE(ReadFile(dst + "/" + name) == ReadFile(src + "/" + name)) << name;
+    }
   }
 }
 
@@ -304,7 +368,7 @@ TEST_F(WorkersTest, WriteProtectedFileIsNeverReplaced) {
 // The files copied are the files listed, each whole, and no more than were
 // started by then and one per job (one just taken, its file not made yet).
 TEST_F(WorkersTest, InterruptStartsNoQueuedCopy) {
-  for (unsigned jobs : {2u, 4u}) {
+  for (unsigned jobs : {1u, 2u, 4u}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     fs::remove_all(src);
     fs::remove_all(dst);
