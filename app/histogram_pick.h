@@ -3,8 +3,10 @@
 // clicked, which the window takes as its date condition.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/histogram.h"
@@ -26,5 +28,20 @@ class HistogramPicks {
  private:
   std::array<std::optional<CalendarDay>, kDateKinds> chosen_;
 };
+
+// The span a zoom shows, in the chart's own units: at least |least| wide
+// and moved or cut back to lie within the bars' span [low, high].
+template <typename T>
+std::pair<T, T> ZoomSpan(T from, T to, T low, T high, T least) {
+  least = std::min(least, high - low);
+  if (to - from < least) {
+    const T middle = from + (to - from) / 2;
+    from = middle - least / 2;
+    to = from + least;
+  }
+  if (from < low) to += low - from, from = low;
+  if (to > high) from -= to - high, to = high;
+  return {std::max(from, low), to};
+}
 
 }  // namespace tamberlo::app

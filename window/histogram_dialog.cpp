@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "app/fit.h"
 #include "app/texts.h"
@@ -129,18 +130,10 @@ QDate HistogramChart::FirstShown() const { return QDateTime::fromMSecsSinceEpoch
 QDate HistogramChart::LastShown() const { return QDateTime::fromMSecsSinceEpoch(to_ - 1).date(); }
 
 void HistogramChart::ShowRange(qint64 from, qint64 to) {
+  // Within the buckets' days, two days at least.
   if (!buckets_.empty()) {
-    // Within the buckets' days, two days at least.
-    const qint64 low = Start(0), high = End(static_cast<int>(buckets_.size()) - 1);
-    const qint64 least = std::min<qint64>(2 * 86400000LL, high - low);
-    if (to - from < least) {
-      const qint64 middle = from + (to - from) / 2;
-      from = middle - least / 2;
-      to = from + least;
-    }
-    if (from < low) to += low - from, from = low;
-    if (to > high) from -= to - high, to = high;
-    from = std::max(from, low);
+    std::tie(from, to) =
+        app::ZoomSpan<qint64>(from, to, Start(0), End(static_cast<int>(buckets_.size()) - 1), 2 * 86400000LL);
   }
   from_ = from;
   to_ = std::max(to, from + 1);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 #include "app/fit.h"
 #include "app/histogram_pick.h"
@@ -139,19 +140,8 @@ class Chart {
   bool Zoomed() const { return !buckets_.empty() && (from_ > starts_.front() || to_ < ends_.back()); }
 
   void ShowRange(double from, double to) {
-    if (!buckets_.empty()) {
-      // Within the buckets' days, two days at least.
-      const double low = starts_.front(), high = ends_.back();
-      const double least = std::min(2.0, high - low);
-      if (to - from < least) {
-        const double middle = (from + to) / 2;
-        from = middle - least / 2;
-        to = from + least;
-      }
-      if (from < low) to += low - from, from = low;
-      if (to > high) from -= to - high, to = high;
-      from = std::max(from, low);
-    }
+    // Within the buckets' days, two days at least.
+    if (!buckets_.empty()) std::tie(from, to) = app::ZoomSpan(from, to, starts_.front(), ends_.back(), 2.0);
     from_ = from;
     to_ = std::max(to, from + 1e-6);
     Rebuild();
