@@ -149,12 +149,18 @@ checked pass "installer: silent install"
 echo "windows: installed $installed($(($(value EstimatedSize))) KiB) with a Start-menu entry and the Uninstall entry"
 step install
 
-# Both installed programs answer --version.
-answer=$(wine "$programs/tamberlo-cli.exe" --version | tr -d '\r' | head -n 1)
-[[ $answer == *" $version" ]] || { echo "windows: installed tamberlo-cli.exe --version: $answer" >&2; exit 1; }
+# Both installed programs answer --version. The whole answer is read and
+# its first line taken here: a reader that stops after one line can end
+# the pipe's writers early, and the pipe then fails however they answered.
+status=0
+answer=$(timeout 60 wine "$programs/tamberlo-cli.exe" --version 2>&1 | tr -d '\r') || status=$?
+answer=${answer%%$'\n'*}
+[[ $status -eq 0 && $answer == *" $version" ]] ||
+  { echo "windows: installed tamberlo-cli.exe --version: \"$answer\" (exit $status)" >&2; exit 1; }
 checked pass "installed tamberlo-cli.exe --version"
 status=0
-answer=$(timeout 60 wine "$programs/tamberlo.exe" --version 2>&1 | tr -d '\r' | head -n 1) || status=$?
+answer=$(timeout 60 wine "$programs/tamberlo.exe" --version 2>&1 | tr -d '\r') || status=$?
+answer=${answer%%$'\n'*}
 [[ $status -eq 0 && $answer == *" $version" ]] ||
   { echo "windows: installed tamberlo.exe --version: \"$answer\" (exit $status)" >&2; exit 1; }
 checked pass "installed tamberlo.exe --version"
