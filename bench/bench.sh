@@ -29,7 +29,12 @@
 #   -l MS       the latency added each way in that case (default 5; 0: none)
 #   -V          also the read-back: a full copy with --verify against the same
 #               copy without it, on the small files and (with -L) on the 4
-#               files of 1 GiB (target: <= 1.5 x)
+#               files of 1 GiB (target: <= 1.5 x); the source read from its
+#               device in both (its pages dropped before each run: a run with
+#               --verify drops what it read, and would else pay for a source
+#               the other finds cached), and once more from a source in
+#               memory (a tmpfs of the run's own, needs root) where the
+#               destination's device is not also the source's
 #   -o          only the cases asked for by -D -L -m -W -S -V, not the small files
 # Targets (medians, warm cache): capacity check <= 1.2 x find -newermt and
 # <= 1.1 x a bare getdents64 + statx walk (bench/floor_walk.cpp);
@@ -64,6 +69,13 @@ done
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (scripts/setup.sh)" >&2; exit 2; }
 mkdir -p "$WORK"
 OUT=$WORK/results
+mounts=()  # what the run mounted, innermost last: unmounted at its end
+image=
+cleanup() {
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[i]}" 2>/dev/null || true; done
+  [[ -z $image ]] || rm -f "$image"
+}
+trap cleanup EXIT
 if [[ -n $EXT4 ]]; then
   # A file system of its own, gone with the run: trees are made on it anew.
   image=$WORK/ext4.img mnt=$WORK/ext4
@@ -72,7 +84,7 @@ if [[ -n $EXT4 ]]; then
   # its copy must fit in inodes, not only in blocks.
   rm -f "$image" && truncate -s "$EXT4" "$image" && mkfs.ext4 -q -F -i 8192 "$image"
   mount -o loop "$image" "$mnt"
-  trap 'umount "$mnt"; rm -f "$image"' EXIT
+  mounts+=("$mnt")
   WORK=$mnt
 fi
 mkdir -p "$WORK/check.dst"  # a capacity check writes nothing there
@@ -162,12 +174,22 @@ if [[ $VERIFY == 1 ]]; then
   # The same copy twice, read back and not: the ratio is what the read-back costs.
   V=$(tree small --folders 1000 --files "$FILES" --depth 6)
   verify_pair() {  # verify_pair LABEL TREE
-    pair "$1" "rm -rf $D && mkdir $D && sync" \
-      "$cli --verify --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $2 $D >/dev/null" \
-      "rm -rf $D && mkdir $D && sync" "$cli --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $2 $D >/dev/null"
+    local cold="rm -rf $D && mkdir $D && sync && python3 $here/drop_pages.py $2"
+    pair "$1" "$cold" "$cli --verify --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $2 $D >/dev/null" \
+      "$cold" "$cli --jobs $JOBS --keep-thumbs --modified-since 1601-01-01 $2 $D >/dev/null"
   }
   echo "read-back: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $JOBS jobs; $(stat -f -c %T "$WORK")"
   verify_pair "verify vs none, $FILES small files" "$V"
+  memory=$WORK/verify.tmpfs
+  mkdir -p "$memory"
+  if mount -t tmpfs -o size=2G tamberlo-bench "$memory" 2>/dev/null; then
+    mounts+=("$memory")
+    cp -a "$V" "$memory/small"
+    verify_pair "verify vs none, source in memory" "$memory/small"
+    umount "$memory" && unset 'mounts[-1]'
+  else
+    echo "verify vs none, source in memory: skipped (no tmpfs could be mounted)"
+  fi
   [[ $LARGE == 1 ]] && verify_pair "verify vs none, 4 x 1 GiB" "$(tree large --folders 1 --files 0 --large 4 --large-size 1G)"
   rm -rf "$D"
 fi

@@ -1,5 +1,6 @@
 #include "engine/walker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,6 +52,19 @@ struct Step {
   IDestination* destination = nullptr;  // the file's or folder's, chosen when it was met
 };
 
+}  // namespace
+
+std::size_t ReadBackGroupFiles(std::size_t openFileLimit, unsigned jobs) {
+  // Each waiting copy holds two descriptors (its source and its copy) until
+  // it takes its name: the group being gathered and the ones being read
+  // back. The rest is the walk's folders and the copies in hand.
+  const std::size_t others = 256 + 64 * static_cast<std::size_t>(jobs);
+  const std::size_t spare = openFileLimit > 2 * others ? openFileLimit - others : openFileLimit / 2;
+  return std::clamp<std::size_t>(spare / (2 * (kReadBackGroupsInFlight + 1)), 8, 1024);
+}
+
+namespace {
+
 class Walker {
  public:
   Walker(const IRunConditions& conditions, IWalkSink& sink, RunStop& stop)
@@ -79,10 +93,13 @@ class Walker {
       workers_ = std::make_unique<CopyWorkers>(jobs - 1, &stop_.afterEntry);
       maxPending_ = 16 * jobs;
     }
+    readBackGroupFiles_ = ReadBackGroupFiles(platform::OpenFileLimit(), jobs);
   }
 
   ~Walker() {
-    if (readBackDone_.valid()) readBackDone_.wait();  // its copies and folders are ours
+    for (GroupInFlight& group : readingBack_) {
+      if (group.done.valid()) group.done.wait();  // its copies and folders are ours
+    }
     workers_.reset();  // before the folders the copies write into are closed
   }
 
@@ -239,7 +256,7 @@ class Walker {
         readBackBytes_ += step.size;
       }
       readBacks_.push_back(std::move(step));
-      if (readBackFiles_ >= kReadBackFiles || readBackBytes_ >= kReadBackBytes) ReadBackGroup();
+      if (readBackFiles_ >= readBackGroupFiles_ || readBackBytes_ >= kReadBackBytes) ReadBackGroup();
     } else if (reported) {
       Finish(step);
     }
@@ -262,16 +279,19 @@ class Walker {
 
   // The group of copies waiting for their read-back: they go to the device
   // together and are read back on a thread of their own while the walk and
-  // the workers go on with the next group; they take their names (or,
+  // the workers go on with the next groups; they take their names (or,
   // found different, none), with the steps between them, in walk order,
-  // when the next group is full or the walk ends (FinishReadBack).
+  // when later groups fill (FinishOldestReadBack) or the walk ends.
   void ReadBackGroup() {
-    FinishReadBack();  // one group at a time: the one before takes its names first
-    readingBack_.swap(readBacks_);
+    // The ones before take their names first.
+    while (readingBack_.size() >= kReadBackGroupsInFlight) FinishOldestReadBack();
+    if (readBacks_.empty()) return;
+    GroupInFlight& group = readingBack_.emplace_back();
+    group.steps.swap(readBacks_);
     readBackFiles_ = 0;
     readBackBytes_ = 0;
     std::vector<std::pair<IDestination*, std::vector<std::pair<Level*, FileCopy*>>>> batches;
-    for (Step& step : readingBack_) {
+    for (Step& step : group.steps) {
       if (step.kind != Step::Kind::kFile || !step.copy || step.copy->error) continue;
       if (batches.empty() || batches.back().first != step.destination)
         batches.emplace_back(step.destination, std::vector<std::pair<Level*, FileCopy*>>());
@@ -282,22 +302,27 @@ class Walker {
       for (const auto& [destination, copies] : batches) destination->ReadBack(copies, cache);
     };
     try {
-      readBackDone_ = std::async(std::launch::async, std::move(readBack));
+      group.done = std::async(std::launch::async, std::move(readBack));
     } catch (const std::system_error&) {
       readBack();  // no thread to read back on: the walk reads back itself
     }
   }
 
-  // Waits for the group being read back (the window's waiting work runs
-  // meanwhile) and finishes its steps.
   void FinishReadBack() {
-    if (readBackDone_.valid()) {
-      while (readBackDone_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        sink_.ProcessMessages();
-      readBackDone_.get();
+    while (!readingBack_.empty()) FinishOldestReadBack();
+  }
+
+  // Waits for the oldest group being read back (the window's waiting work
+  // runs meanwhile) and finishes its steps.
+  void FinishOldestReadBack() {
+    GroupInFlight& oldest = readingBack_.front();
+    if (oldest.done.valid()) {
+      while (oldest.done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) sink_.ProcessMessages();
+      oldest.done.get();
     }
     std::deque<Step> group;
-    group.swap(readingBack_);
+    group.swap(oldest.steps);
+    readingBack_.pop_front();
     const bool wasReleasing = std::exchange(releasing_, true);
     for (Step& step : group) Finish(step);
     releasing_ = wasReleasing;
@@ -591,11 +616,14 @@ class Walker {
   // Released steps waiting for the read-backs among them, and how many
   // files and bytes those are (a group is read back at either bound).
   std::deque<Step> readBacks_;
-  std::deque<Step> readingBack_;  // the group being read back (readBackDone_)
-  std::future<void> readBackDone_;
+  struct GroupInFlight {
+    std::deque<Step> steps;
+    std::future<void> done;  // its read-back
+  };
+  std::deque<GroupInFlight> readingBack_;  // the groups being read back, oldest first
   std::size_t readBackFiles_ = 0;
   std::uint64_t readBackBytes_ = 0;
-  static constexpr std::size_t kReadBackFiles = 128;
+  std::size_t readBackGroupFiles_ = ReadBackGroupFiles(platform::OpenFileLimit(), 1);
   static constexpr std::uint64_t kReadBackBytes = 64 << 20;
   bool releasing_ = false;
   bool skipLinks_ = false;

@@ -4,6 +4,7 @@
 // nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/conditions.h"
@@ -24,6 +25,13 @@ inline constexpr std::size_t kLegacyPathLimit = 253;
 inline constexpr int kReasonCopyDiffers = 0x10001;     // read back, the copy is not the source
 inline constexpr int kReasonNameRefused = 0x10002;     // the destination does not take the name
 inline constexpr int kReasonNotRegularFile = 0x10003;  // a pipe, socket or device: never opened
+
+// Copies read back after they are written wait in groups of this many
+// files (or 64 MiB) for their read-back; up to kReadBackGroupsInFlight
+// groups are read back while the next one is gathered. The size keeps the
+// descriptors they hold within |openFileLimit|.
+inline constexpr std::size_t kReadBackGroupsInFlight = 2;
+std::size_t ReadBackGroupFiles(std::size_t openFileLimit, unsigned jobs);
 
 // Walks |source| depth first and mirrors it under |destination| (an
 // existing folder). Returns when the tree is done or |stop| was raised.

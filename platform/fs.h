@@ -450,4 +450,8 @@ bool ReachableByOrdinaryPath(DirRef dir);
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseOpenFileLimit();
 
+// How many descriptors the process may hold open at once (its soft limit;
+// very many on Windows, whose handles have no such limit).
+std::size_t OpenFileLimit();
+
 }  // namespace tamberlo::platform

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +25,24 @@ namespace {
 // What the read-back hook does to the next copies.
 std::atomic<bool> flipByte{false};     // turns the first byte's lowest bit, keeping the times
 std::atomic<bool> shiftTime{false};    // moves the last-write time one second on
+
+// Turns the lowest bit of the first byte of the copy |fd| (open for writing,
+// perhaps only for writing), whose attributes were |st|, keeping its times:
+// the content differs, the times do not.
+void FlipFirstByte(int fd, const struct stat& st) {
+  if (st.st_size <= 0) return;
+  unsigned char byte = 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = reader >= 0 && ::pread(reader, &byte, 1, 0) == 1;
+  if (reader >= 0) ::close(reader);
+  if (read) {
+    byte ^= 1;
+    (void)::pwrite(fd, &byte, 1, 0);
+  }
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  (void)::futimens(fd, times);
+}
 }  // namespace
 
 namespace tamberlo::test {
@@ -34,20 +54,10 @@ extern "C" void TamberloTestBeforeReadBack(int fd) {
   if (tamberlo::test::BeforeReadBack) tamberlo::test::BeforeReadBack(fd);
   struct stat st{};
   if (::fstat(fd, &st) != 0) return;
-  if (flipByte.load() && st.st_size > 0) {
-    unsigned char byte = 0;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);  // |fd| may be open for writing only
-    const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool read = reader >= 0 && ::pread(reader, &byte, 1, 0) == 1;
-    if (reader >= 0) ::close(reader);
-    if (read) {
-      byte ^= 1;
-      (void)::pwrite(fd, &byte, 1, 0);
-    }
-  }
-  if (flipByte.load() || shiftTime.load()) {
+  if (flipByte.load()) FlipFirstByte(fd, st);
+  if (shiftTime.load()) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (shiftTime.load()) times[1].tv_sec += 1;
+    times[1].tv_sec += 1;
     (void)::futimens(fd, times);
   }
 }
@@ -268,11 +278,13 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
     std::string spoilt;      // the copy the device spoils
     std::size_t spoiltBytes = 0;  // its size, when large (read back on its own)
   };
+  // The third group, with two before it being read back or named.
+  const int groupFiles = static_cast<int>(ReadBackGroupFiles(platform::OpenFileLimit(), 1));
   const Case cases[] = {
       {"third of a group", 6, 0, "sub/", false, "f2"},
       {"third in a folder that was there, behind a folder", 2, 6, "sub/", true, "sub/f2"},
       {"third in a folder the run makes, two deep", 2, 6, "sub/in/", false, "sub/in/f2"},
-      {"in a later group", 300, 0, "sub/", false, "f290"},
+      {"in a later group", 2 * groupFiles + 44, 0, "sub/", false, "f" + std::to_string(2 * groupFiles + 34)},
       {"a large copy among small ones", 6, 0, "sub/", false, "f2", 5 << 20},
   };
   for (unsigned jobs : {1u, 2u, 4u}) {
@@ -315,17 +327,7 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
         // any copy in it can have a name.
         if (c.inSub > 0 && !c.subThere) watchFolder(c.sub);
         struct stat st{};
-        if (::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != spoiltSize) return;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const int reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-        unsigned char byte = 0;
-        if (reader >= 0 && ::pread(reader, &byte, 1, 0) == 1) {
-          byte ^= 1;
-          (void)::pwrite(fd, &byte, 1, 0);
-        }
-        if (reader >= 0) ::close(reader);
-        struct timespec times[2] = {st.st_atim, st.st_mtim};  // the content differs, the times do not
-        (void)::futimens(fd, times);
+        if (::fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == spoiltSize) FlipFirstByte(fd, st);
       };
       conditions.jobs = jobs;
       conditions.verify = true;
@@ -356,6 +358,101 @@ TEST_F(SkipVerifyTest, NoCopyTakesItsNameBeforeItsReadBack) {
       EXPECT_TRUE(test::NoTemporaryFiles(dst + "/" + c.sub));
     }
   }
+}
+
+// Copies waiting for their read-back hold descriptors; a process allowed
+// few (a user's low limit, one the system will not raise) still copies and
+// reads back every file, in groups that fit, rather than failing copies
+// for want of a descriptor. Each run is a child of its own with the limit
+// lowered for good.
+TEST_F(SkipVerifyTest, ReadBackFitsALowOpenFileLimit) {
+  std::map<std::string, std::string> files;
+  for (int folder = 0; folder < 3; ++folder) {
+    fs::create_directories(src + "/d" + std::to_string(folder));
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "d" + std::to_string(folder) + "/f" + std::to_string(i);
+      files[name] = std::string(500 + i, static_cast<char>('a' + i % 26));
+      WriteFile(src + "/" + name, files[name]);
+      test::SetTimes(src + "/" + name, kModified, kModified);
+    }
+  }
+  struct Case {
+    rlim_t limit;
+    unsigned jobs;
+  };
+  for (const Case& c : {Case{128, 1}, Case{256, 4}, Case{600, 2}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + ", jobs " + std::to_string(c.jobs));
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    conditions.jobs = c.jobs;
+    conditions.verify = true;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const struct rlimit lim { c.limit, c.limit };
+      if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(3);
+      engine::CopySubTree(src, dst, conditions, marks, marks.stop);
+      ::_exit(marks.longNames.empty() && marks.processed.size() == files.size() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "problems, or files not listed";
+    for (const auto& [name, content] : files) {
+      EXPECT_TRUE(fs::exists(dst + "/" + name) && ReadFile(dst + "/" + name) == content) << name;
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
+// Several groups are read back at once, yet what they finish comes in walk
+// order: the failure lines of spoilt copies in different groups, and each
+// folder's times, set once every copy in it has its name (a later group
+// finished first would name copies into a folder whose times were set).
+TEST_F(SkipVerifyTest, GroupsFinishInWalkOrder) {
+  const int groupFiles = static_cast<int>(ReadBackGroupFiles(platform::OpenFileLimit(), 1));
+  const int folders = 7, perFolder = groupFiles / 2 + 3;  // four groups and more, folders across them
+  std::set<std::size_t> spoiltSizes;
+  std::set<std::string> spoilt;
+  int n = 0;
+  for (int folder = 0; folder < folders; ++folder) {
+    const std::string dir = "d" + std::to_string(folder);
+    fs::create_directories(src + "/" + dir);
+    for (int i = 0; i < perFolder; ++i, ++n) {
+      const std::string name = dir + "/f" + std::to_string(i);
+      const std::size_t bytes = 700 + static_cast<std::size_t>(n);  // a size of its own
+      WriteFile(src + "/" + name, std::string(bytes, static_cast<char>('a' + i % 26)));
+      test::SetTimes(src + "/" + name, kModified, kModified);
+      if (i == perFolder / 2) {
+        spoilt.insert(src + "/" + name);
+        spoiltSizes.insert(bytes);
+      }
+    }
+    test::SetTimes(src + "/" + dir, kModified - 86400 * (folder + 1), kModified - 3600 * (folder + 1));
+  }
+  test::BeforeReadBack = [&](int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && spoiltSizes.count(static_cast<std::size_t>(st.st_size))) FlipFirstByte(fd, st);
+  };
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    conditions.jobs = jobs;
+    conditions.verify = true;
+    Run();
+    ASSERT_EQ(marks.processed.size(), static_cast<std::size_t>(n));
+    std::vector<std::string> expected;  // the spoilt ones, in the order they were listed
+    for (const std::string& path : marks.processed) {
+      if (spoilt.count(path)) expected.push_back("【S】" + path);
+    }
+    EXPECT_EQ(marks.longNames, expected);
+    for (int folder = 0; folder < folders; ++folder) {
+      const std::string dir = "/d" + std::to_string(folder);
+      EXPECT_EQ(test::Attributes(dst + dir).lastWrite.sec, test::Attributes(src + dir).lastWrite.sec) << dir;
+    }
+  }
+  test::BeforeReadBack = nullptr;
 }
 
 }  // namespace

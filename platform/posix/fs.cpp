@@ -987,4 +987,10 @@ void RaiseOpenFileLimit() {
   }
 }
 
+std::size_t OpenFileLimit() {
+  struct rlimit lim {};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
+  return lim.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(lim.rlim_cur);
+}
+
 }  // namespace tamberlo::platform

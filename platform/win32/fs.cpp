@@ -670,4 +670,6 @@ bool ReachableByOrdinaryPath(DirRef dir) {
 
 void RaiseOpenFileLimit() {}
 
+std::size_t OpenFileLimit() { return std::size_t{1} << 20; }
+
 }  // namespace tamberlo::platform
