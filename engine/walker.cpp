@@ -55,12 +55,15 @@ struct Step {
 }  // namespace
 
 std::size_t ReadBackGroupFiles(std::size_t openFileLimit, unsigned jobs) {
-  // Each waiting copy holds two descriptors (its source and its copy) until
-  // it takes its name: the group being gathered and the ones being read
-  // back. The rest is the walk's folders and the copies in hand.
-  const std::size_t others = 256 + 64 * static_cast<std::size_t>(jobs);
-  const std::size_t spare = openFileLimit > 2 * others ? openFileLimit - others : openFileLimit / 2;
-  return std::clamp<std::size_t>(spare / (2 * (kReadBackGroupsInFlight + 1)), 8, 1024);
+  // Each copy waiting for its read-back holds two descriptors (its source
+  // and its copy) until it takes its name: the group being gathered and
+  // the ones being read back. So do the copies waiting for their turn (up
+  // to 16 a job); the rest is the walk's folders and the run's own files.
+  // Under a very low limit the groups shrink to single files: slower, but
+  // no copy fails for want of a descriptor.
+  const std::size_t others = 96 + 32 * static_cast<std::size_t>(jobs);
+  const std::size_t spare = openFileLimit > others ? openFileLimit - others : 0;
+  return std::clamp<std::size_t>(spare / (2 * (kReadBackGroupsInFlight + 1)), 1, 1024);
 }
 
 namespace {

@@ -455,5 +455,55 @@ TEST_F(SkipVerifyTest, GroupsFinishInWalkOrder) {
   test::BeforeReadBack = nullptr;
 }
 
+// A large copy is read back on its own, past the cache where the file
+// system allows it, in large requests: a byte the device spoilt anywhere is
+// found, in its first or last block, at a chunk's edge or in a last block
+// that is only partly filled, and a sound copy of any such size is named.
+TEST_F(SkipVerifyTest, LargeCopiesAreReadBackWhole) {
+  struct Case {
+    std::size_t size;
+    long spoilAt;  // the byte turned (from the end when negative), or none (0 and not |spoil|)
+    bool spoil;
+  };
+  constexpr std::size_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {4 * kMiB, 0, false},          {4 * kMiB + 1, 0, false},         {9 * kMiB + 4095, 0, false},
+      {4 * kMiB + 1, -1, true},      {9 * kMiB + 4095, -1, true},      {9 * kMiB + 4095, 4 * kMiB, true},
+      {8 * kMiB, 4 * kMiB - 1, true}, {5 * kMiB + 100, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes" + (c.spoil ? ", byte " + std::to_string(c.spoilAt) + " spoilt" : ""));
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    std::string content(c.size, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    WriteFile(src + "/big.bin", content);
+    test::SetTimes(src + "/big.bin", kModified, kModified);
+    const off_t at = c.spoilAt < 0 ? static_cast<off_t>(c.size) + c.spoilAt : c.spoilAt;
+    test::BeforeReadBack = [&](int fd) {
+      if (!c.spoil) return;
+      struct stat st{};
+      if (::fstat(fd, &st) != 0) return;
+      const unsigned char byte = static_cast<unsigned char>(content[static_cast<std::size_t>(at)] ^ 0x10);
+      (void)::pwrite(fd, &byte, 1, at);
+      struct timespec times[2] = {st.st_atim, st.st_mtim};
+      (void)::futimens(fd, times);
+    };
+    conditions.verify = true;
+    Run();
+    test::BeforeReadBack = nullptr;
+    if (c.spoil) {
+      EXPECT_EQ(marks.longNames, std::vector<std::string>{"【S】" + src + "/big.bin"});
+      EXPECT_FALSE(fs::exists(dst + "/big.bin"));
+    } else {
+      EXPECT_TRUE(marks.longNames.empty()) << marks.longNames.front();
+      EXPECT_TRUE(ReadFile(dst + "/big.bin") == content);
+    }
+    EXPECT_TRUE(test::NoTemporaryFiles(dst));
+  }
+}
+
 }  // namespace
 }  // namespace tamberlo::engine

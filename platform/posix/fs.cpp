@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -681,27 +682,56 @@ int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const C
   const Timespec want{st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   const Timespec have{now.st_mtim.tv_sec, static_cast<std::uint32_t>(now.st_mtim.tv_nsec)};
   if (now.st_size != st.st_size || !SameStoredTime(want, have, step)) return EILSEQ;
-  constexpr std::size_t kBuffer = 256 * 1024;
-  thread_local std::vector<char> mine(kBuffer), theirs(kBuffer);
-  int err = 0;
+  // A copy read back on its own is read past the cache where its file
+  // system allows (O_DIRECT): from the device, in large requests, and no
+  // page the cache kept (dropping is only advice) can stand in for it.
+  // Elsewhere, and for the group's small copies (read in together), it is
+  // read through the cache once its pages are dropped.
+  constexpr std::size_t kBuffer = 256 * 1024, kDirectBuffer = 4 << 20, kAlign = 4096;
+  const int flags = dropped ? -1 : ::fcntl(dst, F_GETFL);
+  bool direct = flags >= 0 && ::fcntl(dst, F_SETFL, flags | O_DIRECT) == 0;
+  const std::size_t chunk = direct ? kDirectBuffer : kBuffer;
+  thread_local std::vector<char> theirs;
+  thread_local std::unique_ptr<char, decltype(&std::free)> mine(nullptr, &std::free);
+  thread_local std::size_t mineSize = 0;
+  if (mineSize < chunk) {
+    mine.reset(static_cast<char*>(std::aligned_alloc(kAlign, chunk)));
+    mineSize = mine ? chunk : 0;
+  }
+  if (theirs.size() < chunk) theirs.resize(chunk);
+  int err = mine ? 0 : ENOMEM;
   for (off_t at = 0; at < st.st_size && !err;) {
     if (Cancelled(cache)) {
       err = ECANCELED;
       break;
     }
-    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(st.st_size - at, kBuffer));
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(st.st_size - at, static_cast<off_t>(chunk)));
     ssize_t a = ::pread(src, theirs.data(), want, at);
-    ssize_t b = a > 0 ? ::pread(dst, mine.data(), static_cast<std::size_t>(a), at) : 0;
+    // (A direct read asks for whole blocks; at the end it returns less.)
+    const std::size_t ask = direct ? (static_cast<std::size_t>(a > 0 ? a : 0) + kAlign - 1) / kAlign * kAlign
+                                   : static_cast<std::size_t>(a > 0 ? a : 0);
+    ssize_t b = a > 0 ? ::pread(dst, mine.get(), ask, at) : 0;
+    if (b < 0 && direct && errno == EINVAL) {
+      // Blocks larger than we align to: through the cache after all.
+      (void)::fcntl(dst, F_SETFL, flags);
+      direct = false;
+      continue;
+    }
     if (a < 0 || b < 0) {
       if (errno == EINTR) continue;
       err = errno;
-    } else if (a == 0 || b != a || std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(a)) != 0) {
+    } else if (a == 0 || b != a || std::memcmp(mine.get(), theirs.data(), static_cast<std::size_t>(a)) != 0) {
       err = EILSEQ;  // shorter than it says, or different
     } else {
       at += a;
+      if (direct && at % static_cast<off_t>(kAlign) != 0) {
+        (void)::fcntl(dst, F_SETFL, flags);  // a short read of the source: the rest through the cache
+        direct = false;
+      }
       BetweenChunks(cache);
     }
   }
+  if (direct) (void)::fcntl(dst, F_SETFL, flags);
   (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
   (void)::posix_fadvise(src, 0, 0, POSIX_FADV_DONTNEED);
   return err;
