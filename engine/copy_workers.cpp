@@ -1,5 +1,6 @@
 #include "engine/copy_workers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -84,6 +85,10 @@ void CopyWorkers::Done(Task& task) {
   task.state.store(Task::kDone);
 }
 
+std::vector<std::pair<const void*, unsigned>>::iterator CopyWorkers::InHandLocked(const void* folder) {
+  return std::find_if(inHand_.begin(), inHand_.end(), [folder](const auto& entry) { return entry.first == folder; });
+}
+
 CopyWorkers::Task* CopyWorkers::StartLocked() {
   // The oldest task, unless its folder has enough in hand: then the oldest
   // of a folder that has fewer, so that the round trips of several folders
@@ -92,11 +97,8 @@ CopyWorkers::Task* CopyWorkers::StartLocked() {
   const std::size_t look = queue_.size() < kLookAhead ? queue_.size() : kLookAhead;
   for (std::size_t i = 0; i < look; ++i) {
     const void* folder = queue_[i]->folder;
-    unsigned count = 0;
-    for (const auto& [key, n] : inHand_) {
-      if (key == folder) count = n;
-    }
-    if (!folder || count < kPerFolder) {
+    const auto entry = InHandLocked(folder);
+    if (!folder || entry == inHand_.end() || entry->second < kPerFolder) {
       pick = queue_.begin() + static_cast<std::ptrdiff_t>(i);
       break;
     }
@@ -104,14 +106,10 @@ CopyWorkers::Task* CopyWorkers::StartLocked() {
   Task* task = *pick;
   queue_.erase(pick);
   if (task->folder) {
-    bool counted = false;
-    for (auto& [key, n] : inHand_) {
-      if (key == task->folder) {
-        ++n;
-        counted = true;
-      }
-    }
-    if (!counted) inHand_.emplace_back(task->folder, 1u);
+    if (const auto entry = InHandLocked(task->folder); entry != inHand_.end())
+      ++entry->second;
+    else
+      inHand_.emplace_back(task->folder, 1u);
   }
   task->state.store(Task::kRunning);
   return task;
@@ -119,12 +117,8 @@ CopyWorkers::Task* CopyWorkers::StartLocked() {
 
 void CopyWorkers::EndLocked(const Task& task) {
   if (!task.folder) return;
-  for (auto entry = inHand_.begin(); entry != inHand_.end(); ++entry) {
-    if (entry->first == task.folder) {
-      if (--entry->second == 0) inHand_.erase(entry);
-      return;
-    }
-  }
+  if (const auto entry = InHandLocked(task.folder); entry != inHand_.end() && --entry->second == 0)
+    inHand_.erase(entry);
 }
 
 void CopyWorkers::Loop() {

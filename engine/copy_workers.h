@@ -63,6 +63,7 @@ class CopyWorkers {
   void DropQueuedLocked();  // with mutex_ held
   Task* StartLocked();      // takes the next task to run, with mutex_ held and a task queued
   void EndLocked(const Task& task);
+  std::vector<std::pair<const void*, unsigned>>::iterator InHandLocked(const void* folder);  // or end()
 
   std::mutex mutex_;
   std::condition_variable work_, finished_;

@@ -234,7 +234,7 @@ class Walker {
     while (!workers_->Finished(copy)) {
       if (CopyWorkers::Task* task = workers_->TakeQueued()) {
         Announce();  // its line shows as its copy starts
-        RunCopy(static_cast<FileCopy&>(*task), cache_);
+        WriteCopy(static_cast<FileCopy&>(*task), cache_);
         workers_->Done(*task);
       } else if (workers_->WaitFor(copy, 20)) {
         break;
@@ -351,7 +351,7 @@ class Walker {
     }
     // Not handed to a worker (one file at a time, or one found already
     // there and gone or changed since): copied here, now.
-    if (step.copy && !handedOut) RunCopy(*step.copy, cache_);
+    if (step.copy && !handedOut) WriteCopy(*step.copy, cache_);
     return true;
   }
 
@@ -371,8 +371,6 @@ class Walker {
     }
     if (!step.longPath.empty()) sink_.AddLongName(step.longPath);
   }
-
-  static void RunCopy(FileCopy& copy, platform::CopyCache& cache) { WriteCopy(copy, cache); }
 
   // Each worker's own cache, started from the walk's.
   platform::CopyCache& WorkerCache() {
@@ -592,7 +590,7 @@ class Walker {
       MakeRoom();
       FileCopy* copy = step.copy.get();
       if (stop_.Raised()) return;  // Stop came while waiting for room: not started
-      copy->run = [copy, this] { RunCopy(*copy, WorkerCache()); };
+      copy->run = [copy, this] { WriteCopy(*copy, WorkerCache()); };
       copy->folder = &level;
       workers_->Submit(*copy);
       pending_.push_back(std::move(step));
@@ -626,7 +624,7 @@ class Walker {
   std::deque<GroupInFlight> readingBack_;  // the groups being read back, oldest first
   std::size_t readBackFiles_ = 0;
   std::uint64_t readBackBytes_ = 0;
-  std::size_t readBackGroupFiles_ = ReadBackGroupFiles(platform::OpenFileLimit(), 1);
+  std::size_t readBackGroupFiles_ = 1;  // ReadBackGroupFiles, set with the jobs (StartWorkers)
   static constexpr std::uint64_t kReadBackBytes = 64 << 20;
   bool releasing_ = false;
   bool skipLinks_ = false;

@@ -670,7 +670,7 @@ namespace {
 // before it is read (written to the device first), so what is compared is
 // what the device holds. Returns 0, EILSEQ for a difference, or an errno
 // value.
-// |dropped|: DropForReadBack has done the first part already.
+// |dropped|: StartReadBack has done the first part already.
 int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const CopyCache& cache,
              bool dropped = false) {
   if (!dropped) {
@@ -690,6 +690,10 @@ int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const C
   constexpr std::size_t kBuffer = 256 * 1024, kDirectBuffer = 4 << 20, kAlign = 4096;
   const int flags = dropped ? -1 : ::fcntl(dst, F_GETFL);
   bool direct = flags >= 0 && ::fcntl(dst, F_SETFL, flags | O_DIRECT) == 0;
+  const auto throughTheCache = [&] {
+    if (direct) (void)::fcntl(dst, F_SETFL, flags);
+    direct = false;
+  };
   const std::size_t chunk = direct ? kDirectBuffer : kBuffer;
   thread_local std::vector<char> theirs;
   thread_local std::unique_ptr<char, decltype(&std::free)> mine(nullptr, &std::free);
@@ -712,9 +716,7 @@ int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const C
                                    : static_cast<std::size_t>(a > 0 ? a : 0);
     ssize_t b = a > 0 ? ::pread(dst, mine.get(), ask, at) : 0;
     if (b < 0 && direct && errno == EINVAL) {
-      // Blocks larger than we align to: through the cache after all.
-      (void)::fcntl(dst, F_SETFL, flags);
-      direct = false;
+      throughTheCache();  // blocks larger than we align to
       continue;
     }
     if (a < 0 || b < 0) {
@@ -724,14 +726,11 @@ int ReadBack(int src, int dst, const struct stat& st, std::int64_t step, const C
       err = EILSEQ;  // shorter than it says, or different
     } else {
       at += a;
-      if (direct && at % static_cast<off_t>(kAlign) != 0) {
-        (void)::fcntl(dst, F_SETFL, flags);  // a short read of the source: the rest through the cache
-        direct = false;
-      }
+      if (at % static_cast<off_t>(kAlign) != 0) throughTheCache();  // a short read of the source
       BetweenChunks(cache);
     }
   }
-  if (direct) (void)::fcntl(dst, F_SETFL, flags);
+  throughTheCache();  // the descriptor as it was
   (void)::posix_fadvise(dst, 0, 0, POSIX_FADV_DONTNEED);
   (void)::posix_fadvise(src, 0, 0, POSIX_FADV_DONTNEED);
   return err;
