@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/folder_times.h"
+#include "engine/names.h"
 #include "engine/walker.h"
 #include "platform/localtime.h"
 #include "platform/paths.h"
@@ -14,76 +15,22 @@ namespace tamberlo::engine {
 namespace {
 
 // Could a file system that folds names resolve |a| and |b| to one entry?
-// Without its rules at hand: when they are equal but for ASCII case and
-// trailing dots and blanks, and whenever either holds a letter beyond ASCII
-// or a short-name tilde, whose folding is the file system's own.
+// Whenever their keys are equal, or either has none.
 bool MayNameOneEntry(std::string_view a, std::string_view b) {
-  const auto trimmed = [](std::string_view s) {
-    while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.remove_suffix(1);
-    return s;
-  };
-  const auto unsure = [](std::string_view s) {
-    for (unsigned char c : s) {
-      if (c >= 0x80 || c == '~') return true;
-    }
-    return false;
-  };
-  if (unsure(a) || unsure(b)) return true;
-  a = trimmed(a);
-  b = trimmed(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  const std::optional<std::string> one = FoldedNameKey(a), other = FoldedNameKey(b);
+  return !one || !other || *one == *other;
 }
 
 }  // namespace
 
 bool NameClaims::Claim(std::string_view name) {
-  bool ascii = true, foreignLetter = false;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c == '~') {
-      ascii = false;
-      foreignLetter = false;
-      break;
-    }
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    ascii = false;
-    // A three-byte UTF-8 sequence: kana, ideographs, Hangul syllables.
-    if ((c & 0xF0) == 0xE0 && i + 2 < name.size() && (name[i + 1] & 0xC0) == 0x80 && (name[i + 2] & 0xC0) == 0x80) {
-      const unsigned code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(name[i + 1]) & 0x3Fu) << 6) |
-                            (static_cast<unsigned char>(name[i + 2]) & 0x3Fu);
-      if ((code >= 0x3041 && code <= 0x30FF) || (code >= 0x3400 && code <= 0x4DBF) ||
-          (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0xAC00 && code <= 0xD7A3)) {
-        foreignLetter = true;
-      }
-      i += 3;
-    } else {
-      ++i;
-    }
+  std::optional<std::string> key = FoldedNameKey(name);
+  if (!key) {
+    // From a name without a key on, every name here waits for its turn.
+    unsure = true;
+    return false;
   }
-  if (!ascii) {
-    // From an unsure name on, every name here waits for its turn; after a
-    // foreign one, every other foreign one.
-    const bool early = foreignLetter && !foreign && !unsure;
-    if (foreignLetter)
-      foreign = true;
-    else
-      unsure = true;
-    return early;
-  }
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  }
-  return folded.insert(std::move(key)).second && !unsure;
+  return folded.insert(std::move(*key)).second && !unsure;
 }
 
 void WriteCopy(FileCopy& copy, platform::CopyCache& cache) {

@@ -30,16 +30,12 @@ using IdentitySet = std::unordered_set<FileIdentity, platform::FileIdentityHash>
 // folder so far, in walk order. A copy whose name no earlier claim may meet
 // takes its name on the thread that wrote it, so the round trips of
 // renaming overlap on a slow destination; any other takes it in walk
-// order, where the first of two files meeting at one name keeps it. Without
-// the file system's own folding at hand: an ASCII name meets another one
-// equal but for case and trailing dots and blanks; a name with a kana,
-// ideograph or Hangul syllable (which no folding turns into ASCII) meets no
-// ASCII name, but may meet any other such name; any other name (a letter
-// beyond ASCII, a short-name tilde) may meet any name at all.
+// order, where the first of two files meeting at one name keeps it. Two
+// names may meet when their folded keys (FoldedNameKey) are equal; a name
+// without a key may meet any name at all.
 struct NameClaims {
-  std::unordered_set<std::string> folded;  // ASCII names, folded
-  bool foreign = false;                    // a name with a kana, ideograph or Hangul syllable
-  bool unsure = false;                     // a name that may meet any name
+  std::unordered_set<std::string> folded;  // the keys of the names claimed
+  bool unsure = false;                     // a name without a key was claimed
 
   // Claims |name|; true when no earlier claim may name the same entry.
   bool Claim(std::string_view name);

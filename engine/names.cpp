@@ -88,4 +88,62 @@ std::string ConvertJapaneseName(std::string_view name) {
   return platform::Utf16ToUtf8(ConvertJapaneseName(platform::Utf8ToUtf16(name)));
 }
 
+namespace {
+
+// Characters beyond ASCII that no file system folds with another one but
+// through a compatibility form (which the key has already taken): they have
+// no case, are not combining accents on Latin letters, and are neither
+// format characters nor spaces that some systems pass over.
+bool CaselessBeyondAscii(char32_t c) {
+  return (c >= 0xA1 && c <= 0xBF && c != 0xAA && c != 0xAD && c != 0xB5 && c != 0xBA) || c == 0xD7 || c == 0xF7 ||
+         (c >= 0x2010 && c <= 0x2027) ||     // dashes, quotation marks, bullets, leaders
+         (c >= 0x2030 && c <= 0x205E) ||     // per mille, primes, reference marks
+         (c >= 0x3001 && c <= 0x303F) ||     // CJK symbols and punctuation
+         (c >= 0x3041 && c <= 0x30FF) ||     // hiragana and katakana, their voicing marks
+         (c >= 0x31F0 && c <= 0x31FF) ||     // small katakana
+         (c >= 0x3400 && c <= 0x4DBF) ||     // CJK ideographs, extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||     // CJK ideographs
+         (c >= 0xAC00 && c <= 0xD7A3) ||     // Hangul syllables
+         (c >= 0x20000 && c <= 0x3FFFD);     // CJK ideographs, extensions B and later
+}
+
+// Could |name| be a short name, the 8.3 form (up to eight characters, a
+// dot and up to three) that FAT and NTFS volumes and servers that mangle
+// names also find a file by? One with a tilde may be another file's.
+bool ShortNameShaped(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  return !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+         extension.find('.') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> FoldedNameKey(std::string_view name) {
+  std::string key;
+  if (platform::IsAscii(name)) {
+    key.assign(name);
+  } else {
+    std::optional<std::string> compatible = platform::CompatibilityForm(name);
+    if (!compatible) return std::nullopt;
+    key = std::move(*compatible);
+    platform::CodePoint point;
+    for (std::size_t i = 0; i < key.size(); i = point.end) {
+      point = platform::NextCodePoint(key, i);
+      if (point.value >= 0x80 && !CaselessBeyondAscii(static_cast<char32_t>(point.value))) return std::nullopt;
+      if (point.value < 0) return std::nullopt;
+    }
+  }
+  bool ascii = true, tilde = false;
+  for (char& c : key) {
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    tilde = tilde || c == '~';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  if (tilde && (!ascii || ShortNameShaped(key))) return std::nullopt;
+  return key;
+}
+
 }  // namespace tamberlo::engine

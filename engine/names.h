@@ -2,6 +2,7 @@
 // Japanese names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,17 @@ std::u16string ConvertJapaneseName(std::u16string_view name);
 // The same on a UTF-8 name. A name that is not valid UTF-8 is returned
 // unchanged: such names are copied byte for byte under their own name.
 std::string ConvertJapaneseName(std::string_view name);
+
+// A key two names share whenever a file system that folds names may take
+// them for one entry: by case (ASCII and Unicode), width and other
+// compatibility forms, composed or decomposed marks, trailing dots and
+// blanks. Two names with different keys are two entries on every such file
+// system. Nothing when that cannot be told: a tilde in a name of the 8.3
+// form (it may be another file's short name), text that is not UTF-8, or a
+// character beyond ASCII whose folding is the file system's own (a letter
+// with case, a combining accent, a format character). The characters beyond
+// ASCII that a key keeps are caseless: kana, ideographs, Hangul syllables
+// and punctuation.
+std::optional<std::string> FoldedNameKey(std::string_view name);
 
 }  // namespace tamberlo::engine

@@ -65,6 +65,12 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text);
 // as they are); |c| itself when it has none.
 char32_t SimpleUpperCase(char32_t c);
 
+// The compatibility normalisation (NFKC) of UTF-8 |text|: full-width and
+// half-width forms, ligatures and other compatibility characters become
+// their plain equivalents, accents and voicing marks are composed. Nothing
+// when |text| is not valid UTF-8 or the system cannot normalise it.
+std::optional<std::string> CompatibilityForm(std::string_view text);
+
 // Columns a terminal gives code point |c|: 0 for combining marks and
 // U+200B, 2 for wide and full-width characters, else 1.
 int CodePointColumns(char32_t c);

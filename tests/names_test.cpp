@@ -51,6 +51,62 @@ TEST(ConvertJapaneseName, NameThatIsNotUtf8IsUnchanged) {
   EXPECT_EQ(ConvertJapaneseName(std::string_view(sjis)), sjis);
 }
 
+// Names a folding file system may take for one entry share a key; names
+// it never takes for one have different keys; a name whose folding is the
+// file system's own has none.
+TEST(FoldedNameKey, SameApartOrUnknown) {
+  enum Expect { kSame, kApart, kFirstUnknown, kSecondUnknown };
+  struct Case {
+    const char* one;
+    const char* other;
+    Expect expect;
+  } cases[] = {
+      {"Report.TXT", "report.txt", kSame},
+      {"report.txt", "report.txt. . ", kSame},  // trailing dots and blanks
+      {"report.txt", "report.text", kApart},
+      {"f0", "g1", kApart},
+      {"\uff21\uff22\uff23 25.docx", "abc 25.DOCX", kSame},  // full-width letters
+      {"\uff41\uff42\uff43", "ABC", kSame},
+      {"\u8cc7\u6599\uff7b\uff9d\uff8c\uff9f\uff99", "\u8cc7\u6599\u30b5\u30f3\u30d7\u30eb", kSame},  // half-width kana
+      {"\u304b\u3099", "\u304c", kSame},                                        // voicing mark composed
+      {"\u30ac", "\u304c", kApart},                                             // katakana and hiragana
+      {"\u30a2", "\u30a1", kApart},                                             // small kana
+      {"\u7d4c\u8cbb\u2013\u7cbe\u7b97", "\u7d4c\u8cbb-\u7cbe\u7b97", kApart},  // en dash and hyphen-minus
+      {"\u5831\u544a", "\u7d50\u679c", kApart},
+      {"\u5831\u544a.txt", "\u5831\u544a.TXT", kSame},
+      {"\u5831\u544a\u3000", "\u5831\u544a", kSame},  // ideographic space at the end
+      {"\u3231", "(\u682a)", kSame},                  // parenthesised ideograph
+      {"\u2160", "i", kSame},                         // roman numeral one
+      {"\ufb01le", "FILE", kSame},                    // ligature
+      {"\u212a", "k", kSame},                         // Kelvin sign
+      {"\ud55c\uae00", "\u1112\u1161\u11ab\u1100\u1173\u11af", kSame},  // Hangul, composed and not
+      {"\u00e4", "a", kFirstUnknown},                                   // letters beyond ASCII
+      {"f0", "\u00c4", kSecondUnknown},
+      {"\u0131", "I", kFirstUnknown},        // dotless i
+      {"\u00b5", "m", kFirstUnknown},        // micro sign
+      {"e\u0301", "e", kFirstUnknown},       // a combining accent
+      {"a\u200db", "ab", kFirstUnknown},     // a format character
+      {"F0~1", "f0", kFirstUnknown},         // short-name tilde
+      {"REPORT~2.TX", "f0", kFirstUnknown},
+      {"report~2.txt.", "f0", kFirstUnknown},
+      {"word_125.~doc", "WORD_125.~DOC", kSame},  // a tilde in a name no short name has
+      {"~$report.docx", "~$REPORT.DOCX", kSame},
+      {"report~22.txt", "report~22.text", kApart},
+      {"\u5831~1.txt", "f0", kFirstUnknown},    // a tilde beside a character beyond ASCII
+      {"\uff5e1", "f0", kFirstUnknown},      // full-width tilde
+      {"\x8e\x91\x97\xbf", "f0", kFirstUnknown},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.one) + " | " + c.other);
+    const std::optional<std::string> one = FoldedNameKey(c.one), other = FoldedNameKey(c.other);
+    EXPECT_EQ(!one, c.expect == kFirstUnknown);
+    EXPECT_EQ(!other, c.expect == kSecondUnknown);
+    if (one && other) {
+      EXPECT_EQ(*one == *other, c.expect == kSame) << *one << " | " << *other;
+    }
+  }
+}
+
 TEST(Exclusions, Table) {
   struct Case {
     std::string name;

@@ -8,15 +8,20 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <cstdlib>
 #include <functional>
 #include <set>
 
 #include "engine/copy_run.h"
+#include "engine/names.h"
 #include "engine/walker.h"
 #include "test_media.h"
 #include "platform/codepage.h"
@@ -133,6 +138,142 @@ TEST_F(SafetyTest, NamesTheDestinationTakesForOneNeverReplaceEachOther) {
         EXPECT_TRUE(test::NoTemporaryFiles(dst));
       }
     }
+  }
+}
+
+// Every form a file system that folds names may take a character for: the
+// simple case mappings (the upcase tables of exFAT and NTFS), the full ones
+// and case folding (ext4, APFS, ZFS, servers that fold), the canonical and
+// compatibility forms some of them normalise by, and case folding after
+// decomposition.
+std::u16string Units(UChar32 c) {
+  if (c < 0x10000) return std::u16string(1, static_cast<char16_t>(c));
+  return {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+}
+
+std::vector<std::string> FoldedForms(UChar32 c) {
+  std::vector<std::string> out;
+  const auto add = [&](const std::u16string& units) { out.push_back(platform::Utf16ToUtf8(units)); };
+  for (UChar32 mapped : {u_toupper(c), u_tolower(c), u_totitle(c), u_foldCase(c, U_FOLD_CASE_DEFAULT),
+                         u_foldCase(c, U_FOLD_CASE_EXCLUDE_SPECIAL_I)}) {
+    add(Units(mapped));
+  }
+  const std::u16string self = Units(c);
+  UErrorCode status = U_ZERO_ERROR;
+  char16_t buffer[64];
+  const auto take = [&](int32_t n) {
+    if (U_SUCCESS(status) && n <= 64) add(std::u16string(buffer, static_cast<std::size_t>(n)));
+    status = U_ZERO_ERROR;
+  };
+  const auto* units = reinterpret_cast<const UChar*>(self.data());
+  const auto length = static_cast<int32_t>(self.size());
+  auto* room = reinterpret_cast<UChar*>(buffer);
+  take(u_strToUpper(room, 64, units, length, "", &status));
+  take(u_strToLower(room, 64, units, length, "", &status));
+  take(u_strFoldCase(room, 64, units, length, U_FOLD_CASE_DEFAULT, &status));
+  for (const UNormalizer2* form : {unorm2_getNFDInstance(&status), unorm2_getNFCInstance(&status),
+                                   unorm2_getNFKDInstance(&status), unorm2_getNFKCInstance(&status)}) {
+    take(unorm2_normalize(form, units, length, room, 64, &status));
+  }
+  char16_t decomposed[64];
+  const int32_t n = unorm2_normalize(unorm2_getNFDInstance(&status), units, length,
+                                     reinterpret_cast<UChar*>(decomposed), 64, &status);
+  take(u_strFoldCase(room, 64, reinterpret_cast<const UChar*>(decomposed), n, U_FOLD_CASE_DEFAULT, &status));
+  return out;
+}
+
+// A character that has a key, and any form a folding file system takes it
+// for that has one, share it; so do two characters with one such form.
+// Every character of the first four planes and the variation selectors.
+TEST(FoldedNameKeyForms, EveryFormAFileSystemFoldsByKeepsTheKey) {
+  std::map<std::string, std::pair<UChar32, std::string>> keyOfForm;  // form -> first character, its key
+  std::size_t keyed = 0;
+  for (UChar32 c = 0x80; c <= 0xE01EF; ++c) {
+    if (c == 0x40000) c = 0xE0000;
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::vector<std::string> forms = FoldedForms(c);
+    const std::string name = platform::Utf16ToUtf8(Units(c));
+    const std::optional<std::string> mine = FoldedNameKey(name);
+    if (!mine) continue;
+    ++keyed;
+    for (const std::string& form : forms) {
+      if (form == name) continue;
+      const std::optional<std::string> theirs = FoldedNameKey(form);
+      if (theirs) {
+        ASSERT_EQ(*theirs, *mine) << std::hex << "U+" << c << " and its form " << form;
+      }
+      const auto [at, first] = keyOfForm.emplace(form, std::make_pair(c, *mine));
+      if (!first) {
+        ASSERT_EQ(at->second.second, *mine) << std::hex << "U+" << c << " and U+" << at->second.first
+                                            << " share the form " << form;
+      }
+    }
+  }
+  std::printf("characters beyond ASCII with a key: %zu\n", keyed);
+}
+
+// Names whose keys differ are two entries on the media that fold names: in
+// one folder, a file for every character with a key that some folding
+// takes for another form or whose key is not itself, each of those forms,
+// every ASCII letter, digit and sign a name may hold, and a sample of the
+// plain ideographs and syllables. Wherever the medium took two names for
+// one, their keys are equal; a name the medium refuses is left out.
+TEST_F(SafetyTest, NamesWithDifferentKeysAreDifferentEntriesOnTheMedia) {
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  const auto consider = [&](const std::string& core) {
+    const std::string name = "x" + core + "y";
+    if (FoldedNameKey(name) && seen.insert(name).second) names.push_back(name);
+  };
+  for (char c = 0x20; c < 0x7F; ++c) {
+    if (c != '/') consider(std::string(1, c));
+  }
+  for (const char* tilde : {"word_125.~doc", "WORD_125.~DOC", "~$report.docx", "~$REPORT.DOCX"}) consider(tilde);
+  std::size_t plain = 0;
+  for (UChar32 c = 0x80; c < 0x40000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string core = platform::Utf16ToUtf8(Units(c));
+    const std::optional<std::string> key = FoldedNameKey(core);
+    if (!key) continue;
+    bool folds = *key != core;
+    const std::vector<std::string> forms = FoldedForms(c);
+    for (const std::string& form : forms) folds = folds || form != core;
+    // Hangul syllables decompose alike: a sample of them is enough.
+    if ((!folds || (c >= 0xAC00 && c <= 0xD7A3)) && plain++ % 211 != 0) continue;
+    consider(core);
+    for (const std::string& form : forms) consider(form);
+  }
+  for (const auto kind : {test::FuseMedium::Kind::kExfat, test::FuseMedium::Kind::kFat}) {
+    const bool exfat = kind == test::FuseMedium::Kind::kExfat;
+    SCOPED_TRACE(exfat ? "exFAT" : "FAT");
+    const std::string work = dir.path() + (exfat ? "/exfat" : "/fat");
+    fs::create_directories(work);
+    test::FuseMedium medium(kind, work);
+    if (!medium.Mounted()) GTEST_SKIP() << "no FUSE medium: " << medium.Why();
+    const std::string folder = medium.Path() + "/names";
+    fs::create_directories(folder);
+    std::size_t made = 0, met = 0, refused = 0;
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd >= 0) {
+        const ssize_t written = ::write(fd, name.data(), name.size());
+        ::close(fd);
+        ASSERT_EQ(written, static_cast<ssize_t>(name.size())) << name;
+        ++made;
+        continue;
+      }
+      if (errno != EEXIST) {
+        ++refused;
+        continue;
+      }
+      ++met;
+      const std::string earlier = ReadFile(path);
+      EXPECT_EQ(FoldedNameKey(earlier), FoldedNameKey(name)) << name << " met " << earlier;
+    }
+    std::printf("%s: %zu names, %zu made, %zu met an equal key, %zu refused\n", exfat ? "exFAT" : "FAT",
+                names.size(), made, met, refused);
+    EXPECT_GE(made, 26u);  // a name for every letter at least
   }
 }
 

@@ -489,9 +489,9 @@ TEST_F(WorkersTest, WalkGivesItsOwnReasons) {
 // A complete copy takes its name on its worker while an earlier file is
 // still in hand, so that on a slow destination the renames overlap: but only
 // a name that no earlier file may meet there where the file system folds
-// names (case, trailing dots and blanks; a letter beyond ASCII or a
-// short-name tilde its own way; a kana or ideograph never into ASCII). Any
-// other waits for its turn, where the first in walk order keeps the name.
+// names (case, width, trailing dots and blanks; a letter beyond ASCII or a
+// short-name tilde its own way). Any other waits for its turn, where the
+// first in walk order keeps the name.
 // The earlier file's copy is held until the later name shows (at most a few
 // seconds). On a file system in user space the early name keeps the file's
 // times too.
@@ -508,7 +508,10 @@ TEST_F(WorkersTest, ACopyTakesAFreeNameWhileAnEarlierOneIsInHand) {
       {"f0", "F0~1", false},
       {"f0", "\xc3\xa4", false},                                        // ä
       {"f0", "\xe5\xa0\xb1\xe5\x91\x8a", true},                         // 報告
-      {"\xe5\xa0\xb1\xe5\x91\x8a", "\xe7\xb5\x90\xe6\x9e\x9c", false},  // 報告, 結果
+      {"\xe5\xa0\xb1\xe5\x91\x8a", "\xe7\xb5\x90\xe6\x9e\x9c", true},   // 報告, 結果
+      {"\xe8\xb3\x87\xe6\x96\x99\xef\xbd\xbb\xef\xbe\x9d", "\xe8\xb3\x87\xe6\x96\x99\xe3\x82\xb5\xe3\x83\xb3", false},  // 資料ｻﾝ, 資料サン
+      {"\xef\xbc\xa1\xef\xbc\xa2", "ab", false},                        // ＡＢ, ab
+      {"a\xe2\x80\x93" "b", "a-b", true},                               // en dash, hyphen-minus
   };
   test::FuseMedium medium(test::FuseMedium::Kind::kExfat, dir.path());
   std::vector<std::string> destinations = {dst};

@@ -2,6 +2,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <cstdlib>
@@ -117,6 +118,33 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
   out.resize(static_cast<std::size_t>(length));
   return out;
+}
+
+std::optional<std::string> CompatibilityForm(std::string_view text) {
+  if (!IsValidUtf8(text)) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const std::u16string wide = Utf8ToUtf16(text);
+  const auto* units = reinterpret_cast<const UChar*>(wide.data());
+  const auto length = static_cast<int32_t>(wide.size());
+  if (unorm2_isNormalized(nfkc, units, length, &status) && U_SUCCESS(status)) return std::string(text);
+  // Room for the usual growth first; the rare longer result is asked again
+  // with the length the first call reported.
+  std::u16string out(wide.size() * 2 + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    status = U_ZERO_ERROR;
+    const int32_t written = unorm2_normalize(nfkc, units, length, reinterpret_cast<UChar*>(out.data()),
+                                             static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<std::size_t>(written), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<std::size_t>(written));
+    return Utf16ToUtf8(out);
+  }
+  return std::nullopt;
 }
 
 char32_t SimpleUpperCase(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }

@@ -80,6 +80,27 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return win32::Narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
 }
 
+std::optional<std::string> CompatibilityForm(std::string_view text) {
+  if (!IsValidUtf8(text)) return std::nullopt;
+  const std::wstring wide = win32::Wide(text);
+  if (wide.empty()) return std::string(text);
+  const auto length = static_cast<int>(wide.size());
+  if (::IsNormalizedString(NormalizationKC, wide.data(), length)) return std::string(text);
+  // NormalizeString answers a buffer too small with minus its estimate.
+  int room = ::NormalizeString(NormalizationKC, wide.data(), length, nullptr, 0);
+  for (int attempt = 0; attempt < 4 && room > 0; ++attempt) {
+    std::wstring out(static_cast<std::size_t>(room), L'\0');
+    const int written = ::NormalizeString(NormalizationKC, wide.data(), length, out.data(), room);
+    if (written > 0) {
+      out.resize(static_cast<std::size_t>(written));
+      return win32::Narrow(out);
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+    room = -written;
+  }
+  return std::nullopt;
+}
+
 char32_t SimpleUpperCase(char32_t c) {
   wchar_t units[2];
   int count = 1;
