@@ -92,7 +92,7 @@ class WritingDestination : public IDestination {
     staged->nameEarly = level.claims && level.claims->Claim(target);
     if (staged->nameEarly) {
       staged->name = target;
-      staged->stampAfterRename = level.names != nullptr;  // file systems in user space
+      staged->stampAfterRename = StampAfterRename(level);
     }
     copy = std::move(staged);
     return 0;
@@ -313,7 +313,7 @@ class WritingDestination : public IDestination {
   // that meet at one name keeps it, the second fails.
   int TakeNameFor(Level& level, FileCopy& copy, const std::string& target) {
     platform::StagedCopy& staged = copy.staged;
-    cache_.stampAfterRename = level.names != nullptr;  // file systems in user space
+    cache_.stampAfterRename = StampAfterRename(level);
     int err = platform::TakeName(staged, target.c_str(), false, cache_);
     if (err == EEXIST && !(level.destinationMade && !level.names)) {
       // Something stands there: replaced only where it may be.
@@ -387,6 +387,20 @@ class WritingDestination : public IDestination {
     }
   }
 
+  // Are a copy's times set again after its rename? On file systems in user
+  // space, where one does not keep them over a rename: asked once per
+  // file system.
+  bool StampAfterRename(Level& level) {
+    if (!level.names) return false;
+    auto known = keepsTimesOverRename_.find(level.destinationDevice);
+    if (known == keepsTimesOverRename_.end()) {
+      known = keepsTimesOverRename_
+                  .emplace(level.destinationDevice, platform::KeepsTimesOverRename(level.destination))
+                  .first;
+    }
+    return !known->second;
+  }
+
   // The destination's step of times, asked once per folder and file system.
   std::int64_t TimeStepFor(Level& level) {
     if (level.timeStep == 0) {
@@ -452,6 +466,7 @@ class WritingDestination : public IDestination {
   IdentitySet madeFolders_;                                    // the folders this run made
   std::vector<FlushTarget> flushTargets_;                      // one folder per destination file system
   std::unordered_map<std::uint64_t, std::int64_t> timeSteps_;  // per destination device
+  std::unordered_map<std::uint64_t, bool> keepsTimesOverRename_;  // per destination device
   std::unordered_map<FileIdentity, NameClaims, platform::FileIdentityHash> claims_;  // by folder, where stable
 };
 

@@ -262,7 +262,7 @@ struct CopyCache {
   bool rangeCrossRefused = false;
   bool isRoot = false;
   // Set the times again after the rename: some file systems in user space
-  // (fusefat) give a renamed file the time of the rename.
+  // (fusefat) give a renamed file the time of the rename (KeepsTimesOverRename).
   bool stampAfterRename = false;
   bool noReplaceRefused = false;  // renameat2 RENAME_NOREPLACE is not offered
   bool unnamedRefused = false;    // O_TMPFILE is not offered
@@ -416,6 +416,12 @@ int CopyFileAt(DirRef srcDir, const char* srcName, DirRef dstDir, const char* ds
 // tells nothing, 1 ns (times compared whole: a file is rather copied again
 // than wrongly left).
 std::int64_t TimeStepOf(DirRef dir);
+
+// True when a file renamed on the file system of |dir| keeps the times it
+// was given (some in user space, fusefat, give it the time of the rename):
+// a short-lived file of the temporary pattern is given times, renamed and
+// read back. False when that tells nothing.
+bool KeepsTimesOverRename(DirRef dir);
 
 // True when two last-write times are one time as a file system keeping
 // |step| nanoseconds stores it: less than one step apart.

@@ -948,10 +948,16 @@ constexpr std::int64_t kSecond = 1000000000;
 // pattern is given a time with nanoseconds and read back. What comes back
 // tells the step; a time not kept at all (or no file made) tells nothing,
 // and times are then compared whole.
-std::int64_t ProbedTimeStep(int dirFd) {
-  char name[64];
+// A fresh name of this program's temporary pattern for a probe file (a run
+// killed meanwhile leaves one the next run sweeps).
+void ProbeName(char (&name)[64]) {
   std::snprintf(name, sizeof name, "%.*s%ld~%u%.*s", static_cast<int>(kTempPrefix.size()), kTempPrefix.data(),
                 static_cast<long>(::getpid()), ++tempCounter, static_cast<int>(kTempSuffix.size()), kTempSuffix.data());
+}
+
+std::int64_t ProbedTimeStep(int dirFd) {
+  char name[64];
+  ProbeName(name);
   UniqueFd fd(::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.Valid()) return 1;
   const struct timespec set = {1700000001, 123456789};
@@ -971,6 +977,24 @@ std::int64_t ProbedTimeStep(int dirFd) {
 }
 
 }  // namespace
+
+bool KeepsTimesOverRename(DirRef dir) {
+  char name[64], renamed[64];
+  ProbeName(name);
+  ProbeName(renamed);
+  const int dirFd = dir.Native();
+  UniqueFd fd(::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid()) return false;
+  const struct timespec set[2] = {{1700000003, 0}, {1700000001, 0}};
+  struct stat before{}, after{};
+  bool ok = ::futimens(fd.Get(), set) == 0 && ::fstat(fd.Get(), &before) == 0;
+  fd.Reset();
+  ok = ok && ::renameat(dirFd, name, dirFd, renamed) == 0;
+  ok = ok && ::fstatat(dirFd, renamed, &after, AT_SYMLINK_NOFOLLOW) == 0;
+  ::unlinkat(dirFd, ok ? renamed : name, 0);
+  return ok && before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec &&
+         before.st_atim.tv_sec == after.st_atim.tv_sec && before.st_atim.tv_nsec == after.st_atim.tv_nsec;
+}
 
 std::int64_t TimeStepOf(DirRef dir) {
   struct statfs sf{};

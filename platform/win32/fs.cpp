@@ -613,6 +613,8 @@ int TakeName(StagedCopy& copy, const char* dstName, bool replace, CopyCache& cac
   return 0;
 }
 
+bool KeepsTimesOverRename(DirRef) { return true; }  // a rename on Windows never touches a file's times
+
 std::int64_t TimeStepOf(DirRef dir) {
   wchar_t system[MAX_PATH + 1] = {};
   if (!::GetVolumeInformationByHandleW(NativeHandle(dir.Native()), nullptr, 0, nullptr, nullptr, nullptr, system,
