@@ -12,17 +12,6 @@
 #include "platform/paths.h"
 
 namespace tamberlo::engine {
-namespace {
-
-// Could a file system that folds names resolve |a| and |b| to one entry?
-// Whenever their keys are equal, or either has none.
-bool MayNameOneEntry(std::string_view a, std::string_view b) {
-  const std::optional<std::string> one = FoldedNameKey(a), other = FoldedNameKey(b);
-  return !one || !other || *one == *other;
-}
-
-}  // namespace
-
 bool NameClaims::Claim(std::string_view name) {
   std::optional<std::string> key = FoldedNameKey(name);
   if (!key) {
@@ -49,15 +38,23 @@ void WriteCopy(FileCopy& copy, platform::CopyCache& cache) {
 
 std::shared_ptr<NameGuard> NameGuard::FolderFor(const std::string& name) const {
   if (auto found = folders.find(name); found != folders.end()) return found->second;
+  // Could a file system that folds names resolve |other| and |name| to one
+  // entry? Whenever their keys are equal, or either has none.
+  const std::optional<std::string> key = FoldedNameKey(name);
+  const auto mayMeet = [&key](std::string_view other) {
+    if (!key) return true;
+    const std::optional<std::string> theirs = FoldedNameKey(other);
+    return !theirs || *theirs == *key;
+  };
   // Two names the folder listed are two entries; only a name it did not
   // list can have been resolved to another's entry.
   if (before.count(name)) {
     for (const std::string& other : unlisted) {
-      if (MayNameOneEntry(other, name)) return folders.at(other);
+      if (mayMeet(other)) return folders.at(other);
     }
   } else {
     for (const auto& [other, guard] : folders) {
-      if (MayNameOneEntry(other, name)) return guard;
+      if (mayMeet(other)) return guard;
     }
   }
   return nullptr;
@@ -394,8 +391,7 @@ class WritingDestination : public IDestination {
     if (!level.names) return false;
     auto known = keepsTimesOverRename_.find(level.destinationDevice);
     if (known == keepsTimesOverRename_.end()) {
-      known = keepsTimesOverRename_
-                  .emplace(level.destinationDevice, platform::KeepsTimesOverRename(level.destination))
+      known = keepsTimesOverRename_.emplace(level.destinationDevice, platform::KeepsTimesOverRename(level.destination))
                   .first;
     }
     return !known->second;
@@ -466,7 +462,7 @@ class WritingDestination : public IDestination {
   IdentitySet madeFolders_;                                    // the folders this run made
   std::vector<FlushTarget> flushTargets_;                      // one folder per destination file system
   std::unordered_map<std::uint64_t, std::int64_t> timeSteps_;  // per destination device
-  std::unordered_map<std::uint64_t, bool> keepsTimesOverRename_;  // per destination device
+  std::unordered_map<std::uint64_t, bool> keepsTimesOverRename_;                     // per destination device
   std::unordered_map<FileIdentity, NameClaims, platform::FileIdentityHash> claims_;  // by folder, where stable
 };
 

@@ -96,15 +96,15 @@ namespace {
 // format characters nor spaces that some systems pass over.
 bool CaselessBeyondAscii(char32_t c) {
   return (c >= 0xA1 && c <= 0xBF && c != 0xAA && c != 0xAD && c != 0xB5 && c != 0xBA) || c == 0xD7 || c == 0xF7 ||
-         (c >= 0x2010 && c <= 0x2027) ||     // dashes, quotation marks, bullets, leaders
-         (c >= 0x2030 && c <= 0x205E) ||     // per mille, primes, reference marks
-         (c >= 0x3001 && c <= 0x303F) ||     // CJK symbols and punctuation
-         (c >= 0x3041 && c <= 0x30FF) ||     // hiragana and katakana, their voicing marks
-         (c >= 0x31F0 && c <= 0x31FF) ||     // small katakana
-         (c >= 0x3400 && c <= 0x4DBF) ||     // CJK ideographs, extension A
-         (c >= 0x4E00 && c <= 0x9FFF) ||     // CJK ideographs
-         (c >= 0xAC00 && c <= 0xD7A3) ||     // Hangul syllables
-         (c >= 0x20000 && c <= 0x3FFFD);     // CJK ideographs, extensions B and later
+         (c >= 0x2010 && c <= 0x2027) ||  // dashes, quotation marks, bullets, leaders
+         (c >= 0x2030 && c <= 0x205E) ||  // per mille, primes, reference marks
+         (c >= 0x3001 && c <= 0x303F) ||  // CJK symbols and punctuation
+         (c >= 0x3041 && c <= 0x30FF) ||  // hiragana and katakana, their voicing marks
+         (c >= 0x31F0 && c <= 0x31FF) ||  // small katakana
+         (c >= 0x3400 && c <= 0x4DBF) ||  // CJK ideographs, extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||  // CJK ideographs
+         (c >= 0xAC00 && c <= 0xD7A3) ||  // Hangul syllables
+         (c >= 0x20000 && c <= 0x3FFFD);  // CJK ideographs, extensions B and later
 }
 
 // Could |name| be a short name, the 8.3 form (up to eight characters, a
@@ -114,8 +114,7 @@ bool ShortNameShaped(std::string_view name) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  return !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
-         extension.find('.') == std::string_view::npos;
+  return !base.empty() && base.size() <= 8 && extension.size() <= 3 && extension.find('.') == std::string_view::npos;
 }
 
 }  // namespace
@@ -131,8 +130,9 @@ std::optional<std::string> FoldedNameKey(std::string_view name) {
     platform::CodePoint point;
     for (std::size_t i = 0; i < key.size(); i = point.end) {
       point = platform::NextCodePoint(key, i);
-      if (point.value >= 0x80 && !CaselessBeyondAscii(static_cast<char32_t>(point.value))) return std::nullopt;
-      if (point.value < 0) return std::nullopt;
+      if (point.value < 0 || (point.value >= 0x80 && !CaselessBeyondAscii(static_cast<char32_t>(point.value)))) {
+        return std::nullopt;
+      }
     }
   }
   bool ascii = true, tilde = false;

@@ -74,26 +74,26 @@ TEST(FoldedNameKey, SameApartOrUnknown) {
       {"\u7d4c\u8cbb\u2013\u7cbe\u7b97", "\u7d4c\u8cbb-\u7cbe\u7b97", kApart},  // en dash and hyphen-minus
       {"\u5831\u544a", "\u7d50\u679c", kApart},
       {"\u5831\u544a.txt", "\u5831\u544a.TXT", kSame},
-      {"\u5831\u544a\u3000", "\u5831\u544a", kSame},  // ideographic space at the end
-      {"\u3231", "(\u682a)", kSame},                  // parenthesised ideograph
-      {"\u2160", "i", kSame},                         // roman numeral one
-      {"\ufb01le", "FILE", kSame},                    // ligature
-      {"\u212a", "k", kSame},                         // Kelvin sign
+      {"\u5831\u544a\u3000", "\u5831\u544a", kSame},                    // ideographic space at the end
+      {"\u3231", "(\u682a)", kSame},                                    // parenthesised ideograph
+      {"\u2160", "i", kSame},                                           // roman numeral one
+      {"\ufb01le", "FILE", kSame},                                      // ligature
+      {"\u212a", "k", kSame},                                           // Kelvin sign
       {"\ud55c\uae00", "\u1112\u1161\u11ab\u1100\u1173\u11af", kSame},  // Hangul, composed and not
       {"\u00e4", "a", kFirstUnknown},                                   // letters beyond ASCII
       {"f0", "\u00c4", kSecondUnknown},
-      {"\u0131", "I", kFirstUnknown},        // dotless i
-      {"\u00b5", "m", kFirstUnknown},        // micro sign
-      {"e\u0301", "e", kFirstUnknown},       // a combining accent
-      {"a\u200db", "ab", kFirstUnknown},     // a format character
-      {"F0~1", "f0", kFirstUnknown},         // short-name tilde
+      {"\u0131", "I", kFirstUnknown},     // dotless i
+      {"\u00b5", "m", kFirstUnknown},     // micro sign
+      {"e\u0301", "e", kFirstUnknown},    // a combining accent
+      {"a\u200db", "ab", kFirstUnknown},  // a format character
+      {"F0~1", "f0", kFirstUnknown},      // short-name tilde
       {"REPORT~2.TX", "f0", kFirstUnknown},
       {"report~2.txt.", "f0", kFirstUnknown},
       {"word_125.~doc", "WORD_125.~DOC", kSame},  // a tilde in a name no short name has
       {"~$report.docx", "~$REPORT.DOCX", kSame},
       {"report~22.txt", "report~22.text", kApart},
-      {"\u5831~1.txt", "f0", kFirstUnknown},    // a tilde beside a character beyond ASCII
-      {"\uff5e1", "f0", kFirstUnknown},      // full-width tilde
+      {"\u5831~1.txt", "f0", kFirstUnknown},      // a tilde beside a character beyond ASCII
+      {"\uff5e1", "f0", kFirstUnknown},           // full-width tilde
       {"\x8e\x91\x97\xbf", "f0", kFirstUnknown},  // not UTF-8
   };
   for (const auto& c : cases) {

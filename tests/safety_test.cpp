@@ -3,6 +3,7 @@
 // owners or modes, sources that change while they are copied, folder modes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -14,17 +15,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <map>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "engine/copy_run.h"
 #include "engine/names.h"
 #include "engine/walker.h"
-#include "test_media.h"
 #include "platform/codepage.h"
+#include "test_media.h"
 #include "test_util.h"
 #include "tree_fixture.h"
 
@@ -204,8 +204,8 @@ TEST(FoldedNameKeyForms, EveryFormAFileSystemFoldsByKeepsTheKey) {
       }
       const auto [at, first] = keyOfForm.emplace(form, std::make_pair(c, *mine));
       if (!first) {
-        ASSERT_EQ(at->second.second, *mine) << std::hex << "U+" << c << " and U+" << at->second.first
-                                            << " share the form " << form;
+        ASSERT_EQ(at->second.second, *mine)
+            << std::hex << "U+" << c << " and U+" << at->second.first << " share the form " << form;
       }
     }
   }
@@ -271,8 +271,8 @@ TEST_F(SafetyTest, NamesWithDifferentKeysAreDifferentEntriesOnTheMedia) {
       const std::string earlier = ReadFile(path);
       EXPECT_EQ(FoldedNameKey(earlier), FoldedNameKey(name)) << name << " met " << earlier;
     }
-    std::printf("%s: %zu names, %zu made, %zu met an equal key, %zu refused\n", exfat ? "exFAT" : "FAT",
-                names.size(), made, met, refused);
+    std::printf("%s: %zu names, %zu made, %zu met an equal key, %zu refused\n", exfat ? "exFAT" : "FAT", names.size(),
+                made, met, refused);
     EXPECT_GE(made, 26u);  // a name for every letter at least
   }
 }

@@ -943,11 +943,6 @@ namespace {
 
 constexpr std::int64_t kSecond = 1000000000;
 
-// The step of a file system that does not say what it is (one in user
-// space: "fuseblk" names no format): a file of this program's temporary
-// pattern is given a time with nanoseconds and read back. What comes back
-// tells the step; a time not kept at all (or no file made) tells nothing,
-// and times are then compared whole.
 // A fresh name of this program's temporary pattern for a probe file (a run
 // killed meanwhile leaves one the next run sweeps).
 void ProbeName(char (&name)[64]) {
@@ -955,10 +950,21 @@ void ProbeName(char (&name)[64]) {
                 static_cast<long>(::getpid()), ++tempCounter, static_cast<int>(kTempSuffix.size()), kTempSuffix.data());
 }
 
+// A new probe file in |dirFd|, named into |name|; not Valid when none could
+// be made.
+UniqueFd NewProbeFile(int dirFd, char (&name)[64]) {
+  ProbeName(name);
+  return UniqueFd(::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+// The step of a file system that does not say what it is (one in user
+// space: "fuseblk" names no format): a file of this program's temporary
+// pattern is given a time with nanoseconds and read back. What comes back
+// tells the step; a time not kept at all (or no file made) tells nothing,
+// and times are then compared whole.
 std::int64_t ProbedTimeStep(int dirFd) {
   char name[64];
-  ProbeName(name);
-  UniqueFd fd(::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd fd = NewProbeFile(dirFd, name);
   if (!fd.Valid()) return 1;
   const struct timespec set = {1700000001, 123456789};
   struct timespec times[2] = {set, set};
@@ -980,11 +986,10 @@ std::int64_t ProbedTimeStep(int dirFd) {
 
 bool KeepsTimesOverRename(DirRef dir) {
   char name[64], renamed[64];
-  ProbeName(name);
-  ProbeName(renamed);
   const int dirFd = dir.Native();
-  UniqueFd fd(::openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd fd = NewProbeFile(dirFd, name);
   if (!fd.Valid()) return false;
+  ProbeName(renamed);
   const struct timespec set[2] = {{1700000003, 0}, {1700000001, 0}};
   struct stat before{}, after{};
   bool ok = ::futimens(fd.Get(), set) == 0 && ::fstat(fd.Get(), &before) == 0;
